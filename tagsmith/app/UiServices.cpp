@@ -1,0 +1,72 @@
+#include "UiServices.h"
+
+#include <QProcess>
+#include <cstdio>
+
+#include "mdlFunction.h"
+
+namespace {
+StderrUiServices stderrServices;
+UiServices* currentServices = &stderrServices;
+}  // namespace
+
+UiServices& Ui() { return *currentServices; }
+
+void SetUiServices(UiServices* services) { currentServices = services ? services : &stderrServices; }
+
+void ShowError(const QString& text)
+{
+    Ui().ShowMessage(text, LangText(QStringLiteral("_MSG_Title_Error")), MessageIcon::Error, MessageButtons::Ok);
+}
+
+void ShowInformation(const QString& text)
+{
+    Ui().ShowMessage(text, LangText(QStringLiteral("_MSG_Title_Message")), MessageIcon::Information,
+                     MessageButtons::Ok);
+}
+
+bool AskWarning(const QString& text)
+{
+    return Ui().ShowMessage(text, LangText(QStringLiteral("_MSG_Title_Warn")), MessageIcon::Warning,
+                            MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
+MessageAnswer StderrUiServices::ShowMessage(const QString& text, const QString& caption, MessageIcon,
+                                            MessageButtons buttons)
+{
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+    return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+}
+
+QString StderrUiServices::OpenFileDialog(const QString&, const QString&) { return {}; }
+
+bool StderrUiServices::StartProgram(const QString& path, const QStringList& arguments)
+{
+    return QProcess::startDetached(path, arguments);
+}
+
+MessageAnswer RecordingUiServices::ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
+                                               MessageButtons buttons)
+{
+    messages.push_back({text, caption, icon, buttons});
+    if (!answers.empty()) {
+        MessageAnswer answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+}
+
+QString RecordingUiServices::OpenFileDialog(const QString&, const QString&)
+{
+    if (fileDialogAnswers.empty()) return {};
+    QString answer = fileDialogAnswers.front();
+    fileDialogAnswers.erase(fileDialogAnswers.begin());
+    return answer;
+}
+
+bool RecordingUiServices::StartProgram(const QString& path, const QStringList& arguments)
+{
+    startedPrograms.emplace_back(path, arguments);
+    return startProgramResult;
+}

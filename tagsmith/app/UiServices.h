@@ -1,0 +1,63 @@
+// What the units below the windows need from the user interface: message boxes, an open-file
+// dialog and starting a program. The windows install a Qt implementation, tests a recorder,
+// a command-line front end the stderr one.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+enum class MessageIcon { Error, Warning, Information, Question };
+enum class MessageButtons { Ok, OkCancel, YesNo };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+    virtual MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
+                                      MessageButtons buttons) = 0;
+    // Empty text when the user cancels.
+    virtual QString OpenFileDialog(const QString& title, const QString& filter) = 0;
+    // Starts a program detached, without a shell. False when it could not be started.
+    virtual bool StartProgram(const QString& path, const QStringList& arguments) = 0;
+};
+
+// The services in use; the stderr implementation until another is installed.
+UiServices& Ui();
+// Installs services (not owned); null restores the stderr implementation.
+void SetUiServices(UiServices* services);
+
+// Shorthands for the three kinds of box the program shows.
+void ShowError(const QString& text);        // caption "_MSG_Title_Error", error icon
+void ShowInformation(const QString& text);  // caption "_MSG_Title_Message"
+bool AskWarning(const QString& text);       // caption "_MSG_Title_Warn", Yes/No; true for Yes
+
+// Prints messages to stderr and answers every question with its first choice.
+class StderrUiServices : public UiServices {
+public:
+    MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
+                              MessageButtons buttons) override;
+    QString OpenFileDialog(const QString& title, const QString& filter) override;
+    bool StartProgram(const QString& path, const QStringList& arguments) override;
+};
+
+// Records every request and answers from a script; for tests.
+class RecordingUiServices : public UiServices {
+public:
+    struct Message {
+        QString text;
+        QString caption;
+        MessageIcon icon;
+        MessageButtons buttons;
+    };
+    std::vector<Message> messages;
+    std::vector<MessageAnswer> answers;  // consumed in order; Ok/Yes when empty
+    std::vector<QString> fileDialogAnswers;
+    std::vector<std::pair<QString, QStringList>> startedPrograms;
+    bool startProgramResult = true;
+
+    MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
+                              MessageButtons buttons) override;
+    QString OpenFileDialog(const QString& title, const QString& filter) override;
+    bool StartProgram(const QString& path, const QStringList& arguments) override;
+};

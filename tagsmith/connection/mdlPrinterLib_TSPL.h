@@ -1,0 +1,78 @@
+// The program's side of the printer libraries: one binding per library, each owning one
+// printer-object slot, and the TSPL binding through which most exchanges go.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// The operations of one printer library, as function pointers, so a binding can be pointed at
+// a recording library in tests. Wide texts are UTF-16.
+struct PrinterLibraryApi {
+    const char* libraryName = "";
+    int32_t (*create)(void** printer, const char16_t* model) = nullptr;
+    int32_t (*open)(void* printer, const char16_t* port) = nullptr;
+    int32_t (*close)(void* printer) = nullptr;
+    int32_t (*write)(void* printer, const void* data, int32_t count) = nullptr;
+    int32_t (*read)(void* printer, void* buffer, int32_t size, int32_t* received) = nullptr;
+    int32_t (*readUntil)(void* printer, void* buffer, int32_t start, int32_t size, uint8_t begin,
+                         uint8_t end, int32_t* stored) = nullptr;
+    int32_t (*selfTest)(void* printer) = nullptr;                 // TSPL library only
+    int32_t (*serialNumber)(void* printer, char* buffer) = nullptr;  // TSPL library only; 32 bytes
+};
+
+// Answer of every operation when the library itself could not be loaded.
+constexpr int32_t kLibraryMissing = -11;
+// Answer of an open while the slot holds no printer object.
+constexpr int32_t kNoPrinterObject = -6;
+// Answer of an open on a port that is already open (TSPL library).
+constexpr int32_t kPortAlreadyOpen = 5;
+
+class PrinterBinding {
+public:
+    PrinterBinding(PrinterLibraryApi api, bool retryOpenOnAlreadyOpen);
+
+    // Sets the slot to null, then creates a printer object for model in it.
+    int32_t Create(const QString& model);
+    // Ends a key exchange; the printer object and its slot stay as they are, because every
+    // later exchange opens the port again on the same object.
+    void Release();
+    // -6 without calling the library when the slot is null. The TSPL binding closes and opens
+    // once more when the first open answers 5.
+    int32_t Open(const QString& port);
+    int32_t Close();
+    int32_t Write(const void* data, int32_t count);
+    int32_t Read(void* buffer, int32_t size, int32_t* received);
+    int32_t ReadUntil(void* buffer, int32_t start, int32_t size, uint8_t begin, uint8_t end,
+                      int32_t* stored);
+    // Reads wanted bytes in at most attempts reads, each asking only for the bytes still missing
+    // and followed by a pause of pauseMs when the bytes are not all there yet (the last one too).
+    // received gets the bytes stored; the result is the code of the last read.
+    int32_t ReadExact(void* buffer, int32_t wanted, int32_t* received, int pauseMs, int attempts);
+    int32_t SelfTest();
+    int32_t SerialNumber(char* buffer32);
+
+    void* Handle() const { return handle_; }
+    const PrinterLibraryApi& Api() const { return api_; }
+    // Points the binding at another library (tests); the slot is emptied.
+    void SetApi(const PrinterLibraryApi& api);
+
+private:
+    PrinterLibraryApi api_;
+    bool retryOpenOnAlreadyOpen_;
+    void* handle_ = nullptr;
+};
+
+// The TSPL binding (Tarvek): every printer selection creates its printer object.
+PrinterBinding& TsplBinding();
+
+// The library functions of Tarvek, loaded at first use. libraryName is empty when it could not
+// be loaded; every operation then answers kLibraryMissing.
+PrinterLibraryApi TarvekApi();
+
+// Messages built from result codes, shown through the UI services with the error caption.
+void ShowCreateError(int32_t code);  // "_Err_CreatePrinter" + ":" + code
+void ShowOpenError(int32_t code);    // "_Err_OpenPort" + ":" + code
+void ShowWriteError();               // "_Err_WriteData"
+void ShowReadError();                // "_Err_ReadData"
+// The version gate and the block write put the code first: code + ":" + "_Err_OpenPort".
+void ShowOpenErrorCodeFirst(int32_t code);
