@@ -1,0 +1,185 @@
+#include "mdlPrinterLib_TSPL.h"
+
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <vector>
+
+#include "Pause.h"
+#include "UiServices.h"
+#include "mdlFunction.h"
+
+PrinterBinding::PrinterBinding(PrinterLibraryApi api, bool retryOpenOnAlreadyOpen)
+    : api_(api), retryOpenOnAlreadyOpen_(retryOpenOnAlreadyOpen)
+{
+}
+
+void PrinterBinding::SetApi(const PrinterLibraryApi& api)
+{
+    api_ = api;
+    handle_ = nullptr;
+}
+
+int32_t PrinterBinding::Create(const QString& model)
+{
+    handle_ = nullptr;
+    if (!api_.create) return kLibraryMissing;
+    // The object a previous creation left in the slot is never used again; the libraries own it.
+    return api_.create(&handle_, reinterpret_cast<const char16_t*>(model.utf16()));
+}
+
+void PrinterBinding::Release() {}
+
+int32_t PrinterBinding::Open(const QString& port)
+{
+    if (!handle_) return kNoPrinterObject;
+    if (!api_.open) return kLibraryMissing;
+    const auto* wide = reinterpret_cast<const char16_t*>(port.utf16());
+    int32_t result = api_.open(handle_, wide);
+    if (result == kPortAlreadyOpen && retryOpenOnAlreadyOpen_) {
+        if (api_.close) api_.close(handle_);
+        result = api_.open(handle_, wide);
+    }
+    return result;
+}
+
+int32_t PrinterBinding::Close()
+{
+    if (!api_.close) return kLibraryMissing;
+    return api_.close(handle_);
+}
+
+int32_t PrinterBinding::Write(const void* data, int32_t count)
+{
+    if (!api_.write) return kLibraryMissing;
+    return api_.write(handle_, data, count);
+}
+
+int32_t PrinterBinding::Read(void* buffer, int32_t size, int32_t* received)
+{
+    if (received) *received = 0;
+    if (!api_.read) return kLibraryMissing;
+    return api_.read(handle_, buffer, size, received);
+}
+
+int32_t PrinterBinding::ReadUntil(void* buffer, int32_t start, int32_t size, uint8_t begin, uint8_t end,
+                                  int32_t* stored)
+{
+    if (stored) *stored = 0;
+    if (!api_.readUntil) return kLibraryMissing;
+    return api_.readUntil(handle_, buffer, start, size, begin, end, stored);
+}
+
+int32_t PrinterBinding::ReadExact(void* buffer, int32_t wanted, int32_t* received, int pauseMs, int attempts)
+{
+    auto* out = static_cast<uint8_t*>(buffer);
+    int32_t total = 0;
+    int32_t result = 0;
+    std::vector<uint8_t> scratch(static_cast<size_t>(std::max(wanted, 0)));
+    for (int attempt = 0; attempt < attempts && total < wanted; ++attempt) {
+        int32_t got = 0;
+        result = Read(scratch.data(), wanted - total, &got);
+        // A library that reports more than it was asked for must not overrun the caller's buffer.
+        got = std::clamp(got, 0, wanted - total);
+        std::copy_n(scratch.data(), got, out + total);
+        total += got;
+        if (total == wanted) break;
+        Pause(pauseMs);
+    }
+    if (received) *received = total;
+    return result;
+}
+
+int32_t PrinterBinding::SelfTest()
+{
+    if (!api_.selfTest) return kLibraryMissing;
+    return api_.selfTest(handle_);
+}
+
+int32_t PrinterBinding::SerialNumber(char* buffer32)
+{
+    if (!api_.serialNumber) return kLibraryMissing;
+    return api_.serialNumber(handle_, buffer32);
+}
+
+namespace {
+
+// Candidates for Tarvek: an explicit setting, beside the program or in ../lib, the library
+// search path, and last the build tree.
+std::vector<QString> TarvekCandidates()
+{
+    std::vector<QString> candidates;
+    const QString fromEnvironment = qEnvironmentVariable("TAGSMITH_TARVEK_LIBRARY");
+    if (!fromEnvironment.isEmpty()) candidates.push_back(fromEnvironment);
+    const QString programFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!programFolder.isEmpty()) {
+        const QDir folder = QFileInfo(programFolder).dir();
+        candidates.push_back(folder.filePath(QStringLiteral("libtarvek.so.1")));
+        candidates.push_back(folder.filePath(QStringLiteral("../lib/libtarvek.so.1")));
+    }
+    candidates.push_back(QStringLiteral("libtarvek.so.1"));
+#ifdef TAGSMITH_TARVEK_BUILD_PATH
+    candidates.push_back(QStringLiteral(TAGSMITH_TARVEK_BUILD_PATH));
+#endif
+    return candidates;
+}
+
+PrinterLibraryApi LoadTarvek()
+{
+    PrinterLibraryApi api;
+    void* library = nullptr;
+    for (const QString& candidate : TarvekCandidates()) {
+        // Local scope: Tarvek's exports carry the same names as Rendek's.
+        library = dlopen(candidate.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        if (library) break;
+    }
+    if (!library) return api;
+    auto symbol = [library](const char* name) { return dlsym(library, name); };
+    api.create = reinterpret_cast<decltype(api.create)>(symbol("PrtPrinterCreatorW"));
+    api.open = reinterpret_cast<decltype(api.open)>(symbol("PrtPortOpenW"));
+    api.close = reinterpret_cast<decltype(api.close)>(symbol("PrtPortClose"));
+    api.write = reinterpret_cast<decltype(api.write)>(symbol("PrtWriteData"));
+    api.read = reinterpret_cast<decltype(api.read)>(symbol("PrtReadData"));
+    api.readUntil = reinterpret_cast<decltype(api.readUntil)>(symbol("PrtReadDataEOF"));
+    api.selfTest = reinterpret_cast<decltype(api.selfTest)>(symbol("TSPL_SelfTest"));
+    api.serialNumber = reinterpret_cast<decltype(api.serialNumber)>(symbol("TSPL_GetSN"));
+    if (api.create && api.open && api.close && api.write && api.read && api.readUntil) api.libraryName = "Tarvek";
+    else api = PrinterLibraryApi{};
+    return api;
+}
+
+}  // namespace
+
+PrinterLibraryApi TarvekApi()
+{
+    static const PrinterLibraryApi api = LoadTarvek();
+    return api;
+}
+
+PrinterBinding& TsplBinding()
+{
+    static PrinterBinding binding(TarvekApi(), true);
+    return binding;
+}
+
+void ShowCreateError(int32_t code)
+{
+    ShowError(LangText(QStringLiteral("_Err_CreatePrinter")) + QLatin1Char(':') + QString::number(code));
+}
+
+void ShowOpenError(int32_t code)
+{
+    ShowError(LangText(QStringLiteral("_Err_OpenPort")) + QLatin1Char(':') + QString::number(code));
+}
+
+void ShowWriteError() { ShowError(LangText(QStringLiteral("_Err_WriteData"))); }
+
+void ShowReadError() { ShowError(LangText(QStringLiteral("_Err_ReadData"))); }
+
+void ShowOpenErrorCodeFirst(int32_t code)
+{
+    ShowError(QString::number(code) + QLatin1Char(':') + LangText(QStringLiteral("_Err_OpenPort")));
+}
