@@ -90,22 +90,33 @@ RENDEK_API int32_t PrtReadData(void* printer, void* buffer, int32_t size, int32_
  * not stored). At most 11 read attempts are made, each one that does not complete followed
  * by a 20 ms pause. *stored gets the bytes stored, the end byte included. 0 when the end byte
  * was stored; -332 when it never came; the port's code at once when a read fails. When the
- * capacity fills before the end byte, further bytes are not stored and the result is -2.
+ * capacity fills before the end byte, the read stops there and the result is -2. -1 for a
+ * null buffer or stored pointer, or start outside 0..size.
  */
 RENDEK_API int32_t PrtReadDataEOF(void* printer, void* buffer, int32_t start, int32_t size,
                                   uint8_t begin, uint8_t end, int32_t* stored);
 
 /*
  * Writes the text of a result code at buffer + offset, zeroing the buffer from offset to its
- * end first. language: 4 Chinese (GBK in the A form), any other value English; 0 with a code
- * of 0 or below takes the language of the user's locale. Codes above 0 are system errors
- * (errno values). 0 on success; -2 when the text and its terminator do not fit.
- * For PrtFormatErrorW, offset and size count bytes and the text is UTF-16.
+ * end first. language: 4 Chinese, any other value English; 0 with a code of 0 or below takes
+ * the language of the user's locale (LC_ALL, LC_MESSAGES, LANG: "zh..." is Chinese). Codes
+ * not in the table get the text for an unknown error. Codes above 0 are system errors (errno
+ * values, the C library's text). The A form writes GBK (a few English texts hold a full-width
+ * colon), the W form UTF-16. 0 on success; -2 when the text and its terminator do not fit
+ * (the area stays zeroed); -1 for a null buffer or an offset outside 0..size.
+ * For PrtFormatErrorW, offset and size count bytes.
  */
 RENDEK_API int32_t PrtFormatErrorA(int32_t code, int32_t language, char* buffer, int32_t offset,
                                    int32_t size);
 RENDEK_API int32_t PrtFormatErrorW(int32_t code, int32_t language, char16_t* buffer,
                                    int32_t offset, int32_t size);
+
+/*
+ * Replaces the pause between the read attempts of PrtReadDataEOF (20 ms each); null restores
+ * the real sleep. For tests and hosts that must not block; process-wide, not thread-safe
+ * against reads in progress.
+ */
+RENDEK_API void PrtSetPauseFunction(void (*pause)(int32_t milliseconds));
 
 /* ---- CPCL command builder --------------------------------------------------------------- */
 /* CPCL_SECTION_BEGIN */

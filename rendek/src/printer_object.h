@@ -11,6 +11,8 @@ struct CommandContext {
     int32_t classCode = 0;
     char modelName[255] = {};
     uint32_t flags = 0;  // class code * 65536 + command-set flags of the class's first row
+    // Allocated with std::calloc (so it may be grown with std::realloc); freed with std::free
+    // together with the printer when ownsBuffer is 1.
     uint8_t* buffer = nullptr;
     uint32_t capacity = 0;
     uint32_t used = 0;
@@ -34,6 +36,11 @@ struct ModelRow {
 
 constexpr int kModelCount = 99;
 extern const ModelRow kModelTable[kModelCount];
+
+// The row whose model name equals name exactly (case-sensitive), or null.
+const ModelRow* FindModel(const char* name);
+// The first row of the table with the given class code (the row itself when it is the first).
+const ModelRow& FirstRowOfClass(const ModelRow& row);
 
 inline CommandContext* ContextOf(printercore::PrinterObject* printer)
 {

@@ -1,0 +1,74 @@
+// Olmira's exports: the shared printer object under the ESC library's names.
+#include "olmira.h"
+#include "printercore.h"
+
+using printercore::AsPrinter;
+using printercore::PrinterObject;
+
+extern "C" {
+
+OLMIRA_API int32_t PrinterCreator(void** printer, const char16_t* model)
+{
+    if (printer == nullptr) return OLMIRA_PARAMETER_ERROR;
+    *printer = nullptr;
+    char name[32];
+    if (!printercore::ModelNameFromUtf16(model, name) || name[0] == '\0')
+        return OLMIRA_UNKNOWN_MODEL;
+    PrinterObject* object = printercore::NewPrinter(nullptr);
+    if (object == nullptr) return OLMIRA_OUT_OF_MEMORY;
+    *printer = object;
+    return OLMIRA_OK;
+}
+
+OLMIRA_API int32_t PrinterDestroy(void* printer)
+{
+    PrinterObject* object = AsPrinter(printer);
+    if (object == nullptr) return OLMIRA_INVALID_HANDLE;
+    printercore::DeletePrinter(object);
+    return OLMIRA_OK;
+}
+
+OLMIRA_API int32_t PortOpen(void* printer, const char16_t* port)
+{
+    PrinterObject* object = AsPrinter(printer);
+    if (object == nullptr) return OLMIRA_INVALID_HANDLE;
+    return printercore::OpenW(object, port);
+}
+
+OLMIRA_API int32_t PortClose(void* printer)
+{
+    PrinterObject* object = AsPrinter(printer);
+    if (object == nullptr) return OLMIRA_INVALID_HANDLE;
+    return printercore::Close(object);
+}
+
+OLMIRA_API int32_t WriteData(void* printer, const void* data, int32_t count)
+{
+    PrinterObject* object = AsPrinter(printer);
+    if (object == nullptr) return OLMIRA_INVALID_HANDLE;
+    return printercore::Write(object, data, count);
+}
+
+OLMIRA_API int32_t ReadData(void* printer, void* buffer, int32_t size, int32_t* received)
+{
+    if (received != nullptr) *received = 0;
+    PrinterObject* object = AsPrinter(printer);
+    if (object == nullptr) return OLMIRA_INVALID_HANDLE;
+    return printercore::Read(object, buffer, size, received);
+}
+
+OLMIRA_API int32_t ReadDataEOF(void* printer, void* buffer, int32_t start, int32_t size,
+                               uint8_t begin, uint8_t end, int32_t* stored)
+{
+    if (stored != nullptr) *stored = 0;
+    PrinterObject* object = AsPrinter(printer);
+    if (object == nullptr) return OLMIRA_INVALID_HANDLE;
+    return printercore::ReadUntil(object, buffer, start, size, begin, end, stored);
+}
+
+OLMIRA_API void SetPauseFunction(void (*pause)(int32_t milliseconds))
+{
+    printercore::SetPauseFunction(pause);
+}
+
+}  // extern "C"

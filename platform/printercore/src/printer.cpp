@@ -1,0 +1,160 @@
+// The printer object and its port: one implementation for every printer library.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "printercore.h"
+
+namespace printercore {
+
+PrinterObject* AsPrinter(void* handle)
+{
+    auto* printer = static_cast<PrinterObject*>(handle);
+    if (printer == nullptr || printer->sizeTag != kSizeTag) return nullptr;
+    return printer;
+}
+
+PrinterObject* NewPrinter(void* commandContext)
+{
+    auto* printer = new (std::nothrow) PrinterObject;
+    if (printer != nullptr) printer->commandContext = commandContext;
+    return printer;
+}
+
+void ReleasePort(PrinterObject* printer)
+{
+    if (printer == nullptr) return;
+    if (printer->port != nullptr) zemo_io_port_destroy(printer->port);
+    printer->port = nullptr;
+    printer->openFlag = 0;
+    // A handle kept after destruction must no longer pass as a printer.
+    printer->sizeTag = 0;
+}
+
+void DeletePrinter(PrinterObject* printer)
+{
+    if (printer == nullptr) return;
+    ReleasePort(printer);
+    printer->commandContext = nullptr;
+    delete printer;
+}
+
+int32_t Open(PrinterObject* printer, const char* portString)
+{
+    if (printer == nullptr) return kInvalidHandle;
+    if (portString == nullptr) return kParameterError;
+    if (printer->port != nullptr) {
+        zemo_io_port_destroy(printer->port);
+        printer->port = nullptr;
+    }
+    printer->openFlag = 0;
+    void* port = nullptr;
+    const int32_t created = zemo_io_port_creator(&port, portString);
+    printer->port = static_cast<zemo_io_port*>(port);
+    if (created != kOk) return created;
+    if (printer->port == nullptr) return kParameterError;
+    const int32_t result = printer->port->open(printer->port);
+    if (result == kOk) printer->openFlag = 1;
+    return result;
+}
+
+int32_t OpenW(PrinterObject* printer, const char16_t* portString)
+{
+    if (printer == nullptr) return kInvalidHandle;
+    std::string converted;
+    if (portString == nullptr || !Utf16ToAnsi(portString, converted)) return kParameterError;
+    // The converted string and its terminator must fit the 255-byte area.
+    if (converted.size() + 1 > static_cast<size_t>(kMaxPortString)) return kParameterError;
+    // A converted string with an embedded zero would silently name another port.
+    if (converted.find('\0') != std::string::npos) return kParameterError;
+    return Open(printer, converted.c_str());
+}
+
+static bool IsOpen(const PrinterObject* printer)
+{
+    return printer->openFlag != 0 && printer->port != nullptr;
+}
+
+int32_t Close(PrinterObject* printer)
+{
+    if (printer == nullptr) return kInvalidHandle;
+    if (!IsOpen(printer)) return kPortNotOpen;
+    printer->openFlag = 0;
+    printer->port->close(printer->port);
+    return kOk;
+}
+
+int32_t Write(PrinterObject* printer, const void* data, int32_t count)
+{
+    if (printer == nullptr) return kInvalidHandle;
+    if (count < 0 || (data == nullptr && count != 0)) return kParameterError;
+    if (!IsOpen(printer)) return kPortNotOpen;
+    int32_t transferred = 0;
+    return printer->port->write(printer->port, data, 0, count, &transferred);
+}
+
+int32_t Read(PrinterObject* printer, void* buffer, int32_t size, int32_t* received)
+{
+    if (received != nullptr) *received = 0;
+    if (printer == nullptr) return kInvalidHandle;
+    if (size < 0 || (buffer == nullptr && size != 0) || received == nullptr)
+        return kParameterError;
+    if (!IsOpen(printer)) return kPortNotOpen;
+    int32_t transferred = 0;
+    const int32_t result = printer->port->read(printer->port, buffer, 0, size, &transferred);
+    // Never report more than the buffer holds, whatever the transport claims.
+    *received = std::clamp(transferred, 0, size);
+    return result;
+}
+
+int32_t ReadUntil(PrinterObject* printer, void* buffer, int32_t start, int32_t size, uint8_t begin,
+                  uint8_t end, int32_t* stored)
+{
+    if (stored != nullptr) *stored = 0;
+    if (printer == nullptr) return kInvalidHandle;
+    if (buffer == nullptr || stored == nullptr || start < 0 || size < start) return kParameterError;
+    if (!IsOpen(printer)) return kPortNotOpen;
+
+    const int32_t capacity = size - start;
+    if (capacity == 0) return kBufferTooSmall;
+    std::unique_ptr<uint8_t[]> area(new (std::nothrow) uint8_t[capacity]);
+    if (!area) return kOutOfMemory;
+
+    uint8_t* target = static_cast<uint8_t*>(buffer) + start;
+    int32_t count = 0;
+    bool collecting = begin == 0;
+    int32_t result = kReadTimeout;
+    for (int32_t attempt = 0; attempt < kReadUntilAttempts; ++attempt) {
+        int32_t received = 0;
+        const int32_t read = printer->port->read_eof(printer->port, area.get(), 0, capacity, &received);
+        if (read != kOk) {
+            result = read;
+            break;
+        }
+        received = std::clamp(received, 0, capacity);
+        bool done = false;
+        for (int32_t i = 0; i < received && !done; ++i) {
+            const uint8_t byte = area[i];
+            if (!collecting) {
+                collecting = byte == begin;
+                continue;
+            }
+            target[count++] = byte;
+            if (byte == end) {
+                result = kOk;
+                done = true;
+            } else if (count == capacity) {
+                // Full without the end byte: the end byte could never be stored.
+                result = kBufferTooSmall;
+                done = true;
+            }
+        }
+        if (done) break;
+        Pause(kReadUntilPauseMs);
+    }
+    *stored = count;
+    return result;
+}
+
+}  // namespace printercore
