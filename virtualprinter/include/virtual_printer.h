@@ -1,0 +1,243 @@
+// A virtual label printer: a stateful peer that speaks the printer's wire formats.
+//
+// VirtualPrinter holds the printer's state (parameter block, key store, counters) and turns
+// received bytes into replies. It parses a byte stream: at each position an ordered table of
+// request handlers is asked whether the bytes there start a request; an incomplete request
+// waits for more bytes, and bytes that no handler claims are print data in the printer's
+// language. Every exchange is recorded in a transcript.
+//
+// TcpServer, MemPeer and PtyServer put a VirtualPrinter behind a TCP socket, an in-process
+// MEM,<name> port of zemoio, or a pseudo terminal. Each connection gets its own Session, so a
+// half-received request of one connection never mixes with the bytes of another.
+#ifndef VIRTUALPRINTER_VIRTUAL_PRINTER_H
+#define VIRTUALPRINTER_VIRTUAL_PRINTER_H
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace virtualprinter {
+
+constexpr size_t kBlockSize = 256;
+constexpr uint8_t kBlockMagic = 0x78;
+constexpr size_t kStatusSize = 20;
+
+using Block = std::array<uint8_t, kBlockSize>;
+
+// 16-bit byte sum of bytes 0..253 of a block.
+uint16_t BlockChecksum(const Block& block);
+// Writes the checksum into bytes 254 (low) and 255 (high).
+void SealBlock(Block& block);
+// Magic byte and checksum both right.
+bool BlockIsValid(const Block& block);
+// Magic 0x78, zero settings, valid checksum.
+Block DefaultBlock();
+
+// Fault injection. Faults act on replies and connections, never on the printer's state.
+struct Faults {
+    bool silence = false;            // record requests, send no reply at all
+    int shortReply = -1;             // >= 0: send only the first N bytes of each reply
+    bool corruptBlockChecksum = false;  // block reads carry a wrong checksum
+    int delayMs = 0;                 // servers wait this long before sending a reply
+    int dropAfterRequests = -1;      // >= 0: a connection is closed once it has had N requests
+};
+
+// What the printer is. The defaults describe a printer that answers every format.
+struct Profile {
+    std::string printerType = "VIRTUAL";
+    std::string language = "any";    // "TSPL", "ESC", "CPCL", "ZPL", "EPL" or "any"
+    bool keyProtocol = true;         // answers the text key protocol and the byte frames
+    bool answersProbe = true;        // answers the language probe 1B 1B 08
+    std::vector<uint8_t> version = {1, 0, 0};  // reply to the version request: 3 or 4 bytes
+    std::string serialNumber = "VP25230001";
+    uint32_t journey = 10000;        // journey counter, sent big-endian
+    int dpi = 203;
+    uint32_t packLength = 1024;      // firmware packet length reported by key "pack_length"
+    std::string blockFile;           // when set: the block is loaded from and saved to this file
+    Block block = DefaultBlock();    // initial parameter block (used when blockFile is absent)
+    std::map<std::string, std::string> keys;  // initial text keys, overriding the derived ones
+    std::map<uint16_t, std::vector<uint8_t>> numberedKeys;  // initial byte-frame keys
+    std::array<uint8_t, kStatusSize> status{};  // reply to getval "printer_status"
+    Faults faults;                   // faults active from the start
+
+    Profile();
+};
+
+// Reads a key=value profile file (blank lines and lines starting with '#' are ignored).
+// Keys: type, language, key_protocol, probe, version (dotted, 3 or 4 parts), serial, journey,
+// dpi, pack_length, block_file, block (hex bytes laid over the default block from offset 0),
+// block.<offset> (hex bytes laid over from that offset), key.<name> (text key value),
+// numkey.<number> (hex bytes), status (20 hex bytes), fault.silence, fault.short_reply,
+// fault.corrupt_checksum, fault.delay_ms, fault.drop_after. The block's checksum is computed
+// after the overlays. Answers false with a message for a missing file or a bad line.
+bool LoadProfile(const std::string& path, Profile& profile, std::string& error);
+// Convenience: the profile from path, or the default profile when it cannot be read (the
+// reason goes to *error when given).
+Profile LoadProfile(const std::string& path, std::string* error = nullptr);
+
+struct TranscriptEntry {
+    enum class Direction { In, Out };
+    Direction direction = Direction::In;
+    std::string kind;  // "probe", "version", "getval", "block-read", "zzz", "print-tspl", ...
+    std::vector<uint8_t> bytes;
+};
+
+class PrinterState;  // internal
+
+class VirtualPrinter {
+public:
+    // One connection's byte stream. Holds the bytes of a request that has not fully arrived
+    // and the connection's request count for the dropped-connection fault. A session must not
+    // outlive its printer; calls on one session must not overlap (different sessions may).
+    class Session {
+    public:
+        ~Session();
+        Session(const Session&) = delete;
+        Session& operator=(const Session&) = delete;
+
+        // Feeds received bytes; answers the reply bytes (after faults).
+        std::vector<uint8_t> Receive(const uint8_t* data, size_t size);
+        // True once the dropped-connection fault has struck; further input is ignored.
+        bool Dropped() const { return dropped_; }
+        // Records bytes still waiting for the rest of a request as print data and forgets them.
+        void Flush();
+
+    private:
+        friend class VirtualPrinter;
+        explicit Session(VirtualPrinter& printer) : printer_(printer) {}
+        VirtualPrinter& printer_;
+        std::vector<uint8_t> pending_;
+        int requests_ = 0;
+        bool dropped_ = false;
+    };
+
+    VirtualPrinter();
+    explicit VirtualPrinter(Profile profile);
+    ~VirtualPrinter();
+    VirtualPrinter(const VirtualPrinter&) = delete;
+    VirtualPrinter& operator=(const VirtualPrinter&) = delete;
+
+    std::unique_ptr<Session> OpenSession();
+
+    // The printer's own session, for callers that feed one stream.
+    std::vector<uint8_t> Receive(const uint8_t* data, size_t size);
+    std::vector<uint8_t> Receive(const std::vector<uint8_t>& data) {
+        return Receive(data.data(), data.size());
+    }
+    // Starts the own session afresh (records a waiting partial request as print data).
+    void ResetStream();
+
+    Profile profile() const;
+
+    Block parameterBlock() const;
+    void setParameterBlock(const Block& block);
+
+    std::optional<std::string> key(const std::string& name) const;
+    void setKey(const std::string& name, const std::string& value);
+    std::map<std::string, std::string> keys() const;
+    std::optional<std::vector<uint8_t>> numberedKey(uint16_t number) const;
+
+    // The language whose print data the printer expects ("TSPL", ..., or "any"); setval "ppl"
+    // switches it on a two-language printer.
+    std::string language() const;
+
+    Faults faults() const;
+    void setFaults(const Faults& faults);
+
+    std::vector<TranscriptEntry> transcript() const;
+    void clearTranscript();
+    // Appends every entry from now on to path as a line "<in|out> <kind> <hex bytes>".
+    bool openTranscriptFile(const std::string& path);
+
+private:
+    std::vector<uint8_t> ReceiveOn(Session& session, const uint8_t* data, size_t size);
+    void FlushSession(Session& session);
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<PrinterState> state_;
+    std::unique_ptr<Session> ownSession_;
+};
+
+// Serves a printer on TCP. Each accepted connection gets its own session; all run on one
+// thread. Honours the delay and dropped-connection faults.
+class TcpServer {
+public:
+    explicit TcpServer(VirtualPrinter& printer);
+    ~TcpServer();  // stops and joins
+    TcpServer(const TcpServer&) = delete;
+    TcpServer& operator=(const TcpServer&) = delete;
+
+    // Listens on host:port (port 0: any free port) and starts serving.
+    bool Listen(const std::string& host, uint16_t port, std::string* error = nullptr);
+    uint16_t port() const { return port_; }
+    void Stop();
+
+private:
+    void Run();
+
+    VirtualPrinter& printer_;
+    int listenFd_ = -1;
+    int wakeFds_[2] = {-1, -1};
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+// Puts a printer behind the zemoio port string "MEM,<name>". Every open of that port starts a
+// session; replies are pushed back (after the delay fault, from a worker thread); the
+// dropped-connection fault makes the port's reads fail.
+class MemPeer {
+public:
+    MemPeer(VirtualPrinter& printer, std::string name);
+    ~MemPeer();  // unregisters
+    MemPeer(const MemPeer&) = delete;
+    MemPeer& operator=(const MemPeer&) = delete;
+
+    bool registered() const { return registered_; }
+    std::string portString() const { return "MEM," + name_; }
+
+private:
+    struct Impl;
+    std::string name_;
+    bool registered_ = false;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Serves a printer on a pseudo terminal, for serial-port tests. The server keeps the slave end
+// open itself, so clients can open and close it freely; the whole terminal is one session.
+class PtyServer {
+public:
+    explicit PtyServer(VirtualPrinter& printer);
+    ~PtyServer();
+    PtyServer(const PtyServer&) = delete;
+    PtyServer& operator=(const PtyServer&) = delete;
+
+    bool Start(std::string* error = nullptr);
+    void Stop();
+    // Device path of the slave end, such as /dev/pts/3.
+    std::string devicePath() const { return devicePath_; }
+    std::string portString(int baudRate = 9600) const {
+        return devicePath_ + ",BAUDRATE_" + std::to_string(baudRate);
+    }
+
+private:
+    void Run();
+
+    VirtualPrinter& printer_;
+    int masterFd_ = -1;
+    int slaveFd_ = -1;
+    int wakeFds_[2] = {-1, -1};
+    std::string devicePath_;
+    std::thread thread_;
+};
+
+}  // namespace virtualprinter
+
+#endif

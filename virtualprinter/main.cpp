@@ -1,0 +1,129 @@
+// tagsmith-virtual-printer: serves a virtual label printer on TCP or a pseudo terminal until
+// SIGINT or SIGTERM. Prints the port string to reach it as one line on stdout.
+#include "virtual_printer.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void Usage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: tagsmith-virtual-printer [--listen HOST:PORT] [--profile FILE]\n"
+                 "                                [--transcript FILE] [--pty]\n"
+                 "\n"
+                 "Serves a virtual label printer until SIGINT or SIGTERM and prints the port\n"
+                 "string that reaches it on one line of stdout.\n"
+                 "\n"
+                 "  --listen HOST:PORT  TCP address (default 127.0.0.1:9100; port 0 = any free port)\n"
+                 "  --profile FILE      key=value profile of the printer (default: answers every format)\n"
+                 "  --transcript FILE   append every exchange to FILE\n"
+                 "  --pty               serve on a pseudo terminal instead of TCP\n"
+                 "  --help              this text\n");
+}
+
+bool SplitAddress(const std::string& text, std::string& host, uint16_t& port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    const std::string digits = text.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long value = std::strtoul(digits.c_str(), nullptr, 10);
+    if (value > 65535) return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string listen = "127.0.0.1:9100";
+    std::string profilePath;
+    std::string transcriptPath;
+    bool pty = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const auto value = [&](std::string& target) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tagsmith-virtual-printer: %s needs a value\n", argv[i]);
+                std::exit(2);
+            }
+            target = argv[++i];
+        };
+        if (argument == "--help" || argument == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (argument == "--listen") value(listen);
+        else if (argument == "--profile") value(profilePath);
+        else if (argument == "--transcript") value(transcriptPath);
+        else if (argument == "--pty") pty = true;
+        else {
+            std::fprintf(stderr, "tagsmith-virtual-printer: unknown argument %s\n", argv[i]);
+            Usage(stderr);
+            return 2;
+        }
+    }
+
+    virtualprinter::Profile profile;
+    if (!profilePath.empty()) {
+        std::string error;
+        if (!virtualprinter::LoadProfile(profilePath, profile, error)) {
+            std::fprintf(stderr, "tagsmith-virtual-printer: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
+    // Block the stop signals before any thread starts, so only sigwait below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    virtualprinter::VirtualPrinter printer(profile);
+    if (!transcriptPath.empty() && !printer.openTranscriptFile(transcriptPath)) {
+        std::fprintf(stderr, "tagsmith-virtual-printer: cannot write transcript %s: %s\n",
+                     transcriptPath.c_str(), std::strerror(errno));
+        return 1;
+    }
+
+    std::string error;
+    virtualprinter::TcpServer tcp(printer);
+    virtualprinter::PtyServer terminal(printer);
+    if (pty) {
+        if (!terminal.Start(&error)) {
+            std::fprintf(stderr, "tagsmith-virtual-printer: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("%s\n", terminal.portString(9600).c_str());
+    } else {
+        std::string host;
+        uint16_t port = 0;
+        if (!SplitAddress(listen, host, port)) {
+            std::fprintf(stderr, "tagsmith-virtual-printer: bad address %s (want HOST:PORT)\n",
+                         listen.c_str());
+            return 2;
+        }
+        if (!tcp.Listen(host, port, &error)) {
+            std::fprintf(stderr, "tagsmith-virtual-printer: %s\n", error.c_str());
+            return 1;
+        }
+        const bool v6 = host.find(':') != std::string::npos;
+        std::printf("NET,%s%s%s:%u\n", v6 ? "[" : "", host.c_str(), v6 ? "]" : "",
+                    static_cast<unsigned>(tcp.port()));
+    }
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    return 0;
+}

@@ -1,0 +1,97 @@
+// Internal state of the virtual printer and the request handler table.
+#ifndef VIRTUALPRINTER_PRINTER_STATE_H
+#define VIRTUALPRINTER_PRINTER_STATE_H
+
+#include "virtual_printer.h"
+
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+namespace virtualprinter {
+
+using Bytes = std::span<const uint8_t>;
+
+class PrinterState {
+public:
+    explicit PrinterState(Profile profile);
+    ~PrinterState();
+
+    Profile profile;
+    Faults faults;
+    Block block{};
+    std::string language;  // current print language, upper case or "any"
+    std::map<std::string, std::string> keys;
+    std::map<uint16_t, std::vector<uint8_t>> numberedKeys;
+    std::vector<TranscriptEntry> transcript;
+    std::FILE* transcriptFile = nullptr;
+
+    void Record(TranscriptEntry::Direction direction, std::string kind, Bytes bytes);
+    // Stores a written block and, when the profile names a file, saves it there.
+    void StoreBlock(const Block& written);
+    // Protocol code of the current language: the probe's answer.
+    uint8_t ProtocolCode() const;
+};
+
+// What a handler makes of the bytes at the current stream position.
+enum class Match {
+    No,        // these bytes do not start a request of this handler
+    NeedMore,  // they start one that has not fully arrived
+    Yes,       // a complete request of `length` bytes, already applied to the state
+};
+
+struct Outcome {
+    Match match = Match::No;
+    size_t length = 0;
+    std::string kind;
+    bool replies = false;          // the request has a reply (even an empty one)
+    std::vector<uint8_t> reply;
+
+    static Outcome No() { return {}; }
+    static Outcome NeedMore() {
+        Outcome outcome;
+        outcome.match = Match::NeedMore;
+        return outcome;
+    }
+    static Outcome Request(size_t length, std::string kind) {
+        Outcome outcome;
+        outcome.match = Match::Yes;
+        outcome.length = length;
+        outcome.kind = std::move(kind);
+        return outcome;
+    }
+    static Outcome Answer(size_t length, std::string kind, std::vector<uint8_t> reply) {
+        Outcome outcome = Request(length, std::move(kind));
+        outcome.replies = true;
+        outcome.reply = std::move(reply);
+        return outcome;
+    }
+};
+
+// A request handler: looks at the bytes from the current position to the end of what has
+// arrived. It must change the state only when it answers Match::Yes.
+using Handler = Outcome (*)(PrinterState& state, Bytes bytes);
+
+struct HandlerEntry {
+    const char* name;
+    Handler handle;
+};
+
+// The ordered handler table; the first handler that does not answer Match::No decides.
+std::span<const HandlerEntry> RequestHandlers();
+
+// Handlers, one family per source file.
+Outcome HandleFixedCommand(PrinterState& state, Bytes bytes);   // fixed_commands.cpp
+Outcome HandleBlockRequest(PrinterState& state, Bytes bytes);   // block_requests.cpp
+Outcome HandleKeyRequest(PrinterState& state, Bytes bytes);     // key_requests.cpp
+
+// Kind of a run of print data ("print-tspl", ...); guesses the language for "any".
+std::string PrintDataKind(const std::string& language, Bytes data);  // print_data.cpp
+
+// How `bytes` relate to `literal`: No, NeedMore (a proper prefix), or Yes with its length.
+Outcome MatchLiteral(Bytes bytes, std::string_view literal, std::string kind);
+bool StartsWith(Bytes bytes, std::string_view literal);
+
+}  // namespace virtualprinter
+
+#endif
