@@ -120,6 +120,152 @@ RENDEK_API void PrtSetPauseFunction(void (*pause)(int32_t milliseconds));
 
 /* ---- CPCL command builder --------------------------------------------------------------- */
 /* CPCL_SECTION_BEGIN */
+/*
+ * Every CPCL_* call formats one CPCL command (shown below with printf conventions; "\r\n" is
+ * the bytes 0D 0A), appends it to the printer object's command buffer and writes the buffer to
+ * the port at once. A job is streamed command by command: CPCL_AddLabel opens it, content and
+ * settings follow, CPCL_Print (or CPCL_NextLabelPos, CPCL_Abort) ends it. Parameters are
+ * 32-bit integers; "vertical" and "enable" count as true when non-zero. Texts of the A forms
+ * and of CPCL_AddText are in the ANSI code page and are copied unchanged into the command; the
+ * W forms convert UTF-16 to it first.
+ *
+ * Common sequence and result codes of every operation:
+ *   -6    invalid handle;  -309  port not open. Neither is latched (see below).
+ *   then the latched error, when non-zero, is returned at once and nothing else happens;
+ *   -9    the command buffer (256 bytes at first, grown by 128 bytes whenever fewer than 32
+ *         are free) could not grow;
+ *   -3    the printer's model does not speak CPCL (command-set flag 0x40 of its model row);
+ *   -1    an argument is out of the range given below, or a text / data pointer is null;
+ *   -2    the command does not fit in the free space of the buffer; nothing is appended;
+ *   otherwise the command is appended and the whole buffer is written to the port in one
+ *   write: 0, or the port library's code (-300 downward; -321 write failed, ...). After a
+ *   failed write the unsent bytes stay in the buffer and go out with the next command that is
+ *   allowed to run.
+ *
+ * The latched error: ONE process-wide result word, 0 when the library is loaded. Every
+ * command stores its result in it; while it is non-zero, every CPCL_* call on ANY printer
+ * object returns it without doing anything (after the -6 / -309 checks). Only CPCL_AddImageA
+ * replaces it (with the result of its path conversion, normally 0), so after a failure call
+ * CPCL_AddImageA, or restart the process, to compose again. Because of this word, serialise
+ * all CPCL_* calls of a process.
+ *
+ * The W forms latch -1 for a null text, -9 when memory runs out, -2 when the converted text
+ * needs more than 2 x (UTF-16 units) + 1 bytes, and EILSEQ (84) when a character has no form
+ * in the ANSI code page.
+ */
+
+/* "! <offset> 200 200 <height> <quantity>\r\n": starts a label (200 dpi both ways). */
+RENDEK_API int32_t CPCL_AddLabel(void* printer, int32_t offset, int32_t height, int32_t quantity);
+/* "LEFT\r\n" (0), "CENTER\r\n" (1) or "RIGHT\r\n" (2); alignment 0..2. */
+RENDEK_API int32_t CPCL_AddAlign(void* printer, int32_t alignment);
+/*
+ * "<command> <font> <size> <x> <y> <text>\r\n" with command "TEXT" (rotation 0), "TEXT90" (1),
+ * "TEXT180" (2), "TEXT270" (3), "TEXT" (any other rotation). font 0, 1, 3, 4, 5, 8 or 55;
+ * size 0..7. CPCL_AddText takes an ANSI text, CPCL_AddTextW a UTF-16 one.
+ */
+RENDEK_API int32_t CPCL_AddText(void* printer, int32_t rotation, int32_t font, int32_t size,
+                                int32_t x, int32_t y, const char* text);
+RENDEK_API int32_t CPCL_AddTextW(void* printer, int32_t rotation, int32_t font, int32_t size,
+                                 int32_t x, int32_t y, const char16_t* text);
+/*
+ * "BARCODE <type> <width> <ratio> <height> <x> <y> <data>\r\n" ("VBARCODE" when vertical).
+ * type 0..41 names, in order: 128 128A 128B 128C 128E 39 39C 93 CODABAR CODABAR16 EAN13
+ * EAN132 EAN135 EAN8 EAN82 EAN85 F39 F39C FIM I2OF5 I2OF5C I2OF5G INDUST2OF5 INDUST2OF5C MSI
+ * MSI10 MSI1010 MSI1110 NW7 NW7HEX PLESSEY PLUS2 PLUS5 POSTNET UCCEAN128 UCCEAN128E UPCA UPCA2
+ * UPCA5 UPCE UPCE2 UPCE5. ratio 0..4 or 20..30. width and height are not checked.
+ */
+RENDEK_API int32_t CPCL_AddBarCodeA(void* printer, int32_t vertical, int32_t type, int32_t width,
+                                    int32_t ratio, int32_t height, int32_t x, int32_t y,
+                                    const char* data);
+RENDEK_API int32_t CPCL_AddBarCodeW(void* printer, int32_t vertical, int32_t type, int32_t width,
+                                    int32_t ratio, int32_t height, int32_t x, int32_t y,
+                                    const char16_t* data);
+/* "BARCODE-TEXT <font> <size> <offset>\r\n" when enable, else "BARCODE-TEXT OFF\r\n". */
+RENDEK_API int32_t CPCL_AddBarCodeText(void* printer, int32_t enable, int32_t font, int32_t size,
+                                       int32_t offset);
+/*
+ * "B QR <x> <y> M <model> U <unit> \r\n<level>,<data>\r\nENDQR\r\n" ("VB QR" when vertical),
+ * level letter L (0), M (1), Q (2), H (3 and any other value). model 1 or 2.
+ */
+RENDEK_API int32_t CPCL_AddQRCodeA(void* printer, int32_t vertical, int32_t x, int32_t y,
+                                   int32_t model, int32_t unit, int32_t level, const char* data);
+RENDEK_API int32_t CPCL_AddQRCodeW(void* printer, int32_t vertical, int32_t x, int32_t y,
+                                   int32_t model, int32_t unit, int32_t level,
+                                   const char16_t* data);
+/*
+ * "BARCODE PDF-417 <x> <y> XD <module width> YD <module height> C <columns> R <rows>
+ * S <security> B0\r\n<data>\r\nENDPDF\r\n" (one line up to B0; "VBARCODE ..." when vertical).
+ * columns 1..30, rows 0..90, security 0..8.
+ */
+RENDEK_API int32_t CPCL_AddPDF417A(void* printer, int32_t vertical, int32_t x, int32_t y,
+                                   int32_t moduleWidth, int32_t moduleHeight, int32_t columns,
+                                   int32_t rows, int32_t security, const char* data);
+RENDEK_API int32_t CPCL_AddPDF417W(void* printer, int32_t vertical, int32_t x, int32_t y,
+                                   int32_t moduleWidth, int32_t moduleHeight, int32_t columns,
+                                   int32_t rows, int32_t security, const char16_t* data);
+/* "BOX <x0> <y0> <x1> <y1> <line width>\r\n"; no range checks. */
+RENDEK_API int32_t CPCL_AddBox(void* printer, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                               int32_t lineWidth);
+/* "LINE <x0> <y0> <x1> <y1> <line width>\r\n"; no range checks. */
+RENDEK_API int32_t CPCL_AddLine(void* printer, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                int32_t lineWidth);
+/* "SETMAG <width factor> <height factor>\r\n"; width 0..16, height 0..127. */
+RENDEK_API int32_t CPCL_SetFontSize(void* printer, int32_t widthFactor, int32_t heightFactor);
+/* "CONTRAST <contrast>\r\n"; 0..3. */
+RENDEK_API int32_t CPCL_SetDensity(void* printer, int32_t contrast);
+/* "SPEED <speed>\r\n"; 0..5. */
+RENDEK_API int32_t CPCL_SetSpeed(void* printer, int32_t speed);
+/* "SETSP <spacing>\r\n"; 0..999. */
+RENDEK_API int32_t CPCL_SetTextSpacing(void* printer, int32_t spacing);
+/* "LMARGIN <margin>\r\n"; 0..999. */
+RENDEK_API int32_t CPCL_SetLeftMargin(void* printer, int32_t margin);
+/* "SETBOLD <boldness>\r\n"; 0..5. */
+RENDEK_API int32_t CPCL_SetTextBold(void* printer, int32_t boldness);
+/* "UNDERLINE ON\r\n" when on, else "UNDERLINE OFF\r\n". */
+RENDEK_API int32_t CPCL_SetTextUnderline(void* printer, int32_t on);
+/* "ABORT\r\n". */
+RENDEK_API int32_t CPCL_Abort(void* printer);
+/* "PRINT\r\n". */
+RENDEK_API int32_t CPCL_Print(void* printer);
+/* "FORM\r\n". */
+RENDEK_API int32_t CPCL_NextLabelPos(void* printer);
+/* "PREFEED <length>\r\n"; -4000..4000. */
+RENDEK_API int32_t CPCL_PreFeed(void* printer, int32_t length);
+/* "POSTFEED <length>\r\n"; -4000..4000. */
+RENDEK_API int32_t CPCL_PostFeed(void* printer, int32_t length);
+/*
+ * "COMPRESSED-GRAPHICS <width> <height> <x> <y> " ("VCOMPRESSED-GRAPHICS ..." when vertical)
+ * followed by exactly width x height bytes of data, unchanged, and no line end. width counts
+ * bytes per row (8 dots each, most significant bit leftmost; 0 = dark dot, 1 = light dot),
+ * 0..999; height >= 0; data may be null only when there are no bytes. The buffer first grows
+ * by width x height + 32 bytes (rounded up to 128) when fewer are free; -9 when it cannot
+ * (also when the job would pass 2 GiB).
+ */
+RENDEK_API int32_t CPCL_AddImageData(void* printer, int32_t vertical, int32_t widthBytes,
+                                     int32_t height, int32_t x, int32_t y, const uint8_t* data);
+/*
+ * Prints a picture file (BMP, GIF, JPEG, PNG or TIFF; for GIF the first image) at x, y as
+ * CPCL_AddImageData does, with width (picture width + 7) / 8 bytes and one row per picture
+ * row. One-bit pictures are copied dot for dot (palette entry 1 with blue 255 counts as white);
+ * all others become grey (0.29891 R + 0.58661 G + 0.11448 B) and then black and white by
+ * Floyd-Steinberg error diffusion with a threshold of 128 (128 and below is dark).
+ * Results besides those above:
+ *   ENOENT (2), EACCES (13), EISDIR (21), EIO (5), ... the file cannot be read;
+ *   EINVAL (22)  not a picture of these formats, or corrupt or truncated (RLE-compressed BMPs
+ *                are not supported);
+ *   EILSEQ (84)  the path cannot be converted;
+ *   -1           the picture is 7993 dots wide or more (width 1000 bytes or more);
+ *   -9           the picture has more than 67,108,864 dots or its file more than 256 MiB, or
+ *                memory runs out.
+ * Every one of them is latched. CPCL_AddImageW takes a UTF-16 path. CPCL_AddImageA takes an
+ * ANSI path of at most 259 characters and first REPLACES the latched error with the result of
+ * converting it (0; -1 null path; ENAMETOOLONG (36) too long; EILSEQ not convertible), which is
+ * how a caller clears an earlier failure.
+ */
+RENDEK_API int32_t CPCL_AddImageW(void* printer, int32_t vertical, int32_t x, int32_t y,
+                                  const char16_t* path);
+RENDEK_API int32_t CPCL_AddImageA(void* printer, int32_t vertical, int32_t x, int32_t y,
+                                  const char* path);
 /* CPCL_SECTION_END */
 
 #ifdef __cplusplus
