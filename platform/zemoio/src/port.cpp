@@ -1,0 +1,410 @@
+// Port strings, port object life cycle, the generic operations and the trace.
+#include "port_internal.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+namespace zemoio {
+namespace {
+
+constexpr int32_t default_read_timeout_ms = 100;
+constexpr int32_t default_write_timeout_ms = 5000;
+constexpr int64_t max_timeout_ms = 600000;
+
+// Every port handed out and not yet destroyed, so destroy and set_read_timeout can refuse a
+// pointer that is not (or no longer) a port instead of freeing it twice.
+std::mutex live_ports_lock;
+std::unordered_set<const void*> live_ports;
+
+int32_t timeout_from_environment(const char* variable, int32_t fallback)
+{
+    const char* text = std::getenv(variable);
+    int64_t value = 0;
+    if (text == nullptr || !parse_decimal(text, max_timeout_ms, &value)) {
+        return fallback;
+    }
+    return static_cast<int32_t>(value);
+}
+
+// --- trace -------------------------------------------------------------------------------
+
+struct trace_state {
+    std::recursive_mutex lock;  // recursive: a sink may trace or change the sink itself
+    zemo_io_trace_callback callback = nullptr;
+    void* context = nullptr;
+    std::atomic<bool> enabled{false};
+};
+
+trace_state& tracer()
+{
+    static trace_state* state = [] {
+        auto* created = new trace_state;  // never freed: ports may trace during exit
+        const char* variable = std::getenv("ZEMOIO_TRACE");
+        created->enabled = variable != nullptr && variable[0] != '\0' &&
+                           std::strcmp(variable, "0") != 0;
+        return created;
+    }();
+    return *state;
+}
+
+// --- generic operations --------------------------------------------------------------------
+
+port_base* as_port(zemo_io_port* port)
+{
+    return static_cast<port_base*>(port);
+}
+
+int32_t op_open(zemo_io_port* handle)
+{
+    if (handle == nullptr) {
+        return ZEMO_IO_INVALID_HANDLE;
+    }
+    port_base* port = as_port(handle);
+    std::lock_guard guard(port->lock);
+    int32_t result = ZEMO_IO_ALREADY_OPEN;
+    if (!port->is_open) {
+        result = port->backend->open(port);
+        port->is_open = result == ZEMO_IO_OK;
+    }
+    if (trace_enabled()) {
+        trace("%s open -> %d", port->port_string.c_str(), result);
+    }
+    return result;
+}
+
+int32_t op_close(zemo_io_port* handle)
+{
+    if (handle == nullptr) {
+        return ZEMO_IO_INVALID_HANDLE;
+    }
+    port_base* port = as_port(handle);
+    std::lock_guard guard(port->lock);
+    int32_t result = ZEMO_IO_NOT_OPEN;
+    if (port->is_open) {
+        port->backend->close(port);
+        port->is_open = false;
+        result = ZEMO_IO_OK;
+    }
+    if (trace_enabled()) {
+        trace("%s close -> %d", port->port_string.c_str(), result);
+    }
+    return result;
+}
+
+int32_t op_write(zemo_io_port* handle, const void* data, int32_t, int32_t count,
+                 int32_t* transferred)
+{
+    if (transferred != nullptr) {
+        *transferred = 0;
+    }
+    if (handle == nullptr || transferred == nullptr || count < 0 ||
+        (data == nullptr && count > 0)) {
+        return ZEMO_IO_INVALID_HANDLE;
+    }
+    port_base* port = as_port(handle);
+    std::lock_guard guard(port->lock);
+    int32_t result = ZEMO_IO_NOT_OPEN;
+    if (port->is_open) {
+        result = count == 0 ? ZEMO_IO_OK
+                            : port->backend->write(port, static_cast<const uint8_t*>(data), count,
+                                                   transferred);
+    }
+    if (trace_enabled()) {
+        trace("%s write %d -> %d, %d written%s", port->port_string.c_str(), count, result,
+              *transferred, hex_preview(static_cast<const uint8_t*>(data), *transferred).c_str());
+    }
+    return result;
+}
+
+int32_t read_with(const char* what, zemo_io_port* handle, void* buffer, int32_t size,
+                  int32_t* transferred)
+{
+    if (transferred != nullptr) {
+        *transferred = 0;
+    }
+    if (handle == nullptr || transferred == nullptr || size < 0 ||
+        (buffer == nullptr && size > 0)) {
+        return ZEMO_IO_INVALID_HANDLE;
+    }
+    port_base* port = as_port(handle);
+    std::lock_guard guard(port->lock);
+    int32_t result = ZEMO_IO_NOT_OPEN;
+    if (port->is_open) {
+        result = size == 0 ? ZEMO_IO_OK
+                           : port->backend->read(port, static_cast<uint8_t*>(buffer), size,
+                                                 port->read_timeout_ms.load(), transferred);
+    }
+    if (trace_enabled()) {
+        trace("%s %s %d -> %d, %d read%s", port->port_string.c_str(), what, size, result,
+              *transferred, hex_preview(static_cast<uint8_t*>(buffer), *transferred).c_str());
+    }
+    return result;
+}
+
+int32_t op_read(zemo_io_port* handle, void* buffer, int32_t, int32_t size, int32_t* transferred)
+{
+    return read_with("read", handle, buffer, size, transferred);
+}
+
+int32_t op_read_eof(zemo_io_port* handle, void* buffer, int32_t, int32_t size,
+                    int32_t* transferred)
+{
+    return read_with("read_eof", handle, buffer, size, transferred);
+}
+
+// --- port string -----------------------------------------------------------------------------
+
+// Splits "COM3" or "LPT1" into its number; false when the head is not that scheme.
+bool numbered_scheme(std::string_view head, std::string_view scheme, int64_t* number)
+{
+    return head.size() > scheme.size() && starts_with_ignore_case(head, scheme) &&
+           parse_decimal(head.substr(scheme.size()), 999, number) && *number >= 1;
+}
+
+bool is_numbered_scheme_head(std::string_view head, std::string_view scheme)
+{
+    return head.size() >= scheme.size() && starts_with_ignore_case(head, scheme);
+}
+
+int32_t create_from_string(std::string_view text, port_base** out)
+{
+    if (text.empty()) {
+        return ZEMO_IO_INVALID_SETTING;
+    }
+    const size_t comma = text.find(',');
+    const bool has_rest = comma != std::string_view::npos;
+    const std::string_view head = text.substr(0, comma);
+    const std::string_view rest = has_rest ? text.substr(comma + 1) : std::string_view();
+
+    if (equals_ignore_case(head, "NET")) {
+        return has_rest ? create_tcp_port(text, rest, out) : ZEMO_IO_INVALID_SETTING;
+    }
+    if (equals_ignore_case(head, "USB")) {
+        return create_usb_port(text, rest, has_rest, out);
+    }
+    if (equals_ignore_case(head, "MEM")) {
+        return has_rest ? create_mem_port(text, rest, out) : ZEMO_IO_INVALID_SETTING;
+    }
+    int64_t number = 0;
+    if (is_numbered_scheme_head(head, "COM")) {
+        if (!numbered_scheme(head, "COM", &number)) {
+            return ZEMO_IO_INVALID_SETTING;
+        }
+        return create_serial_port(text, {}, static_cast<int32_t>(number), rest, has_rest, out);
+    }
+    if (is_numbered_scheme_head(head, "LPT")) {
+        if (!numbered_scheme(head, "LPT", &number) || has_rest) {
+            return ZEMO_IO_INVALID_SETTING;
+        }
+        return create_parallel_port(text, "/dev/lp" + std::to_string(number - 1), out);
+    }
+    if (head.size() > 1 && head.front() == '/') {
+        // A device path: serial when it carries line settings, else a write-only printer port.
+        if (has_rest) {
+            return create_serial_port(text, head, 0, rest, true, out);
+        }
+        return create_parallel_port(text, head, out);
+    }
+    return ZEMO_IO_INVALID_SETTING;
+}
+
+}  // namespace
+
+port_base::port_base(const port_backend* backend_table, std::string_view text)
+    : zemo_io_port{op_open, op_close, op_write, op_read, op_read_eof},
+      backend(backend_table),
+      port_string(text),
+      read_timeout_ms(timeout_from_environment("ZEMOIO_READ_TIMEOUT_MS", default_read_timeout_ms)),
+      write_timeout_ms(timeout_from_environment("ZEMOIO_WRITE_TIMEOUT_MS",
+                                                default_write_timeout_ms))
+{
+}
+
+bool trace_enabled()
+{
+    return tracer().enabled.load(std::memory_order_relaxed);
+}
+
+void trace(const char* format, ...)
+{
+    char line[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+
+    trace_state& state = tracer();
+    std::lock_guard guard(state.lock);
+    if (!state.enabled) {
+        return;
+    }
+    if (state.callback != nullptr) {
+        state.callback(line, state.context);
+    } else {
+        std::fprintf(stderr, "zemoio: %s\n", line);
+    }
+}
+
+std::string hex_preview(const uint8_t* data, int32_t count)
+{
+    if (data == nullptr || count <= 0) {
+        return {};
+    }
+    constexpr int32_t shown = 32;
+    std::string text = ":";
+    char digits[4];
+    for (int32_t i = 0; i < count && i < shown; ++i) {
+        std::snprintf(digits, sizeof digits, " %02x", data[i]);
+        text += digits;
+    }
+    if (count > shown) {
+        text += " ...";
+    }
+    return text;
+}
+
+int64_t now_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool equals_ignore_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && starts_with_ignore_case(a, b);
+}
+
+bool starts_with_ignore_case(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parse_decimal(std::string_view text, int64_t max, int64_t* value)
+{
+    if (text.empty()) {
+        return false;
+    }
+    int64_t result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        result = result * 10 + (c - '0');
+        if (result > max) {
+            return false;
+        }
+    }
+    *value = result;
+    return true;
+}
+
+}  // namespace zemoio
+
+using namespace zemoio;
+
+extern "C" ZEMOIO_EXPORT int32_t zemo_io_port_creator(void** port, const char* port_string)
+{
+    if (port == nullptr) {
+        return ZEMO_IO_INVALID_HANDLE;
+    }
+    *port = nullptr;
+    if (port_string == nullptr) {
+        return ZEMO_IO_INVALID_HANDLE;
+    }
+    const size_t length = strnlen(port_string, ZEMO_IO_MAX_PORT_STRING + 1);
+    int32_t result = ZEMO_IO_NAME_TOO_LONG;
+    port_base* created = nullptr;
+    if (length <= ZEMO_IO_MAX_PORT_STRING) {
+        try {
+            result = create_from_string(std::string_view(port_string, length), &created);
+        } catch (...) {  // allocation failure while parsing; nothing escapes the C interface
+            result = ZEMO_IO_ERROR;
+        }
+    }
+    if (result == ZEMO_IO_OK && created != nullptr) {
+        zemo_io_port* handle = created;
+        try {
+            std::lock_guard guard(live_ports_lock);
+            live_ports.insert(handle);
+            *port = handle;
+        } catch (...) {
+            created->backend->destroy(created);
+            result = ZEMO_IO_ERROR;
+        }
+    } else if (result == ZEMO_IO_OK) {
+        result = ZEMO_IO_ERROR;
+    }
+    if (trace_enabled()) {
+        trace("create \"%.*s\" -> %d", static_cast<int>(length < 80 ? length : 80), port_string,
+              result);
+    }
+    return result;
+}
+
+extern "C" ZEMOIO_EXPORT int32_t zemo_io_port_destroy(void* port)
+{
+    if (port == nullptr) {
+        return ZEMO_IO_INVALID_HANDLE;
+    }
+    {
+        std::lock_guard guard(live_ports_lock);
+        if (live_ports.erase(port) == 0) {
+            return ZEMO_IO_INVALID_HANDLE;
+        }
+    }
+    auto* handle = static_cast<zemo_io_port*>(port);
+    port_base* base = as_port(handle);
+    if (trace_enabled()) {
+        trace("%s destroy", base->port_string.c_str());
+    }
+    {
+        std::lock_guard guard(base->lock);  // waits for an operation under way elsewhere
+        if (base->is_open) {
+            base->backend->close(base);
+            base->is_open = false;
+        }
+    }
+    base->backend->destroy(base);
+    return ZEMO_IO_OK;
+}
+
+extern "C" ZEMOIO_EXPORT int32_t zemo_io_set_read_timeout(void* port, int32_t milliseconds)
+{
+    if (port == nullptr) {
+        return ZEMO_IO_INVALID_HANDLE;
+    }
+    if (milliseconds < 0 || milliseconds > max_timeout_ms) {
+        return ZEMO_IO_INVALID_SETTING;
+    }
+    std::lock_guard guard(live_ports_lock);  // keeps the port alive while it is changed
+    if (live_ports.count(port) == 0) {
+        return ZEMO_IO_INVALID_HANDLE;
+    }
+    as_port(static_cast<zemo_io_port*>(port))->read_timeout_ms.store(milliseconds);
+    return ZEMO_IO_OK;
+}
+
+extern "C" ZEMOIO_EXPORT void zemo_io_set_trace(zemo_io_trace_callback callback, void* context,
+                                                int enabled)
+{
+    trace_state& state = tracer();
+    std::lock_guard guard(state.lock);
+    state.callback = callback;
+    state.context = context;
+    state.enabled = enabled != 0;
+}
