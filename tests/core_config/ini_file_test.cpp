@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "IniFile.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("files")));
+        qunsetenv("TAGSMITH_ANSI_CODEPAGE");
+        ResetConfigurationState();
+        SetProgramFolder(home.path());
+        IniFile::ClearCache();
+    }
+    void TearDown() override
+    {
+        ResetConfigurationState();
+        IniFile::ClearCache();
+    }
+    void Write(const QByteArray& content, const QString& name = QStringLiteral("test.ini"))
+    {
+        QFile file(FilesFolder() + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    QString Read(const char* section, const char* key)
+    {
+        return ReadIniValue(QStringLiteral("test.ini"), QString::fromUtf8(section), QString::fromUtf8(key));
+    }
+    QTemporaryDir home;
+};
+
+struct ValueCase {
+    const char* name;
+    QByteArray content;
+    const char* section;
+    const char* key;
+    QString expected;
+};
+
+TEST_F(IniFileTest, ProfileStringSemantics)
+{
+    const ValueCase cases[] = {
+        {"plain", "[S]\nk=v\n", "S", "k", "v"},
+        {"section case", "[ParameterSet]\nGDS=,A,\n", "parameterset", "GDS", ",A,"},
+        {"key case", "[S]\nFormMain_Caption=x\n", "S", "formmain_caption", "x"},
+        {"blanks trimmed", "[S]\n  k  =  a b  \t\n", "S", "k", "a b"},
+        {"no inline comment", "[S]\nk=1 ; not a comment\n", "S", "k", "1 ; not a comment"},
+        {"second equals kept", "[S]\nk=a=b\n", "S", "k", "a=b"},
+        {"quotes stripped", "[S]\nk=\" spaced \"\n", "S", "k", " spaced "},
+        {"lone quote kept", "[S]\nk=\"open\n", "S", "k", "\"open"},
+        {"first key wins", "[S]\nk=1\nK=2\n", "S", "k", "1"},
+        {"first section wins", "[S]\nk=1\n[s]\nk=2\n", "S", "k", "1"},
+        {"key of other section", "[A]\nk=1\n[B]\nj=2\n", "B", "k", ""},
+        {"missing section", "[A]\nk=1\n", "B", "k", ""},
+        {"missing key", "[A]\nk=1\n", "A", "j", ""},
+        {"key before any section", "k=1\n[A]\n", "A", "k", ""},
+        {"empty value", "[A]\nk=\n", "A", "k", ""},
+        {"empty key name", "[A]\n=v\n", "A", "", ""},
+        {"comment line", "[A]\n;k=1\nk=2\n", "A", "k", "2"},
+        {"CRLF", "[A]\r\nk=v\r\nj=w\r\n", "A", "k", "v"},
+        {"lone CR", "[A]\rk=v\rj=w", "A", "j", "w"},
+        {"no final newline", "[A]\nk=v", "A", "k", "v"},
+        {"UTF-8 BOM", "\xEF\xBB\xBF[A]\nk=v\n", "A", "k", "v"},
+        {"blank section name line", "[ A ]\nk=v\n", "A", "k", "v"},
+        {"unclosed section header", "[A\nk=v\n", "A", "k", "v"},
+        {"UTF-8 text", "[2052]\n_Close=\xE5\x85\xB3\xE9\x97\xAD\n", "2052", "_Close", QString::fromUtf8("关闭")},
+        {"NUL byte inside", QByteArray("[A]\nk=a\0b\n", 10), "A", "k", QString::fromUtf16(u"a\u0000b", 3)},
+    };
+    for (const ValueCase& c : cases) {
+        Write(c.content);
+        EXPECT_EQ(Read(c.section, c.key), c.expected) << c.name;
+    }
+}
+
+TEST_F(IniFileTest, LongValuesAreCutAt2047Characters)
+{
+    QByteArray value(3000, 'x');
+    value[2046] = 'E';
+    Write("[A]\nk=" + value + "\nj=after\n");
+    QString read = Read("A", "k");
+    EXPECT_EQ(read.size(), 2047);
+    EXPECT_EQ(read.back(), u'E');
+    EXPECT_EQ(Read("A", "j"), "after");
+
+    // A multi-byte character is counted as one character, and a pair is never split.
+    QByteArray chinese;
+    for (int i = 0; i < 2100; ++i) chinese += "\xE4\xB8\xAD";
+    Write("[A]\nk=" + chinese + "\n");
+    EXPECT_EQ(Read("A", "k").size(), 2047);
+    QByteArray emoji = QByteArray(2046, 'a') + "\xF0\x9F\x98\x80" + "tail";
+    Write("[A]\nk=" + emoji + "\n");
+    QString cut = Read("A", "k");
+    EXPECT_EQ(cut.size(), 2046);
+    EXPECT_FALSE(cut.back().isHighSurrogate());
+}
+
+TEST_F(IniFileTest, VeryLongLinesAndGarbageNeverCrash)
+{
+    Write("[A]\nk=" + QByteArray(2 * 1024 * 1024, 'y') + "\nj=2\n");
+    EXPECT_EQ(Read("A", "k").size(), 2047);
+    EXPECT_EQ(Read("A", "j"), "2");
+
+    QByteArray garbage;
+    uint32_t state = 12345;
+    for (int i = 0; i < 100000; ++i) {
+        state = state * 1103515245u + 12345u;
+        garbage += static_cast<char>(state >> 24);
+    }
+    Write(garbage + "\n[A]\nk=v\n");
+    EXPECT_EQ(Read("A", "k"), "v");
+    Write(QByteArray(5000, '['));
+    EXPECT_EQ(Read("A", "k"), "");
+}
+
+TEST_F(IniFileTest, MissingOrUnreadableFileReadsEmpty)
+{
+    EXPECT_EQ(ReadIniValue(QStringLiteral("absent.ini"), QStringLiteral("A"), QStringLiteral("k")), "");
+    EXPECT_EQ(ReadIniValue(QString(), QStringLiteral("A"), QStringLiteral("k")), "");
+    ASSERT_TRUE(QDir(FilesFolder()).mkdir(QStringLiteral("folder.ini")));
+    EXPECT_EQ(ReadIniValue(QStringLiteral("folder.ini"), QStringLiteral("A"), QStringLiteral("k")), "");
+}
+
+TEST_F(IniFileTest, EditIsSeenByTheNextRead)
+{
+    Write("[A]\nk=1\n");
+    EXPECT_EQ(Read("A", "k"), "1");
+    Write("[A]\nk=2\n");  // same size, probably the same timestamp tick
+    EXPECT_EQ(Read("A", "k"), "2");
+    Write("[A]\nk=three\n");
+    EXPECT_EQ(Read("A", "k"), "three");
+    QFile::remove(FilesFolder() + QStringLiteral("test.ini"));
+    EXPECT_EQ(Read("A", "k"), "");
+}
+
+TEST_F(IniFileTest, FileNotInUtf8IsReadInTheAnsiCodePage)
+{
+    // "关闭" in GBK, as an older editor saves the Chinese section.
+    Write("[2052]\n_Close=\xB9\xD8\xB1\xD5\n", LanguageFileName);
+    CurLanguageSection = QStringLiteral("2052");
+    EXPECT_EQ(LangText(QStringLiteral("_Close")), QString::fromUtf8("关闭"));
+
+    // "Größe" in code page 1252 with an English section.
+    Write("[1033]\nk=Gr\xF6\xDF" "e\n");
+    CurLanguageSection = QStringLiteral("1033");
+    EXPECT_EQ(Read("1033", "k"), QString::fromUtf8("Größe"));
+}
+
+TEST(IniFileBytes, ReadFromBytesMatchesTheFileReader)
+{
+    EXPECT_EQ(IniFile::ReadFromBytes("[A]\nk = v \n", QStringLiteral("a"), QStringLiteral("K"), 1252), "v");
+    EXPECT_EQ(IniFile::ReadFromBytes({}, QStringLiteral("a"), QStringLiteral("K"), 1252), "");
+    EXPECT_EQ(IniFile::ReadFromBytes("\xFF\xFE[\x00", QStringLiteral("a"), QStringLiteral("K"), 936), "");
+}
+
+}  // namespace
