@@ -1,0 +1,43 @@
+// A program folder in a temporary directory with configuration files written by the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "IniFile.h"
+#include "UiServices.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+
+class ConfigFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("files")));
+        qunsetenv("TAGSMITH_ANSI_CODEPAGE");
+        ResetConfigurationState();
+        ResetCurrentPrinterState();
+        SetProgramFolder(home.path());
+        IniFile::ClearCache();
+        SetUiServices(&ui);
+    }
+    void TearDown() override
+    {
+        SetUiServices(nullptr);
+        ResetConfigurationState();
+        ResetCurrentPrinterState();
+        IniFile::ClearCache();
+    }
+    void WriteFile(const QString& name, const QByteArray& content)
+    {
+        QFile file(FilesFolder() + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    QTemporaryDir home;
+    RecordingUiServices ui;
+};
