@@ -3,10 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Readable, unique test names: the string's letters and digits, cut short, and the index.
+std::string case_name(const std::string& text, size_t index)
+{
+    std::string name;
+    for (char c : text) {
+        if (name.size() < 24 && std::isalnum(static_cast<unsigned char>(c))) {
+            name += c;
+        }
+    }
+    return (name.empty() ? "empty" : name) + "_" + std::to_string(index);
+}
 
 struct refused_case {
     std::string port_string;
@@ -64,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"MEM", ZEMO_IO_INVALID_SETTING},
         refused_case{"MEM,", ZEMO_IO_INVALID_SETTING},
         refused_case{"MEM," + std::string(251, 'x'), ZEMO_IO_NAME_TOO_LONG},
-        refused_case{"NET," + std::string(4000, 'a'), ZEMO_IO_NAME_TOO_LONG}));
+        refused_case{"NET," + std::string(4000, 'a'), ZEMO_IO_NAME_TOO_LONG}),
+    [](const auto& info) { return case_name(info.param.port_string, info.index); });
 
 class AcceptedPortString : public ::testing::TestWithParam<std::string> {};
 
@@ -93,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "com1,baudrate_230400", "/dev/ttyUSB0,BAUDRATE_115200",
                       "COM2,BAUDRATE_1200", "LPT1", "lpt2", "/dev/lp0", "USB", "USB,0a5f:00D3",
                       "USB,0x1234:0xABCD", "USB,/dev/usb/lp0", "MEM,printer",
-                      "MEM," + std::string(250, 'x')));
+                      "MEM," + std::string(250, 'x')),
+    [](const auto& info) { return case_name(info.param, info.index); });
 
 TEST(PortObject, NullArgumentsAreRefused)
 {

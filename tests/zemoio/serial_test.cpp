@@ -122,6 +122,18 @@ TEST(SerialPort, MissingDeviceFailsToOpen)
     EXPECT_EQ(port.close(), ZEMO_IO_NOT_OPEN);
 }
 
+TEST(SerialPort, DeviceThatIsNoTerminalIsRefused)
+{
+    char path[] = "/tmp/zemoio-serial-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    close(file);
+    test_port port(std::string(path) + ",BAUDRATE_9600");
+    EXPECT_EQ(port.open(), ZEMO_IO_GET_ATTRIBUTES);
+    EXPECT_EQ(port.close(), ZEMO_IO_NOT_OPEN);
+    unlink(path);
+}
+
 // COM<n> counts in the order zemo_io_list_serial_ports shows; one past the end is missing.
 TEST(SerialPort, ListedPortsNumberTheComNames)
 {

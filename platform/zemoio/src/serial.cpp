@@ -1,42 +1,44 @@
-// COM<n>,BAUDRATE_<rate> and <device path>,BAUDRATE_<rate>: serial lines through libserialport,
-// 8 data bits, no parity, 1 stop bit, no flow control.
+// COM<n>,BAUDRATE_<rate> and <device path>,BAUDRATE_<rate>: serial lines, 8 data bits, no
+// parity, 1 stop bit, no flow control. libserialport enumerates the ports (COM<n> counts in its
+// order); the line itself is set up with termios, because libserialport's lookup refuses
+// devices that sysfs does not describe, such as pseudo terminals.
 #include "port_internal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <libserialport.h>
 #include <new>
+#include <termios.h>
+#include <unistd.h>
 
 namespace zemoio {
 namespace {
 
-constexpr int32_t supported_baud_rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200,
-                                            230400};
+struct baud_rate_entry {
+    int32_t rate;
+    speed_t speed;
+};
+
+constexpr baud_rate_entry supported_baud_rates[] = {
+    {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},    {19200, B19200},
+    {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
+};
 constexpr std::string_view baud_rate_prefix = "BAUDRATE_";
 
 struct serial_port : port_base {
     using port_base::port_base;
     std::string device;      // empty for COM<n>, resolved at open
     int32_t com_number = 0;  // 1-based index into the enumeration, 0 for a device path
-    int32_t baud_rate = 0;
-    sp_port* line = nullptr;
+    speed_t speed = B9600;
+    int fd = -1;
 };
 
 serial_port* as_serial(port_base* port)
 {
     return static_cast<serial_port*>(port);
-}
-
-void trace_serial_error(const serial_port* port, const char* step)
-{
-    if (!trace_enabled()) {
-        return;
-    }
-    char* message = sp_last_error_message();
-    trace("%s: %s failed: %s", port->port_string.c_str(), step,
-          message != nullptr ? message : "?");
-    sp_free_error_message(message);
 }
 
 // The device path of the n-th port in libserialport's enumeration, or empty.
@@ -57,22 +59,24 @@ std::string enumerated_device(int32_t number)
     return device;
 }
 
-int32_t configure(sp_port* line, int32_t baud_rate)
+int32_t configure(int fd, speed_t speed)
 {
-    // A fresh configuration leaves everything unset (-1) that is not named here, so the
-    // modem lines are not touched: pseudo terminals and USB adapters without them work.
-    sp_port_config* config = nullptr;
-    if (sp_new_config(&config) != SP_OK) {
+    termios line{};
+    if (tcgetattr(fd, &line) != 0) {
+        return ZEMO_IO_GET_ATTRIBUTES;
+    }
+    cfmakeraw(&line);  // no echo, no line editing, no translation of CR and LF
+    line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    line.c_cflag |= CS8 | CLOCAL | CREAD;
+    line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    line.c_cc[VMIN] = 1;
+    line.c_cc[VTIME] = 0;
+    if (cfsetispeed(&line, speed) != 0 || cfsetospeed(&line, speed) != 0 ||
+        tcsetattr(fd, TCSANOW, &line) != 0) {
         return ZEMO_IO_SET_ATTRIBUTES;
     }
-    const bool applied = sp_set_config_baudrate(config, baud_rate) == SP_OK &&
-                         sp_set_config_bits(config, 8) == SP_OK &&
-                         sp_set_config_parity(config, SP_PARITY_NONE) == SP_OK &&
-                         sp_set_config_stopbits(config, 1) == SP_OK &&
-                         sp_set_config_flowcontrol(config, SP_FLOWCONTROL_NONE) == SP_OK &&
-                         sp_set_config(line, config) == SP_OK;
-    sp_free_config(config);
-    return applied ? ZEMO_IO_OK : ZEMO_IO_SET_ATTRIBUTES;
+    tcflush(fd, TCIOFLUSH);  // bytes from before the open belong to nobody
+    return ZEMO_IO_OK;
 }
 
 int32_t serial_open(port_base* base)
@@ -86,69 +90,47 @@ int32_t serial_open(port_base* base)
         }
         return ZEMO_IO_OPEN_FAILED;
     }
-    sp_port* line = nullptr;
-    if (sp_get_port_by_name(device.c_str(), &line) != SP_OK) {
-        trace_serial_error(port, "lookup");
+    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (trace_enabled()) {
+            trace("%s: open %s: %s", port->port_string.c_str(), device.c_str(),
+                  std::strerror(errno));
+        }
         return ZEMO_IO_OPEN_FAILED;
     }
-    if (sp_open(line, SP_MODE_READ_WRITE) != SP_OK) {
-        trace_serial_error(port, "open");
-        sp_free_port(line);
-        return ZEMO_IO_OPEN_FAILED;
-    }
-    const int32_t configured = configure(line, port->baud_rate);
+    const int32_t configured = isatty(fd) ? configure(fd, port->speed) : ZEMO_IO_GET_ATTRIBUTES;
     if (configured != ZEMO_IO_OK) {
-        trace_serial_error(port, "configure");
-        sp_close(line);
-        sp_free_port(line);
+        if (trace_enabled()) {
+            trace("%s: line settings of %s refused: %s", port->port_string.c_str(),
+                  device.c_str(), std::strerror(errno));
+        }
+        close(fd);
         return configured;
     }
-    port->line = line;
+    port->fd = fd;
     return ZEMO_IO_OK;
 }
 
 void serial_close(port_base* base)
 {
     serial_port* port = as_serial(base);
-    if (port->line != nullptr) {
-        sp_close(port->line);
-        sp_free_port(port->line);
-        port->line = nullptr;
+    if (port->fd >= 0) {
+        close(port->fd);
+        port->fd = -1;
     }
 }
 
 int32_t serial_write(port_base* base, const uint8_t* data, int32_t count, int32_t* transferred)
 {
-    serial_port* port = as_serial(base);
-    // Allow the line time to shift the bytes out (10 bits each) on top of the stall time.
-    const int64_t line_time_ms = static_cast<int64_t>(count) * 10 * 1000 / port->baud_rate;
-    const int64_t timeout_ms = std::min<int64_t>(line_time_ms + base->write_timeout_ms, UINT_MAX);
-    const sp_return written =
-        sp_blocking_write(port->line, data, static_cast<size_t>(count),
-                          static_cast<unsigned int>(std::max<int64_t>(timeout_ms, 1)));
-    if (written < 0) {
-        trace_serial_error(port, "write");
-        return ZEMO_IO_WRITE_FAILED;
-    }
-    *transferred = static_cast<int32_t>(written);
-    return written == count ? ZEMO_IO_OK : ZEMO_IO_WRITE_TIMEOUT;
+    // The output queue drains at the line's rate; a write fails only when it stops draining.
+    return fd_write_all(as_serial(base)->fd, false, data, count, base->write_timeout_ms,
+                        transferred);
 }
 
 int32_t serial_read(port_base* base, uint8_t* buffer, int32_t size, int32_t timeout_ms,
                     int32_t* transferred)
 {
-    serial_port* port = as_serial(base);
-    // libserialport takes a timeout of 0 as "wait for ever"; no wait is a non-blocking read.
-    const sp_return received =
-        timeout_ms > 0 ? sp_blocking_read_next(port->line, buffer, static_cast<size_t>(size),
-                                               static_cast<unsigned int>(timeout_ms))
-                       : sp_nonblocking_read(port->line, buffer, static_cast<size_t>(size));
-    if (received < 0) {
-        trace_serial_error(port, "read");
-        return ZEMO_IO_READ_FAILED;
-    }
-    *transferred = static_cast<int32_t>(received);
-    return ZEMO_IO_OK;
+    return fd_read_some(as_serial(base)->fd, false, buffer, size, timeout_ms, transferred);
 }
 
 void serial_destroy(port_base* base)
@@ -165,20 +147,20 @@ const port_backend serial_backend = {
     .destroy = serial_destroy,
 };
 
-bool parse_baud_rate(std::string_view settings, int32_t* baud_rate)
+bool parse_baud_rate(std::string_view settings, speed_t* speed)
 {
     int64_t rate = 0;
     if (!starts_with_ignore_case(settings, baud_rate_prefix) ||
         !parse_decimal(settings.substr(baud_rate_prefix.size()), INT32_MAX, &rate)) {
         return false;
     }
-    const auto* found = std::find(std::begin(supported_baud_rates),
-                                  std::end(supported_baud_rates), rate);
-    if (found == std::end(supported_baud_rates)) {
-        return false;
+    for (const baud_rate_entry& entry : supported_baud_rates) {
+        if (entry.rate == rate) {
+            *speed = entry.speed;
+            return true;
+        }
     }
-    *baud_rate = *found;
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -187,8 +169,8 @@ int32_t create_serial_port(std::string_view port_string, std::string_view device
                            int32_t com_number, std::string_view settings, bool has_settings,
                            port_base** out)
 {
-    int32_t baud_rate = 0;
-    if (!has_settings || !parse_baud_rate(settings, &baud_rate)) {
+    speed_t speed = B9600;
+    if (!has_settings || !parse_baud_rate(settings, &speed)) {
         return ZEMO_IO_INVALID_BAUDRATE;
     }
     auto* port = new (std::nothrow) serial_port(&serial_backend, port_string);
@@ -197,7 +179,7 @@ int32_t create_serial_port(std::string_view port_string, std::string_view device
     }
     port->device = std::string(device);
     port->com_number = com_number;
-    port->baud_rate = baud_rate;
+    port->speed = speed;
     *out = port;
     return ZEMO_IO_OK;
 }
