@@ -122,7 +122,9 @@ TEST(ExampleProfiles, AllLoadAndDescribeTheirPrinter) {
         const uint8_t probe[] = {0x1B, 0x1B, 0x08};
         const auto reply = printer.Receive(probe, sizeof probe);
         EXPECT_EQ(reply.size(), example.probe ? 1u : 0u) << example.file;
-        if (example.probe && !reply.empty()) EXPECT_EQ(reply[0], example.probeReply);
+        if (example.probe && !reply.empty()) {
+            EXPECT_EQ(reply[0], example.probeReply);
+        }
         EXPECT_TRUE(BlockIsValid(printer.parameterBlock())) << example.file;
     }
 }

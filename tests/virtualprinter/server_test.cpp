@@ -201,22 +201,17 @@ TEST_F(Mem, DelayedRepliesKeepTheirOrder) {
     EXPECT_EQ(ReadPort(port, 4), "\x04\x05\x06\x01");
 }
 
-TEST_F(Mem, DroppedConnectionFailsTheReads) {
+TEST_F(Mem, DroppedConnectionFailsTheReadsAfterTheLastAnsweredRequest) {
     Faults faults;
     faults.dropAfterRequests = 1;
     printer.setFaults(faults);
     ASSERT_EQ(WritePort(port, "ZZZGETVERSION\r\n"), ZEMO_IO_OK);
+    EXPECT_EQ(ReadPort(port, 3), "\x04\x05\x06");
+    WritePort(port, "ZZZGETVERSION\r\n");
     auto* object = static_cast<zemo_io_port*>(port);
     char buffer[16];
     int32_t got = 0;
-    int32_t result = ZEMO_IO_OK;
-    std::string received;
-    for (int attempt = 0; attempt < 30 && result == ZEMO_IO_OK; ++attempt) {
-        result = object->read(object, buffer, 0, sizeof buffer, &got);
-        if (result == ZEMO_IO_OK) received.append(buffer, static_cast<size_t>(std::max(got, 0)));
-    }
-    EXPECT_EQ(received, "\x04\x05\x06");
-    EXPECT_EQ(result, ZEMO_IO_READ_FAILED);
+    EXPECT_EQ(object->read(object, buffer, 0, sizeof buffer, &got), ZEMO_IO_READ_FAILED);
 }
 
 // ---- pseudo terminal ----

@@ -129,7 +129,17 @@ const ExchangeCase kExchanges[] = {
     {"print_esc_profile", Esc, "\x1B@hello\n", "", "print-esc"},
 };
 
+void PrintTo(const ExchangeCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<ExchangeCase> Requests() {
+    std::vector<ExchangeCase> requests;
+    for (const ExchangeCase& c : kExchanges)
+        if (!std::string(c.kind).starts_with("print-")) requests.push_back(c);
+    return requests;
+}
+
 class Exchange : public ::testing::TestWithParam<ExchangeCase> {};
+class SplitExchange : public ::testing::TestWithParam<ExchangeCase> {};
 
 TEST_P(Exchange, WholeRequestGetsExactReplyAndIsRecorded) {
     const ExchangeCase& c = GetParam();
@@ -150,14 +160,15 @@ TEST_P(Exchange, WholeRequestGetsExactReplyAndIsRecorded) {
     }
 }
 
-TEST_P(Exchange, RequestSplitIntoSingleBytesGetsTheSameReply) {
+TEST_P(SplitExchange, RequestSplitIntoSingleBytesGetsTheSameReply) {
     const ExchangeCase& c = GetParam();
-    if (std::string(c.kind).starts_with("print-")) GTEST_SKIP() << "print data has no reply";
     VirtualPrinter printer(c.profile());
     std::vector<uint8_t> reply;
     for (size_t i = 0; i < c.request.size(); ++i) {
         const auto part = printer.Receive(reinterpret_cast<const uint8_t*>(&c.request[i]), 1);
-        if (i + 1 < c.request.size()) EXPECT_TRUE(part.empty()) << "early reply at byte " << i;
+        if (i + 1 < c.request.size()) {
+            EXPECT_TRUE(part.empty()) << "early reply at byte " << i;
+        }
         reply.insert(reply.end(), part.begin(), part.end());
     }
     EXPECT_EQ(reply, B(c.reply));
@@ -168,6 +179,8 @@ TEST_P(Exchange, RequestSplitIntoSingleBytesGetsTheSameReply) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Exchange, ::testing::ValuesIn(kExchanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, SplitExchange, ::testing::ValuesIn(Requests()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Stream, PrintDataAroundRequestsIsRecordedInOrder) {
@@ -241,6 +254,8 @@ struct WriteForm {
     std::string write;
     std::string read;
 };
+
+void PrintTo(const WriteForm& form, std::ostream* out) { *out << form.name; }
 
 class BlockWrite : public ::testing::TestWithParam<WriteForm> {};
 
@@ -365,6 +380,8 @@ Faults ShortReply(int size) {
     faults.shortReply = size;
     return faults;
 }
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class FaultReply : public ::testing::TestWithParam<FaultCase> {};
 

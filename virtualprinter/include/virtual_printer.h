@@ -191,8 +191,9 @@ private:
 };
 
 // Puts a printer behind the zemoio port string "MEM,<name>". Every open of that port starts a
-// session; replies are pushed back (after the delay fault, from a worker thread); the
-// dropped-connection fault makes the port's reads fail.
+// session; replies are pushed back (after the delay fault, from a worker thread). With the
+// dropped-connection fault the N-th reply can still be read; the next request makes the port's
+// reads fail.
 class MemPeer {
 public:
     MemPeer(VirtualPrinter& printer, std::string name);

@@ -53,8 +53,11 @@ struct MemPeer::Impl {
         {
             std::lock_guard lock(self->mutex);
             if (!self->session) self->session = self->printer.OpenSession();
+            // zemoio forgets queued bytes on a drop: a reply that went out with the last
+            // request is left to be read, and the drop strikes at the next request.
+            const bool alreadyDropped = self->session->Dropped();
             reply = self->session->Receive(data, static_cast<size_t>(count));
-            drop = self->session->Dropped();
+            drop = alreadyDropped || (self->session->Dropped() && reply.empty());
             const int delay = self->printer.faults().delayMs;
             // Queue behind any reply still waiting, so replies keep their order.
             if (delay > 0 || !self->queue.empty()) {
