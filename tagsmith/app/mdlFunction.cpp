@@ -458,7 +458,9 @@ QString FormatThousands(const QString& text)
 {
     bool ok = false;
     // The text is a whole number written with digits; ".10" keeps the dot whatever the locale.
-    double value = QLocale::c().toDouble(text + QStringLiteral(".10"), &ok);
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
+    double value = plain.toDouble(text + QStringLiteral(".10"), &ok);
     if (!ok || !std::isfinite(value)) return {};
     QLocale locale;
     QString formatted = locale.toString(value, 'f', 2);
