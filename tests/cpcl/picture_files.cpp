@@ -34,12 +34,21 @@ void Pixels::Set(int x, int y, uint8_t r, uint8_t g, uint8_t b)
 
 std::string TempPath(const std::string& name)
 {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("cpcl_tests_" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return (folder / name).string();
+    // Removed with everything in it when the process ends.
+    struct Folder {
+        std::filesystem::path path;
+        Folder() : path(std::filesystem::temp_directory_path() / ("cpcl_tests_" + std::to_string(getpid())))
+        {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return (folder.path / name).string();
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes)
