@@ -52,7 +52,9 @@ TEST(TarvekCreate, AnyNonEmptyNameIsAModel)
         void* printer = reinterpret_cast<void*>(0x1);
         EXPECT_EQ(PrtPrinterCreatorW(&printer, c.name), c.expected);
         EXPECT_EQ(printer != nullptr, c.expected == 0);
-        if (printer != nullptr) EXPECT_EQ(PrtPrinterDestroy(printer), 0);
+        if (printer != nullptr) {
+            EXPECT_EQ(PrtPrinterDestroy(printer), 0);
+        }
     }
     void* printer = reinterpret_cast<void*>(0x1);
     EXPECT_EQ(PrtPrinterCreatorA(&printer, ""), -8);

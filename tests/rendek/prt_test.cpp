@@ -32,7 +32,9 @@ protected:
     }
     void TearDown() override
     {
-        if (printer != nullptr) EXPECT_EQ(PrtPrinterDestroy(printer), 0);
+        if (printer != nullptr) {
+            EXPECT_EQ(PrtPrinterDestroy(printer), 0);
+        }
         PrtSetPauseFunction(nullptr);
     }
     int32_t Open(const std::string& port) { return PrtPortOpenA(printer, port.c_str()); }
@@ -301,6 +303,12 @@ struct ReadUntilCase {
     std::string expectedStored;
     size_t expectedPauses;
 };
+
+// Keeps the case title, not its bytes, in test listings.
+void PrintTo(const ReadUntilCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
 
 class RendekReadUntil : public RendekPrinter, public ::testing::WithParamInterface<ReadUntilCase> {};
 
