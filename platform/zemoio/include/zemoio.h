@@ -15,13 +15,26 @@
  *   USB,/dev/usb/lp<n>               a USB printer through the kernel's usblp device
  *   MEM,<name>                       an in-process peer registered with zemo_io_mem_register
  *
- * Reads wait a short time for the first byte (ZEMOIO_READ_TIMEOUT_MS, default 100 ms) and
- * then return whatever has arrived; they never wait to fill the buffer. Answering 0 bytes is a
- * success. Setting ZEMOIO_TRACE=1 in the environment writes a trace of every operation to
+ * Scheme names and "BAUDRATE_" are matched without regard to letter case. A NET host may be a
+ * name, an IPv4 address, a bare IPv6 address or one in brackets ([::1]:9100); the port number
+ * is 1 to 65535. Baud rates: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400.
+ * A device path with ",BAUDRATE_<rate>" is a serial line, without it a write-only port.
+ *
+ * Time limits: a TCP connect gives up after 3 s (ZEMO_IO_NET_UNREACHABLE). Reads wait a short
+ * time for the first byte (ZEMOIO_READ_TIMEOUT_MS, default 100 ms, or zemo_io_set_read_timeout)
+ * and then return whatever has arrived; they never wait to fill the buffer. Answering 0 bytes
+ * is a success. A write fails with ZEMO_IO_WRITE_TIMEOUT when the device takes no byte for
+ * ZEMOIO_WRITE_TIMEOUT_MS (default 5000 ms). Both variables are read when a port is created.
+ *
+ * Setting ZEMOIO_TRACE (to anything but "" or "0") writes a trace of every operation to
  * stderr, or to the callback set with zemo_io_set_trace.
  *
  * No operation throws or aborts on bad input: a null pointer or a malformed port string is
- * refused with a code.
+ * refused with a code. The operations of one port object may be called from several threads;
+ * they run one at a time (a close waits for a read under way to end).
+ *
+ * USB failures that come from libusb answer -1101 to -1112 (LIBUSB_ERROR_IO to
+ * LIBUSB_ERROR_NOT_SUPPORTED, in libusb's order) or -1199 for any other libusb error.
  */
 #ifndef ZEMOIO_H
 #define ZEMOIO_H
@@ -38,11 +51,11 @@ enum {
     ZEMO_IO_ERROR = -300,               /* general port error */
     ZEMO_IO_INVALID_SETTING = -301,     /* malformed port string (empty, unknown scheme, bad number) */
     ZEMO_IO_NAME_TOO_LONG = -302,       /* port string longer than ZEMO_IO_MAX_PORT_STRING */
-    ZEMO_IO_INVALID_HANDLE = -308,      /* null port object or null argument */
+    ZEMO_IO_INVALID_HANDLE = -308,      /* null or unknown port object, null argument, negative count */
     ZEMO_IO_NOT_OPEN = -309,            /* operation on a port that is not open */
     ZEMO_IO_ALREADY_OPEN = -310,        /* open on a port that is open */
-    ZEMO_IO_OPEN_FAILED = -311,         /* device missing or refused */
-    ZEMO_IO_GET_ATTRIBUTES = -312,
+    ZEMO_IO_OPEN_FAILED = -311,         /* device missing or refused; MEM name not registered */
+    ZEMO_IO_GET_ATTRIBUTES = -312,      /* serial device is not a terminal */
     ZEMO_IO_SET_ATTRIBUTES = -313,      /* serial line settings refused */
     ZEMO_IO_WRITE_FAILED = -321,
     ZEMO_IO_WRITE_TIMEOUT = -322,
@@ -52,9 +65,9 @@ enum {
     ZEMO_IO_INVALID_BAUDRATE = -351,    /* baud rate missing or not one the line supports */
     ZEMO_IO_NET_UNREACHABLE = -352,     /* host unknown, refused, or connect timed out */
     ZEMO_IO_INVALID_HANDSHAKE = -361,
-    ZEMO_IO_INVALID_USB_PATH = -371,
-    ZEMO_IO_USB_NOT_FOUND = -372,
-    ZEMO_IO_USB_BUSY = -373
+    ZEMO_IO_INVALID_USB_PATH = -371,    /* USB,<x> that is neither <vid>:<pid> nor a path */
+    ZEMO_IO_USB_NOT_FOUND = -372,       /* no such printer attached, or no usblp device file */
+    ZEMO_IO_USB_BUSY = -373             /* the printer's interface is claimed by another program */
 };
 
 #define ZEMO_IO_MAX_PORT_STRING 254
@@ -89,13 +102,17 @@ struct zemo_io_port {
  */
 int32_t zemo_io_port_creator(void** port, const char* port_string);
 
-/* Closes the port if open and frees it. Null is accepted and answers ZEMO_IO_INVALID_HANDLE. */
+/* Closes the port if open and frees it. Null, or a pointer that is not a live port (one
+ * destroyed already), is refused with ZEMO_IO_INVALID_HANDLE and nothing is freed. */
 int32_t zemo_io_port_destroy(void* port);
 
-/* First-byte wait of reads on this port, in milliseconds (0 = do not wait). */
+/* First-byte wait of reads on this port, in milliseconds (0 = do not wait, at most 600000);
+ * takes effect from the next read. ZEMO_IO_INVALID_SETTING for a value out of range,
+ * ZEMO_IO_INVALID_HANDLE for a null or unknown port. */
 int32_t zemo_io_set_read_timeout(void* port, int32_t milliseconds);
 
-/* Trace sink; null restores stderr. Tracing is on when ZEMOIO_TRACE is set or after enabling. */
+/* Trace sink; null restores stderr. Tracing starts on when ZEMOIO_TRACE is set; this call
+ * switches it on (enabled != 0) or off. The callback runs under a lock, one line at a time. */
 typedef void (*zemo_io_trace_callback)(const char* line, void* context);
 void zemo_io_set_trace(zemo_io_trace_callback callback, void* context, int enabled);
 
@@ -104,6 +121,11 @@ void zemo_io_set_trace(zemo_io_trace_callback callback, void* context, int enabl
  * peer, and every write on a MEM port opened on that name is handed to received(). The peer
  * answers by calling zemo_io_mem_push, at once or later from any thread; reads on the port
  * take pushed bytes in order. Callbacks run on the thread of the port operation.
+ *
+ * Each name has one queue of pushed bytes. Opening a port on the name starts a fresh
+ * connection: bytes left from before and an earlier drop are forgotten. Callbacks may push,
+ * drop or unregister, but must not call operations of the port that is calling them. Once
+ * zemo_io_mem_unregister has returned, the peer is never called again.
  */
 typedef struct zemo_io_mem_peer {
     void* context;
@@ -112,17 +134,26 @@ typedef struct zemo_io_mem_peer {
     void (*received)(void* context, const uint8_t* data, int32_t count);
 } zemo_io_mem_peer;
 
-/* Registers (or replaces) the peer under name. 0, or ZEMO_IO_INVALID_SETTING for a bad name. */
+/* Registers (or replaces) the peer under name; the table is copied. Ports open on a replaced
+ * peer go on with the new one. 0, ZEMO_IO_INVALID_SETTING for an empty or too long name,
+ * ZEMO_IO_INVALID_HANDLE for a null name, peer or received callback. */
 int32_t zemo_io_mem_register(const char* name, const zemo_io_mem_peer* peer);
-/* Removes the peer; open ports on it then fail their writes and reads with ZEMO_IO_*_FAILED. */
+/* Removes the peer; open ports on it then fail their writes and reads with ZEMO_IO_*_FAILED,
+ * and a read waiting on it ends at once. Waits for a callback under way on another thread.
+ * ZEMO_IO_INVALID_SETTING when the name is not registered. */
 int32_t zemo_io_mem_unregister(const char* name);
-/* Queues bytes for the ports open on name to read. */
+/* Queues bytes for the ports open on name to read, waking a waiting read.
+ * ZEMO_IO_INVALID_SETTING when the name is not registered. */
 int32_t zemo_io_mem_push(const char* name, const void* data, int32_t count);
-/* Makes the next reads on name fail with ZEMO_IO_READ_FAILED, as a dropped connection. */
+/* Makes the reads on name fail with ZEMO_IO_READ_FAILED until a port opens on it again, as a
+ * dropped connection; bytes queued and not yet read are lost. A waiting read ends at once. */
 int32_t zemo_io_mem_drop(const char* name);
 
 /* Serial ports in enumeration order (the order COMn counts in), as device paths separated by
- * '\n' into buffer. Answers the number of ports, or a negative code. */
+ * '\n' into buffer, terminated by a zero byte. Answers the number of ports, or a negative code:
+ * ZEMO_IO_INVALID_HANDLE for a null buffer or a size below 1, ZEMO_IO_ERROR when enumeration
+ * fails or the list does not fit (the buffer then holds an empty string: a cut list would
+ * renumber the COMn names). */
 int32_t zemo_io_list_serial_ports(char* buffer, int32_t size);
 
 #ifdef __cplusplus

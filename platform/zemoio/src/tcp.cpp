@@ -70,7 +70,6 @@ int32_t tcp_open(port_base* base)
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_ADDRCONFIG;
     addrinfo* addresses = nullptr;
     const int lookup = getaddrinfo(port->host.c_str(), port->service.c_str(), &hints, &addresses);
     if (lookup != 0 || addresses == nullptr) {
