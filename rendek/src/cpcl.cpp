@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "graphics.h"
@@ -84,17 +85,22 @@ int32_t Finish(PrinterObject* printer, CommandContext& context, int32_t result)
     return latchedError;
 }
 
-std::string Format(const char* format, va_list arguments)
+// Formats a command; -2 when it is too long to format at all, -9 without memory.
+int32_t Format(std::string& text, const char* format, va_list arguments)
 {
     va_list copy;
     va_copy(copy, arguments);
     const int length = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    if (length <= 0) return std::string();
-    std::string text(size_t(length) + 1, '\0');
+    if (length < 0) return RENDEK_BUFFER_TOO_SMALL;
+    try {
+        text.assign(size_t(length) + 1, '\0');
+    } catch (const std::bad_alloc&) {
+        return RENDEK_OUT_OF_MEMORY;
+    }
     std::vsnprintf(text.data(), text.size(), format, arguments);
     text.resize(size_t(length));
-    return text;
+    return RENDEK_OK;
 }
 
 // Appends a command when it fits in the free space; -2 and nothing appended when it does not.
@@ -120,11 +126,12 @@ int32_t Command(void* handle, bool valid, const char* format, ...)
         } else if (!valid) {
             result = RENDEK_PARAMETER_ERROR;
         } else {
+            std::string text;
             va_list arguments;
             va_start(arguments, format);
-            const std::string text = Format(format, arguments);
+            result = Format(text, format, arguments);
             va_end(arguments);
-            result = Append(*context, text.data(), text.size());
+            if (result == RENDEK_OK) result = Append(*context, text.data(), text.size());
         }
     }
     return Finish(printer, *context, result);
@@ -176,7 +183,11 @@ int32_t ToAnsi(const char16_t* text, std::string& out)
     } catch (const std::bad_alloc&) {
         return latchedError = RENDEK_OUT_OF_MEMORY;
     }
-    if (!printercore::Utf16ToAnsi(text, out)) return latchedError = EILSEQ;
+    try {
+        if (!printercore::Utf16ToAnsi(text, out)) return latchedError = EILSEQ;
+    } catch (const std::bad_alloc&) {
+        return latchedError = RENDEK_OUT_OF_MEMORY;
+    }
     if (out.size() + 1 > 2 * units + 2) return latchedError = RENDEK_BUFFER_TOO_SMALL;
     return RENDEK_OK;
 }
@@ -184,15 +195,23 @@ int32_t ToAnsi(const char16_t* text, std::string& out)
 // A UTF-16 path in the file system's encoding (UTF-8).
 bool PathFromUtf16(const char16_t* path, std::string& out)
 {
-    std::string converted;
-    if (!printercore::Convert(printercore::Utf16Name(), "UTF-8",
-                              std::string(reinterpret_cast<const char*>(path),
-                                          std::char_traits<char16_t>::length(path) * 2),
-                              converted)) {
+    try {
+        return printercore::Convert(printercore::Utf16Name(), "UTF-8",
+                                    std::string(reinterpret_cast<const char*>(path),
+                                                std::char_traits<char16_t>::length(path) * 2),
+                                    out);
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    out = converted;
-    return true;
+}
+
+bool AnsiPathToUtf16(const char* path, std::u16string& out)
+{
+    try {
+        return printercore::AnsiToUtf16(path, out);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 int32_t ImageFromPath(void* handle, int32_t vertical, int32_t x, int32_t y, const std::string& path)
@@ -410,7 +429,7 @@ RENDEK_API int32_t CPCL_AddImageA(void* printer, int32_t vertical, int32_t x, in
         rendek::latchedError = RENDEK_PARAMETER_ERROR;
     } else if (std::strlen(path) > size_t(rendek::kMaxImagePathCharacters)) {
         rendek::latchedError = ENAMETOOLONG;
-    } else if (!printercore::AnsiToUtf16(path, wide)) {
+    } else if (!rendek::AnsiPathToUtf16(path, wide)) {
         rendek::latchedError = EILSEQ;
     } else {
         rendek::latchedError = RENDEK_OK;
