@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"NET,[::1", ZEMO_IO_INVALID_SETTING},
         refused_case{"NET,[::1]9100", ZEMO_IO_INVALID_SETTING},
         refused_case{"NET,host name", ZEMO_IO_INVALID_SETTING},
+        refused_case{"NET,host,9100", ZEMO_IO_INVALID_SETTING},
         refused_case{"COM1", ZEMO_IO_INVALID_BAUDRATE},
         refused_case{"COM1,", ZEMO_IO_INVALID_BAUDRATE},
         refused_case{"COM1,BAUDRATE_1234", ZEMO_IO_INVALID_BAUDRATE},

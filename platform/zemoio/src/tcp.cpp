@@ -134,7 +134,7 @@ bool valid_host(std::string_view host)
         return false;
     }
     for (char c : host) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '[' || c == ']') {
+        if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == ',' || c == '[' || c == ']') {
             return false;
         }
     }
