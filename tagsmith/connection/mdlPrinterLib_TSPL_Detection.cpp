@@ -1,0 +1,135 @@
+// Protocol detection and the firmware version gate of unit mdlPrinterLib_TSPL.
+#include <QStringList>
+#include <algorithm>
+#include <array>
+
+#include "Pause.h"
+#include "PrinterCMD.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+#include "mdlPrinterLib_TSPL.h"
+
+namespace {
+
+// Detection and the gate record their own codes here instead of in LastResult.
+int32_t detectionResult = 0;
+
+constexpr uint8_t kLanguageProbe[] = {0x1B, 0x1B, 0x08};
+constexpr char kVersionRequest[] = "ZZZGETVERSION\r\n";
+constexpr int kExchangePauseMs = 100;
+// The version reply holds one byte per component; the gate asks for major, minor, revision.
+constexpr int kVersionBytes = 3;
+
+// Single-language types: the protocol table's lists, asked in this order (a type listed under
+// both CPCL and TSPL is CPCL).
+struct ProtocolListEntry {
+    const char* key;
+    int32_t protocol;
+};
+constexpr std::array<ProtocolListEntry, 4> kProtocolTableOrder = {{
+    {"CPCL", ProtocolCpcl},
+    {"TSPL", ProtocolTspl},
+    {"ESC", ProtocolEsc},
+    {"ZPL", ProtocolZpl},
+}};
+
+struct LanguageWord {
+    const char* word;
+    int32_t protocol;
+};
+constexpr std::array<LanguageWord, 3> kLanguageWords = {{
+    {"TSC", ProtocolTspl},
+    {"ZPL", ProtocolZpl},
+    {"EPL", ProtocolEpl},
+}};
+
+int32_t ProbeLanguage()
+{
+    PrinterBinding& binding = TsplBinding();
+    detectionResult = binding.Write(kLanguageProbe, static_cast<int32_t>(sizeof kLanguageProbe));
+    Pause(kExchangePauseMs);
+    uint8_t reply[1] = {};
+    int32_t received = 0;
+    detectionResult = binding.Read(reply, 1, &received);
+    return ProtocolFromProbeReply(detectionResult, reply, received);
+}
+
+}  // namespace
+
+int32_t DetectionResult() { return detectionResult; }
+
+int32_t ProtocolFromProbeReply(int32_t readResult, const uint8_t* data, int32_t received)
+{
+    if (readResult != 0 || received < 1 || !data) return ProtocolEsc;
+    return data[0];
+}
+
+int32_t ProtocolFromLanguageKey(const QString& reply)
+{
+    const QString word = reply.toUpper();
+    for (const LanguageWord& entry : kLanguageWords)
+        if (word == QLatin1String(entry.word)) return entry.protocol;
+    return ProtocolZpl;
+}
+
+int32_t DetectProtocol()
+{
+    const QString type = CurPrinterType;
+    if (TypeListedEnclosed(type, ParameterSetValue(QStringLiteral("HaveTwoProtocol")))) {
+        // Key-protocol printers name their language; the others answer the probe with a code.
+        if (TypeListedEnclosed(type, ParameterSetValue(QStringLiteral("GDS"))))
+            return ProtocolFromLanguageKey(KeyGetVal(QString::fromLatin1(Key_ppl)));
+        return ProbeLanguage();
+    }
+    for (const ProtocolListEntry& entry : kProtocolTableOrder) {
+        const QString list = ReadIniValue(ProtocolTypeFileName, QStringLiteral("Protocol"), QLatin1String(entry.key));
+        if (TypeListedEnclosed(type, list)) return entry.protocol;
+    }
+    return ProtocolTspl;
+}
+
+// The gate's rule: the printer's version is the three bytes major, minor, revision; the
+// required text is split at "." into decimal parts. The printer passes when its
+// (major, minor, revision) is at least the required one, compared numerically component by
+// component in that order, the first difference deciding ("1.03.0" asks for 1.3.0, so a
+// printer at 1.3.0 or 1.10.0 or 2.0.0 passes and one at 1.2.9 does not). Fewer than three
+// reply bytes is no answer: the Seagull dialog, which every firmware understands, is the safe
+// choice then.
+bool VersionAtLeast(const uint8_t* version, int32_t received, const QString& required)
+{
+    if (!version || received < kVersionBytes) return false;
+    const QStringList parts = required.split(QLatin1Char('.'));
+    for (int position = 0; position < kVersionBytes; ++position) {
+        long long wanted = 0;
+        if (position < parts.size()) {
+            bool ok = false;
+            wanted = parts[position].trimmed().toLongLong(&ok, 10);
+            if (!ok) wanted = 0;
+        }
+        const long long have = version[position];
+        if (have != wanted) return have > wanted;
+    }
+    return true;
+}
+
+bool VersionGate(const QString& required)
+{
+    PrinterBinding& binding = TsplBinding();
+    const int32_t opened = binding.Open(CurPortString);
+    if (opened != 0 && opened != kPortAlreadyOpen) {
+        ShowOpenErrorCodeFirst(opened);
+        return false;
+    }
+    bool passed = false;
+    detectionResult = binding.Write(kVersionRequest, static_cast<int32_t>(sizeof kVersionRequest - 1));
+    if (detectionResult == 0) {
+        Pause(kExchangePauseMs);
+        uint8_t reply[kVersionBytes] = {};
+        int32_t received = 0;
+        detectionResult = binding.Read(reply, kVersionBytes, &received);
+        // Only a read that answered 0 with all three bytes is a version.
+        passed = detectionResult == 0 && received == kVersionBytes && VersionAtLeast(reply, received, required);
+    }
+    binding.Close();
+    return passed;
+}

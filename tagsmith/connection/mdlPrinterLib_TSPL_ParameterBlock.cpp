@@ -1,0 +1,134 @@
+// The parameter block exchanges of unit mdlPrinterLib_TSPL: the whole 256-byte configuration
+// image is read and written in one piece through the TSPL binding, whatever the printer's
+// language; only the request bytes follow CurProtocol.
+#include <algorithm>
+#include <cstring>
+
+#include "Pause.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+#include "mdlPrinterLib_TSPL.h"
+
+namespace {
+
+constexpr int32_t kBlockSize = 256;
+constexpr int kReadRequestPauseMs = 200;   // printer gathers the block
+constexpr int kAfterReadPauseMs = 50;
+constexpr int kWriteRequestPauseMs = 20;   // printer gets ready for the block
+constexpr int kReadPauseMs = 100;          // between tries of one read
+constexpr int kReadAttempts = 2;
+
+constexpr char kReadRequestTspl[] = "ZZZCR\n";
+constexpr char kWriteRequestTspl[] = "ZZZCW ";
+constexpr char kReadRequestOther[] = "\x12" "b";
+constexpr char kWriteRequestOther[] = "\x12" "c";
+
+// Opens CurPortString through the TSPL binding (which retries on 5); 0 and 5 mean open.
+bool OpenBlockPort()
+{
+    LastResult = TsplBinding().Open(CurPortString);
+    return LastResult == 0 || LastResult == kPortAlreadyOpen;
+}
+
+int32_t WriteBytes(const void* data, int32_t count)
+{
+    LastResult = TsplBinding().Write(data, count);
+    return LastResult;
+}
+
+}  // namespace
+
+uint16_t ParameterBlockChecksum(const ParameterBlock& block)
+{
+    return Sum16(QByteArray::fromRawData(reinterpret_cast<const char*>(block.data()), kBlockSize), kBlockSize - 2);
+}
+
+void SealParameterBlock(ParameterBlock& block)
+{
+    const uint16_t sum = ParameterBlockChecksum(block);
+    block[254] = static_cast<uint8_t>(sum & 0xFF);
+    block[255] = static_cast<uint8_t>(sum >> 8);
+}
+
+QByteArray ParameterBlockReadRequest(int32_t protocol)
+{
+    return protocol == ProtocolTspl ? QByteArray(kReadRequestTspl) : QByteArray(kReadRequestOther, 2);
+}
+
+QByteArray ParameterBlockWriteRequest(int32_t protocol)
+{
+    return protocol == ProtocolTspl ? QByteArray(kWriteRequestTspl) : QByteArray(kWriteRequestOther, 2);
+}
+
+ParameterBlockCheck CheckParameterBlock(const ParameterBlock& block)
+{
+    if (block[0] != ParameterBlockMagic) return ParameterBlockCheck::WrongMagic;
+    const uint16_t sum = ParameterBlockChecksum(block);
+    if (block[254] != (sum & 0xFF) || block[255] != (sum >> 8)) return ParameterBlockCheck::WrongChecksum;
+    return ParameterBlockCheck::Ok;
+}
+
+bool ReadParameterBlock(ParameterBlock& destination, QString& resultText)
+{
+    resultText = QStringLiteral("OK");
+    if (!OpenBlockPort()) {
+        resultText = LangText(QStringLiteral("_Err_OpenPort"));
+        return false;
+    }
+    PrinterBinding& binding = TsplBinding();
+    ParameterBlock received{};
+    const QByteArray request = ParameterBlockReadRequest(CurProtocol);
+    if (WriteBytes(request.constData(), static_cast<int32_t>(request.size())) != 0) {
+        resultText = LangText(QStringLiteral("_Err_WriteData"));
+        binding.Close();
+        return false;
+    }
+    Pause(kReadRequestPauseMs);
+    int32_t total = 0;
+    LastResult = binding.ReadExact(received.data(), kBlockSize, &total, kReadPauseMs, kReadAttempts);
+    total = std::clamp(total, 0, kBlockSize);
+    Pause(kAfterReadPauseMs);
+    // A slow printer may still be sending: fetch the rest and put it behind what came. Any
+    // shortfall counts, also when the bytes that did come already reach into the checksum.
+    if (total < kBlockSize) {
+        ParameterBlock rest{};
+        int32_t more = 0;
+        LastResult = binding.ReadExact(rest.data(), kBlockSize - total, &more, kReadPauseMs, kReadAttempts);
+        more = std::clamp(more, 0, kBlockSize - total);
+        std::memcpy(received.data() + total, rest.data(), static_cast<size_t>(more));
+    }
+    switch (CheckParameterBlock(received)) {
+    case ParameterBlockCheck::WrongMagic:
+        resultText = LangText(QStringLiteral("_Err_ReadData"));
+        binding.Close();
+        return false;
+    case ParameterBlockCheck::WrongChecksum:
+        resultText = LangText(QStringLiteral("_Err_CheckSum"));
+        binding.Close();
+        return false;
+    case ParameterBlockCheck::Ok:
+        break;
+    }
+    destination = received;
+    binding.Close();
+    return true;
+}
+
+bool WriteParameterBlock(ParameterBlock block)
+{
+    if (!OpenBlockPort()) {
+        ShowOpenErrorCodeFirst(LastResult);
+        return false;
+    }
+    PrinterBinding& binding = TsplBinding();
+    const QByteArray request = ParameterBlockWriteRequest(CurProtocol);
+    SealParameterBlock(block);
+    if (WriteBytes(request.constData(), static_cast<int32_t>(request.size())) != 0) {
+        binding.Close();
+        return false;
+    }
+    Pause(kWriteRequestPauseMs);
+    const bool written = WriteBytes(block.data(), kBlockSize) == 0;
+    binding.Close();
+    return written;
+}

@@ -1,0 +1,192 @@
+#include "PrinterCMD.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "Pause.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+#include "mdlPrinterLib.h"
+
+namespace {
+
+// Held by AcquirePort between a download's first and last request; the download worker and
+// the window thread both look at it.
+std::atomic<bool> portHeld{false};
+
+QByteArray Concatenate(std::initializer_list<QByteArray> pieces)
+{
+    QByteArray line;
+    for (const QByteArray& piece : pieces) line += piece;
+    return line;
+}
+
+QByteArray Quoted(const QString& text) { return '"' + KeyTextBytes(text) + '"'; }
+
+QString AsciiLower(QString text)
+{
+    for (QChar& c : text)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+    return text;
+}
+
+// One protocol-switched write of the whole request; its code goes to LastResult.
+int SendRequest(const QByteArray& request)
+{
+    const int32_t result = ProtocolWrite(request.constData(), static_cast<int32_t>(request.size()));
+    LastResult = result;
+    return result == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+QByteArray KeyTextBytes(const QString& text) { return TextToCodePage(text, AnsiCodePage()); }
+
+QByteArray KeyRequestDo(const QString& key)
+{
+    return Concatenate({QByteArray(KeyRequestPrefix, KeyRequestPrefixLength), KeyOperationDo, KeyTextBytes(key),
+                        KeyLineEnd});
+}
+
+QByteArray KeyRequestDoQuoted(const QString& key, const QString& text)
+{
+    return Concatenate({QByteArray(KeyRequestPrefix, KeyRequestPrefixLength), KeyOperationDo, KeyTextBytes(key), " ",
+                        Quoted(text), KeyLineEnd});
+}
+
+QByteArray KeyRequestDoArgs(const QString& key, const QString& word, const QString& text)
+{
+    return Concatenate({QByteArray(KeyRequestPrefix, KeyRequestPrefixLength), KeyOperationDo, KeyTextBytes(key), " ",
+                        KeyTextBytes(word), " ", Quoted(text), KeyLineEnd});
+}
+
+QByteArray KeyRequestSetVal(const QString& key, const QString& value, bool lowerCase)
+{
+    return Concatenate({QByteArray(KeyRequestPrefix, KeyRequestPrefixLength), KeyOperationSetVal, KeyTextBytes(key),
+                        " ", Quoted(lowerCase ? AsciiLower(value) : value), KeyLineEnd});
+}
+
+QByteArray KeyRequestGetVal(const QString& key)
+{
+    return Concatenate({QByteArray(KeyRequestPrefix, KeyRequestPrefixLength), KeyOperationGetVal, KeyTextBytes(key),
+                        KeyLineEnd});
+}
+
+QString KeyReplyText(const uint8_t* data, int32_t size, int32_t stored, int32_t readResult)
+{
+    QString text;
+    if (readResult != 0 || !data) return text;
+    const int32_t count = std::clamp(stored, 0, std::max(size, 0));
+    for (int32_t i = 0; i < count; ++i)
+        if (data[i] != 0) text += QChar(static_cast<char16_t>(data[i]));
+    return text;
+}
+
+bool OpenPrinterPort()
+{
+    const int32_t result = ProtocolOpen(CurPortString);
+    LastResult = result;
+    if (result == 0 || result == kPortAlreadyOpen) return true;
+    ShowOpenError(result);
+    return false;
+}
+
+void ClosePrinterPort()
+{
+    ProtocolClose();
+    ProtocolRelease();
+}
+
+int KeyDoOpen(const QString& key)
+{
+    if (!OpenPrinterPort()) return 0;
+    return SendRequest(KeyRequestDo(key));
+}
+
+int KeyDo(const QString& key)
+{
+    if (!OpenPrinterPort()) return 0;
+    const int result = SendRequest(KeyRequestDo(key));
+    ClosePrinterPort();
+    return result;
+}
+
+int KeyDoQuoted(const QString& key, const QString& text)
+{
+    if (!OpenPrinterPort()) return 0;
+    return SendRequest(KeyRequestDoQuoted(key, text));
+}
+
+int KeyDoArgs(const QString& key, const QString& word, const QString& text)
+{
+    if (!OpenPrinterPort()) return 0;
+    return SendRequest(KeyRequestDoArgs(key, word, text));
+}
+
+int KeySetVal(const QString& key, const QString& value) { return SendRequest(KeyRequestSetVal(key, value, false)); }
+
+int KeySetValLower(const QString& key, const QString& value)
+{
+    return SendRequest(KeyRequestSetVal(key, value, true));
+}
+
+QString KeyGetVal(const QString& key)
+{
+    // A failed request still waits and reads: a reply that arrives anyway is taken, and the
+    // read's own code decides.
+    if (!key.isEmpty()) SendRequest(KeyRequestGetVal(key));
+    Pause(KeyReplyPauseMs);
+    uint8_t buffer[KeyReplyBufferSize] = {};
+    int32_t stored = 0;
+    const int32_t result = ProtocolReadUntil(buffer, 0, KeyReplyBufferSize, 0, 0, &stored);
+    LastResult = result;
+    return KeyReplyText(buffer, KeyReplyBufferSize, stored, result);
+}
+
+void KeyGetVal(const QString& key, QString& value) { value = KeyGetVal(key); }
+
+int KeyGetBytes(const QString& key, void* buffer, int length)
+{
+    if (!buffer || length < 0) return -1;
+    if (!OpenPrinterPort()) return 0;
+    if (SendRequest(KeyRequestGetVal(key)) != 0) {
+        // Nothing asked means nothing to wait for: a count of 0 would read as an empty reply.
+        ClosePrinterPort();
+        return -1;
+    }
+    Pause(KeyReplyPauseMs);
+    // The library must not write past the caller's buffer even if it reports more.
+    std::vector<uint8_t> area(static_cast<size_t>(length) + 1);
+    int32_t received = 0;
+    const int32_t result = ProtocolRead(area.data(), length, &received);
+    LastResult = result;
+    received = std::clamp(received, 0, length);
+    std::copy_n(area.data(), received, static_cast<uint8_t*>(buffer));
+    ClosePrinterPort();
+    return result != 0 ? -1 : received;
+}
+
+bool AcquirePort()
+{
+    if (portHeld) return true;
+    const int32_t result = ProtocolOpen(CurPortString);
+    LastResult = result;
+    if (result != 0) {
+        // The flag stays clear after a failed open, so the next attempt opens again instead of
+        // answering true for a port that is not open.
+        ShowOpenError(result);
+        return false;
+    }
+    portHeld = true;
+    return true;
+}
+
+void ReleasePort()
+{
+    if (!portHeld) return;
+    ProtocolClose();
+    portHeld = false;
+}
+
+bool PortHeld() { return portHeld; }

@@ -1,0 +1,256 @@
+// Protocol detection and the firmware version gate: the protocol table's order, the probe and
+// the "ppl" key of two-language printers, and the gate's comparison, against a scripted
+// library with the configuration in a program folder of the test's own.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "Pause.h"
+#include "PrinterCMD.h"
+#include "ScriptedLibrary.h"
+#include "UiServices.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+#include "mdlPrinterLib_TSPL.h"
+#include "virtual_printer.h"
+
+namespace {
+
+using CallList = std::vector<std::string>;
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+class DetectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        QDir(folder.path()).mkpath(QStringLiteral("files"));
+        const QString files = folder.path() + QStringLiteral("/files/");
+        // Two-language types: K2G speaks the key protocol, P2 answers the probe.
+        WriteFile(files + QStringLiteral("PrinterTypeList_Label.ini"),
+                  "[ParameterSet]\r\nHaveTwoProtocol=,K2G,P2,XP2,\r\nGDS=,K2G,K31P,\r\n");
+        WriteFile(files + QStringLiteral("ProtocolType.ini"),
+                  "[Protocol]\r\nCPCL=,C1,BOTH,\r\nTSPL=,T1,BOTH,\r\nESC=,E1,\r\nZPL=,Z1,\r\n");
+        ResetConfigurationState();
+        SetProgramFolder(folder.path() + QLatin1Char('/'));
+        ScriptedLibrary::Reset();
+        ResetCurrentPrinterState();
+        SetPauseHook([this](int ms) { pauses.push_back(ms); });
+        SetUiServices(&ui);
+        TsplBinding().SetApi(ScriptedLibrary::Api());
+        TsplBinding().Create(QStringLiteral("RX100"));
+        ScriptedLibrary::Get().calls.clear();
+    }
+    void TearDown() override
+    {
+        SetPauseHook(nullptr);
+        SetUiServices(nullptr);
+        SetProgramFolder(QString());
+    }
+
+    QTemporaryDir folder;
+    std::vector<int> pauses;
+    RecordingUiServices ui;
+};
+
+TEST_F(DetectionTest, SingleLanguageTypesComeFromTheProtocolTableInItsOrder)
+{
+    const struct {
+        const char* type;
+        int32_t expected;
+    } cases[] = {
+        {"C1", ProtocolCpcl}, {"BOTH", ProtocolCpcl}, {"T1", ProtocolTspl}, {"E1", ProtocolEsc},
+        {"Z1", ProtocolZpl},  {"UNLISTED", ProtocolTspl}, {"", ProtocolTspl},
+        {"T", ProtocolTspl},  // a name that merely ends another name is not listed
+    };
+    for (const auto& c : cases) {
+        CurPrinterType = QString::fromLatin1(c.type);
+        EXPECT_EQ(DetectProtocol(), c.expected) << c.type;
+    }
+    EXPECT_TRUE(ScriptedLibrary::Get().calls.empty());  // no exchange for single-language types
+}
+
+TEST_F(DetectionTest, ListsWithoutEnclosingCommasMissTheirFirstName)
+{
+    WriteFile(folder.path() + QStringLiteral("/files/ProtocolType.ini"), "[Protocol]\r\nESC=E1,E2,\r\n");
+    CurPrinterType = QStringLiteral("E1");
+    EXPECT_EQ(DetectProtocol(), ProtocolTspl);
+    CurPrinterType = QStringLiteral("E2");
+    EXPECT_EQ(DetectProtocol(), ProtocolEsc);
+}
+
+TEST_F(DetectionTest, KeyProtocolTypesAskForThePplKey)
+{
+    const struct {
+        const char* name;
+        std::string reply;
+        int32_t result;
+        int32_t expected;
+    } cases[] = {
+        {"tsc", std::string("tsc\0", 4), 0, ProtocolTspl},
+        {"upper case", std::string("ZPL\0", 4), 0, ProtocolZpl},
+        {"epl", std::string("epl\0", 4), 0, ProtocolEpl},
+        {"nothing", std::string(), -332, ProtocolZpl},
+        {"unknown word", std::string("cpcl\0", 5), 0, ProtocolZpl},
+        {"no end byte", std::string("tsc"), -332, ProtocolZpl},
+    };
+    CurPrinterType = QStringLiteral("K2G");
+    for (const auto& c : cases) {
+        ScriptedLibrary::Get().calls.clear();
+        pauses.clear();
+        ScriptedLibrary::Get().replies = {{Bytes(c.reply), c.result}};
+        EXPECT_EQ(DetectProtocol(), c.expected) << c.name;
+        EXPECT_EQ(ScriptedLibrary::Writes(), std::vector<std::vector<uint8_t>>{Bytes(KeyRequestGetVal(Key_ppl))}) << c.name;
+        EXPECT_EQ(pauses, std::vector<int>{50}) << c.name;
+    }
+}
+
+TEST_F(DetectionTest, OtherTwoLanguageTypesAnswerTheProbe)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> reply;
+        int32_t result;
+        int32_t expected;
+    } cases[] = {
+        {"CPCL", {0x03}, 0, 3},
+        {"TSPL", {0x01}, 0, 1},
+        {"any byte value", {0xC8}, 0, 200},
+        {"silence", {}, 0, ProtocolEsc},
+        {"read error", {0x03}, -331, ProtocolEsc},
+    };
+    CurPrinterType = QStringLiteral("P2");
+    for (const auto& c : cases) {
+        ScriptedLibrary::Get().calls.clear();
+        pauses.clear();
+        ScriptedLibrary::Get().replies = {{c.reply, c.result}};
+        const int32_t lastResultBefore = LastResult = 77;
+        EXPECT_EQ(DetectProtocol(), c.expected) << c.name;
+        EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"write", "read"})) << c.name;
+        EXPECT_EQ(ScriptedLibrary::Writes()[0], (std::vector<uint8_t>{0x1B, 0x1B, 0x08})) << c.name;
+        EXPECT_EQ(ScriptedLibrary::Get().calls[1].size, 1) << c.name;
+        EXPECT_EQ(pauses, std::vector<int>{100}) << c.name;
+        EXPECT_EQ(LastResult.load(), lastResultBefore) << c.name;  // detection keeps its own code
+        EXPECT_EQ(DetectionResult(), c.result) << c.name;
+    }
+}
+
+// ---- Version gate ----
+
+TEST(VersionRule, ComparesMajorMinorRevisionNumerically)
+{
+    const struct {
+        std::vector<uint8_t> version;
+        const char* required;
+        bool expected;
+    } cases[] = {
+        {{1, 0, 0}, "1.0.0", true},      {{0, 9, 9}, "1.0.0", false},   {{1, 2, 9}, "1.03.0", false},
+        {{1, 3, 0}, "1.03.0", true},     {{1, 10, 0}, "1.9.9", true},   {{2, 0, 0}, "1.99.99", true},
+        {{1, 3, 0}, "1.3.1", false},     {{1, 3, 2}, "1.3.1", true},    {{1, 0, 0}, "1.0", true},
+        {{1, 0, 0}, "1.0.0.5", true},    {{1, 0, 0}, "1.x.0", true},    {{1, 0, 0}, "", true},
+        {{255, 255, 255}, "256.0.0", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VersionAtLeast(c.version.data(), 3, QString::fromLatin1(c.required)), c.expected)
+            << int(c.version[0]) << "." << int(c.version[1]) << "." << int(c.version[2]) << " vs " << c.required;
+    const uint8_t version[] = {9, 9, 9};
+    EXPECT_FALSE(VersionAtLeast(version, 2, QStringLiteral("1.0.0")));
+    EXPECT_FALSE(VersionAtLeast(nullptr, 3, QStringLiteral("1.0.0")));
+}
+
+TEST_F(DetectionTest, VersionGateAsksForThreeBytesAndClosesThePort)
+{
+    const struct {
+        const char* name;
+        ScriptedLibrary::Reply reply;
+        bool expected;
+    } cases[] = {
+        {"newer", {{1, 3, 0}, 0}, true},
+        {"older", {{1, 2, 9}, 0}, false},
+        {"two bytes", {{1, 3}, 0}, false},
+        {"nothing", {{}, 0}, false},
+        {"read error", {{1, 3, 0}, -331}, false},
+    };
+    for (const auto& c : cases) {
+        ScriptedLibrary::Get().calls.clear();
+        pauses.clear();
+        ScriptedLibrary::Get().replies = {c.reply};
+        EXPECT_EQ(VersionGate(QStringLiteral("1.03.0")), c.expected) << c.name;
+        EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "read", "close"})) << c.name;
+        EXPECT_EQ(ScriptedLibrary::Writes()[0], Bytes(std::string("ZZZGETVERSION\r\n"))) << c.name;
+        EXPECT_EQ(ScriptedLibrary::Get().calls[2].size, 3) << c.name;
+        EXPECT_EQ(pauses, std::vector<int>{100}) << c.name;
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(DetectionTest, VersionGateWithAFailedRequestDoesNotReadAndAnswersFalse)
+{
+    ScriptedLibrary::Get().writeAnswers = {-321};
+    ScriptedLibrary::Get().replies = {{{9, 9, 9}, 0}};
+    EXPECT_FALSE(VersionGate(QStringLiteral("1.0.0")));
+    EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "close"}));
+}
+
+TEST_F(DetectionTest, VersionGateThatCannotOpenShowsTheCodeFirst)
+{
+    TsplBinding().SetApi(ScriptedLibrary::Api());  // no printer object: -6
+    EXPECT_FALSE(VersionGate(QStringLiteral("1.0.0")));
+    EXPECT_TRUE(ScriptedLibrary::Get().calls.empty());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("-6:")));
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+}
+
+TEST_F(DetectionTest, VersionGateTakesAnOpenAnsweringFive)
+{
+    ScriptedLibrary::Get().openAnswers = {5, 5};
+    ScriptedLibrary::Get().replies = {{{1, 0, 0}, 0}};
+    EXPECT_TRUE(VersionGate(QStringLiteral("1.0.0")));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// ---- Against the virtual printer ----
+
+TEST_F(DetectionTest, VirtualPrintersAnswerProbeKeyAndVersion)
+{
+    virtualprinter::Profile probeProfile;
+    probeProfile.language = "CPCL";
+    probeProfile.keyProtocol = false;
+    probeProfile.version = {1, 3, 0};
+    virtualprinter::VirtualPrinter probePrinter(probeProfile);
+    virtualprinter::MemPeer probePeer(probePrinter, "detect-probe");
+    virtualprinter::Profile keyProfile;
+    keyProfile.language = "EPL";
+    keyProfile.keys["ppl"] = "epl";
+    virtualprinter::VirtualPrinter keyPrinter(keyProfile);
+    virtualprinter::MemPeer keyPeer(keyPrinter, "detect-key");
+    SetPauseHook(nullptr);
+    TsplBinding().SetApi(TarvekApi());
+    ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
+
+    CurPrinterType = QStringLiteral("P2");
+    CurPortString = QString::fromStdString(probePeer.portString());
+    ASSERT_EQ(TsplBinding().Open(CurPortString), 0);
+    EXPECT_EQ(DetectProtocol(), ProtocolCpcl);
+    TsplBinding().Close();
+    EXPECT_TRUE(VersionGate(QStringLiteral("1.03.0")));
+    EXPECT_FALSE(VersionGate(QStringLiteral("1.3.1")));
+
+    CurPrinterType = QStringLiteral("K2G");
+    CurPortString = QString::fromStdString(keyPeer.portString());
+    ASSERT_TRUE(OpenPrinterPort());
+    EXPECT_EQ(DetectProtocol(), ProtocolEpl);
+    ClosePrinterPort();
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
