@@ -1,0 +1,220 @@
+// What the function buttons of the main window do: fixed printer commands, key commands, the
+// self test, and the dialogs of the functions, created through the dialog factory.
+#include <QFileInfo>
+#include <QPushButton>
+
+#include "DialogFactory.h"
+#include "FormMain_Label.h"
+#include "PrinterCMD.h"
+#include "UiServices.h"
+#include "ValueLists.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+#include "mdlPrinterLib_TSPL.h"
+
+const QByteArray T_frmMain_Label::CmdConfigPageTmr = QByteArray::fromHex("1D2841020000" "01");
+const QByteArray T_frmMain_Label::CmdConfigPageEsc = QByteArray::fromHex("1D2841020000" "02");
+const QByteArray T_frmMain_Label::CmdLearn = QByteArrayLiteral("ZZZLEARN\r\n");
+const QByteArray T_frmMain_Label::CmdDensityTest = QByteArrayLiteral("ZZZDENSITYTST\r\n");
+const QByteArray T_frmMain_Label::CmdModelTestOther = QByteArray::fromHex("1B1B04");
+const QByteArray T_frmMain_Label::CmdModelTestDefault = QByteArray::fromHex("1256");
+const QByteArray T_frmMain_Label::CmdFactoryResetTmr = QByteArray::fromHex("1B1B20");
+const QByteArray T_frmMain_Label::CmdFactoryReset = QByteArray::fromHex("1B2152");
+const QByteArray T_frmMain_Label::CmdFirmwareUpdateMode = QByteArrayLiteral("ZZZDFUMODE\r\n");
+
+namespace {
+
+bool ListedTrailing(const char* key)
+{
+    return TypeListedTrailing(CurPrinterType, ParameterSetValue(QString::fromLatin1(key)));
+}
+
+bool ListedEnclosed(const char* key)
+{
+    return TypeListedEnclosed(CurPrinterType, ParameterSetValue(QString::fromLatin1(key)));
+}
+
+// Opens the current port through the TSPL binding; 0 and 5 (already open) are usable. Any other
+// code is shown as the open error.
+bool OpenCurrentPort()
+{
+    const int32_t result = TsplBinding().Open(CurPortString);
+    LastResult = result;
+    if (result == 0 || result == kPortAlreadyOpen) return true;
+    ShowOpenError(result);
+    return false;
+}
+
+// The parameter dialogs in the order they are tried; the first whose type list holds the
+// current type (whole names) wins. A gated family asks the printer's firmware version: the
+// newer dialog when it is at least gateVersion, the older variant otherwise.
+struct ParameterDialogRow {
+    const char* key;
+    const char* dialog;
+    const char* gateVersion;
+    const char* olderDialog;
+};
+
+constexpr ParameterDialogRow ParameterDialogTable[] = {
+    {"CWE503B_NoNetParameterSetting", "T_frmParaSet_503_RQN88K", nullptr, nullptr},
+    {"W72_ParameterSetting", "T_frmParaSet_W72", nullptr, nullptr},
+    {"B5_ParameterSetting", "T_frmParaSet_B5", nullptr, nullptr},
+    {"J17S_ParameterSetting", "T_frmParaSet_J17S", nullptr, nullptr},
+    {"ORB_ParameterSetting", "T_frmParaSet_ORB", nullptr, nullptr},
+    {"V24_ParameterSetting", "T_frmParaSet_V24", nullptr, nullptr},
+    {"V58_ParameterSetting", "T_frmParaSet_V58", nullptr, nullptr},
+    {"X26_ParameterSetting", "T_frmParaSet_X26", nullptr, nullptr},
+    {"QA_ParameterSetting", "T_frmParaSet_QA", nullptr, nullptr},
+    {"J17D_ParameterSetting", "T_frmParaSet_J17D", nullptr, nullptr},
+    {"K31_ParameterSetting", "T_frmParaSet_K31", "1.0.0", "T_frmParaSet_K31_Seagull"},
+    {"TMR_ParameterSetting", "T_frmParaSet_TMR", nullptr, nullptr},
+    {"FZ_ParameterSetting", "T_frmParaSet_TMR", nullptr, nullptr},
+    {"TMR226_ParameterSetting", "T_frmParaSet_TMR226", nullptr, nullptr},
+    {"X63_ParameterSetting", "T_frmParaSet_X63", nullptr, nullptr},
+    {"CWE503B_ParameterSetting", "T_frmParaSet_503", "1.03.0", "T_frmParaSet_503_Seagull"},
+    {"K31P_ParameterSetting", "T_frmParaSet_K31P", nullptr, nullptr},
+    {"TVK9_ParameterSetting", "T_frmParaSet_TVK9", "1.0.0", "T_frmParaSet_TVK9_Seagull"},
+    {"QB_ParameterSetting", "T_frmParaSet_QB", nullptr, nullptr},
+};
+constexpr const char* ParameterDialogFallback = "T_frmParaSet_TMR";
+
+}  // namespace
+
+void T_frmMain_Label::SendAndClose(const QByteArray& bytes)
+{
+    LastResult = TsplBinding().Write(bytes.constData(), static_cast<int32_t>(bytes.size()));
+    TsplBinding().Close();
+}
+
+void T_frmMain_Label::ReportMissingDialog(const QString& className, QPushButton* function)
+{
+    QString name = function ? function->text() : QString();
+    if (name.isEmpty()) name = className;
+    ShowInformation(name + QStringLiteral(": this function is not available in this build (") + className +
+                    QStringLiteral(")."));
+}
+
+void T_frmMain_Label::RunDialog(const QString& className, QPushButton* function, const char* propertyName,
+                                const QString& propertyValue)
+{
+    QDialog* dialog = DialogFactory::Instance().Create(className, this);
+    if (!dialog) {
+        ReportMissingDialog(className, function);
+        return;
+    }
+    if (propertyName) dialog->setProperty(propertyName, propertyValue);
+    DialogFactory::Instance().ShowModal(dialog);
+    delete dialog;
+}
+
+void T_frmMain_Label::MouseClick(QPushButton* sender)
+{
+    if (!sender) return;
+    if (!OpenCurrentPort()) return;
+    CurProtocol = ProtocolTspl;
+    CurProtocol = DetectProtocol();
+    const int32_t protocol = CurProtocol;
+
+    if (sender == btnPrintConfigInfo) {
+        if (ListedTrailing("GDS")) {
+            KeyDo(QString::fromLatin1(Key_configguration_page));
+        } else if (protocol == ProtocolEsc && ListedTrailing("TMR_ParameterSetting")) {
+            SendAndClose(CmdConfigPageTmr);
+        } else if (protocol == ProtocolEsc) {
+            SendAndClose(CmdConfigPageEsc);
+        } else {
+            // The self test leaves the port as the library leaves it.
+            const int32_t result = TsplBinding().SelfTest();
+            LastResult = result;
+            if (result != 0) ShowOpenError(result);
+        }
+    } else if (sender == btnStartLearn) {
+        if (ListedTrailing("GDS")) KeyDo(QString::fromLatin1(Key_calibrate_sensor));
+        else SendAndClose(CmdLearn);
+    } else if (sender == btnModelTest) {
+        if (ListedTrailing("GDS")) KeyDo(QString::fromLatin1(Key_tph_test_page));
+        else if (protocol == ProtocolTspl) SendAndClose(CmdDensityTest);
+        else if (ListedTrailing("ModelPrintOtherCMD")) SendAndClose(CmdModelTestOther);
+        else SendAndClose(CmdModelTestDefault);
+    } else if (sender == btnFactorySetting) {
+        const MessageAnswer answer = Ui().ShowMessage(resetConfirmationText_, SharedText(QStringLiteral("_MSG_Title_Warn")),
+                                                      MessageIcon::Question, MessageButtons::OkCancel);
+        if (answer != MessageAnswer::Ok) {
+            TsplBinding().Close();
+        } else if (ListedTrailing("GDS")) {
+            KeyDo(QString::fromLatin1(Key_factory_default));
+        } else if (ListedTrailing("TMR_ParameterSetting") && protocol == ProtocolEsc) {
+            SendAndClose(CmdFactoryResetTmr);
+        } else {
+            SendAndClose(CmdFactoryReset);
+        }
+    } else if (sender == btnPrinterInformation) {
+        if (protocol == ProtocolEsc) ShowError(SharedText(QStringLiteral("_Err_ProtocolFunction")));
+        else RunDialog(QStringLiteral("T_frmPrinterInformation"), sender);
+    } else if (sender == btnPrintText) {
+        if (protocol == ProtocolTspl) RunDialog(QStringLiteral("T_frmPrintTextLabel"), sender, "PaperWidth", PaperWidth());
+        else RunDialog(QStringLiteral("T_frmPrintText"), sender);
+        // The print dialogs work on printer objects of their own choosing; start afresh.
+        LastResult = TsplBinding().Create(CurSdkModel);
+    } else if (sender == Button1) {
+        RunDialog(QStringLiteral("TfrmDLUF"), sender);
+    } else if (sender == Button2) {
+        RunDialog(QStringLiteral("TfrmDLFile"), sender);
+    } else if (sender == Button3) {
+        RunDialog(QStringLiteral("TfrmDLF"), sender);
+    }
+}
+
+QString T_frmMain_Label::ParameterDialogClass() const
+{
+    for (const ParameterDialogRow& row : ParameterDialogTable) {
+        if (!ListedEnclosed(row.key)) continue;
+        if (!row.gateVersion) return QString::fromLatin1(row.dialog);
+        return QString::fromLatin1(VersionGate(QString::fromLatin1(row.gateVersion)) ? row.dialog : row.olderDialog);
+    }
+    return QString::fromLatin1(ParameterDialogFallback);
+}
+
+void T_frmMain_Label::btnParameterSettingClick()
+{
+    if (!OpenCurrentPort()) return;
+    CurProtocol = DetectProtocol();
+    RunDialog(ParameterDialogClass(), btnParameterSetting);
+}
+
+QString T_frmMain_Label::FirmwareToolPath() { return ProgramFolder() + QStringLiteral("FWUpdate/Firmloader"); }
+
+void T_frmMain_Label::btnDFUClick()
+{
+    if (ListedEnclosed("IsbtnGDL")) {
+        RunDialog(QStringLiteral("TfrmGDL"), btnDFU);
+        return;
+    }
+    if (ListedEnclosed("K31P_DFU")) {
+        // This dialog stays alive for the rest of the run and is shown again on later clicks.
+        if (!firmwareDialogK31P_) firmwareDialogK31P_ = DialogFactory::Instance().Create(QStringLiteral("TfrmDFU_K31P"), this);
+        if (!firmwareDialogK31P_) ReportMissingDialog(QStringLiteral("TfrmDFU_K31P"), btnDFU);
+        else DialogFactory::Instance().ShowModal(firmwareDialogK31P_);
+        return;
+    }
+    // Without the firmware tool nothing happens: a printer switched into update mode with no
+    // tool to serve it would only wait to be switched off.
+    const QString tool = FirmwareToolPath();
+    const QFileInfo toolFile(tool);
+    if (!toolFile.isFile() || !toolFile.isExecutable()) return;
+    if (!ListedTrailing("DFUWithoutCMD")) {
+        if (!OpenCurrentPort()) return;
+        SendAndClose(CmdFirmwareUpdateMode);
+    }
+    Ui().StartProgram(tool, {});
+}
+
+void T_frmMain_Label::btnCommandTestClick()
+{
+    RunDialog(QStringLiteral("T_frmCommandTest"), btnCommandTest);
+    const int32_t result = TsplBinding().Create(CurSdkModel);
+    LastResult = result;
+    if (result != 0) ShowCreateError(result);
+}
+
+void T_frmMain_Label::Button4Click() { RunDialog(QStringLiteral("T_frmPrinterStatus"), Button4); }
