@@ -1,0 +1,166 @@
+// The frame shared by the parameter-block setting dialogs. A dialog builds its controls with the
+// helpers below (Qt layouts, so hiding a group moves what follows up and shortens the dialog),
+// then hands the frame its layout table (one row per setting: offset, width, control,
+// encoding, entries or range) and its caption keys. The frame does the rest: the show sequence
+// (read, SplitSetting, the model's after-read steps, closing 100 ms after a failed read), the
+// apply sequence (pre-checks, ReplacePrintSetting, WriteParameterBlock, messages), the key
+// filters and the range correction of the number edits. Model rules hang off the virtual
+// hooks.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "BlockFields.h"
+#include "mdlPrinterLib_TSPL.h"
+
+class QBoxLayout;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+class RadioGroup;
+
+// Where the entries of a list (or the two entries of a radio group) come from.
+enum class EntrySource {
+    None,              // edits and check boxes; radio groups with "_Disable" and "_Enable"
+    Texts,             // the row's items as they stand
+    CaptionKeys,       // the row's items are language keys (lists and radio groups)
+    EscCodePages,      // the ESC code-page list (empty selector), filled at show
+    Speeds,            // the speeds of CurPrinterType, filled at show
+    SignedAdjustment,  // "-50" to "50" in steps of 5
+    CharacterSets,     // the 16 international character sets
+};
+
+// One setting of a layout.
+struct BlockFieldRow {
+    int offset = 0;
+    int width = 1;
+    const char* control = "";  // object name of the control
+    FieldEncoding encoding = FieldEncoding::Position;
+    EntrySource entries = EntrySource::None;
+    QStringList items;   // Texts: the entries; CaptionKeys: their keys
+    int minimum = 0;     // number edits: the range of the range correction;
+    int maximum = -1;    // maximum < minimum means no range (only empty -> "0")
+    int maxLength = 0;   // edits: at most this many characters (0: no limit)
+    InputFilter filter = InputFilter::None;
+    bool bluetoothOnly = false;  // split and replaced only while BluetoothEnabled holds
+};
+
+// The caption of a control (label, group, radio group, check box) from a language key.
+struct CaptionKeyRow {
+    const char* control;
+    const char* key;
+};
+
+class T_frmParaSet_Frame : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit T_frmParaSet_Frame(QWidget* parent = nullptr);
+    ~T_frmParaSet_Frame() override;
+
+    // Show sequence; bound to the show event (once per showing).
+    void FormShow();
+    // Dialog caption, Set and Close, the caption keys, the key-named entries.
+    virtual void InitLanguage();
+    // Block to controls, row by row.
+    virtual void SplitSetting();
+    // Controls to block. False when a number edit holds no number: the conversion error has
+    // been shown and the block is as it was.
+    virtual bool ReplacePrintSetting();
+    // Apply sequence.
+    void btnSetClick();
+    void btnCloseClick();
+    void Timer1Timer();
+    // Range correction of a number edit (focus leaving it). False when its text is not a
+    // number: the conversion error has been shown and the text is left as it is.
+    virtual bool CheckValue(QLineEdit* edit);
+    // Enables the twelve address edits exactly when cmbDHCP is at the fixed-address position
+    // (SetFixedAddressPosition).
+    void cmbDHCPChange();
+
+    // For the dispatch and tests.
+    const ParameterBlock& Block() const { return block_; }
+    bool BluetoothEnabled() const { return bluetoothEnabled_; }
+    bool ReadSucceeded() const { return readSucceeded_; }
+    const std::vector<BlockFieldRow>& LayoutRows() const { return rows_; }
+    const std::vector<CaptionKeyRow>& CaptionKeys() const { return captions_; }
+    // Every language key the dialog looks up (captions, list entries, messages).
+    QStringList LanguageKeys() const;
+    // The control of that object name (null when the dialog has none).
+    QWidget* Control(const QString& name) const;
+
+    QPushButton* btnSet = nullptr;
+    QPushButton* btnClose = nullptr;
+    QTimer* Timer1 = nullptr;
+
+protected:
+    // ---- Model hooks ----
+    // Language key of the dialog caption.
+    virtual QString DialogCaptionKey() const { return QStringLiteral("_ParaSet"); }
+    // Feature flags and moves before the read (show step 4).
+    virtual void ModelShowSteps() {}
+    // After a successful read and SplitSetting (show step 7).
+    virtual void AfterRead() {}
+    // Before anything is written; false keeps the dialog open (the hook shows its message).
+    virtual bool ApplyPreCheck() { return true; }
+    // After a successful write, before the success message.
+    virtual void AfterWriteSucceeded() {}
+    // Rows with the Custom encoding.
+    virtual void SplitCustom(const BlockFieldRow& row) {}
+    virtual bool ReplaceCustom(const BlockFieldRow& row, QString& errorText) { return true; }
+
+    // ---- Building ----
+    // Called at the end of the dialog's constructor: sets the length limits, key filters and
+    // focus handling of the edits and the fixed list entries.
+    void SetLayout(std::vector<BlockFieldRow> rows, std::vector<CaptionKeyRow> captions);
+    // The dialog's main column; the row of Set and Close sits below it.
+    QVBoxLayout* Column() const { return column_; }
+    // A titled group (caption from the caption keys) with a grid inside, appended to into
+    // (the main column when null).
+    QGroupBox* NewGroup(const char* name, QBoxLayout* into = nullptr);
+    // The grid inside a group made by NewGroup.
+    static QGridLayout* GroupGrid(QGroupBox* group);
+    // A grid without a frame appended to into (the main column when null).
+    QGridLayout* NewGrid(QBoxLayout* into = nullptr);
+    QComboBox* NewCombo(const char* name);
+    QLineEdit* NewEdit(const char* name);
+    QCheckBox* NewCheck(const char* name);
+    QLabel* NewLabel(const char* name, const QString& fixedText = QString());
+    // A two-entry radio group, appended to into (the main column when null).
+    RadioGroup* NewRadioGroup(const char* name, QBoxLayout* into = nullptr);
+    // Appends a row to grid: caption label (labelName, may be null), the control, and an
+    // optional fixed hint beside it ("(0-89)").
+    void AddRow(QGridLayout* grid, const char* labelName, QWidget* control, const char* hint = nullptr);
+    // The position of cmbDHCP that means a fixed address (cmbDHCPChange); -1: no DHCP list.
+    void SetFixedAddressPosition(int position) { fixedAddressPosition_ = position; }
+
+    // The row of a control; null when none.
+    const BlockFieldRow* RowOf(const QString& control) const;
+
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    ParameterBlock block_{};
+    bool bluetoothEnabled_ = false;
+
+private:
+    void SplitRow(const BlockFieldRow& row);
+    bool ReplaceRow(const BlockFieldRow& row, ParameterBlock& target, QString& errorText);
+    void FillShowTimeLists();
+
+    std::vector<BlockFieldRow> rows_;
+    std::vector<CaptionKeyRow> captions_;
+    QVBoxLayout* column_ = nullptr;
+    int fixedAddressPosition_ = -1;
+    bool readSucceeded_ = false;
+    bool closing_ = false;
+};
