@@ -64,7 +64,7 @@ TEST(KeyNameTable, HoldsTheVocabularyInOrderWithQuotesAndTheFirmwareSpellings)
     EXPECT_STREQ(KeyNameTable[43], "\"density\"");
     EXPECT_STREQ(KeyNameTable[69], "\"letf_position\"");
     EXPECT_STREQ(KeyNameTable[71], "\"ppl\"");
-    EXPECT_STREQ(KeyNameTable[94], "\"mirron\"");
+    EXPECT_STREQ(KeyNameTable[93], "\"mirron\"");
     EXPECT_STREQ(KeyNameTable[142], "\"pack_length\"");
     EXPECT_STREQ(Key_density, "\"density\"");
     std::set<std::string> unique;

@@ -59,20 +59,16 @@ private:
 
 TEST(ParameterBlockFrame, ChecksumIsTheByteSumOfTheFirst254BytesLowByteFirst)
 {
-    ParameterBlock block{};
+    // The largest sum a block can carry: 0x78 + 253 * 0xFF = 64635 = 0xFC7B.
+    ParameterBlock block;
+    block.fill(0xFF);
     block[0] = ParameterBlockMagic;
-    // 0x78 + 253 bytes: make bytes 0..253 sum to 70000 = 65536 + 0x1170.
-    int remaining = 70000 - ParameterBlockMagic;
-    for (size_t i = 1; i < 254 && remaining > 0; ++i) {
-        block[i] = static_cast<uint8_t>(std::min(remaining, 255));
-        remaining -= block[i];
-    }
     block[254] = 0xEE;  // not part of the sum
     block[255] = 0xEE;
-    EXPECT_EQ(ParameterBlockChecksum(block), 0x1170);
+    EXPECT_EQ(ParameterBlockChecksum(block), 0xFC7B);
     SealParameterBlock(block);
-    EXPECT_EQ(block[254], 0x70);
-    EXPECT_EQ(block[255], 0x11);
+    EXPECT_EQ(block[254], 0x7B);
+    EXPECT_EQ(block[255], 0xFC);
     EXPECT_EQ(CheckParameterBlock(block), ParameterBlockCheck::Ok);
 
     const struct {

@@ -1,0 +1,163 @@
+// Arbitrary bytes as printer replies: through the pure interpretation of key replies, frame
+// values, the probe and version bytes and the parameter block check, and through the whole
+// exchanges (KeyGetVal, KeyGetBytes, KeyGetString, KeyGetByte/Word, DetectProtocol's probe,
+// VersionGate, ReadParameterBlock) behind a library that answers with the input, including
+// result codes and received counts that do not fit the buffer.
+//
+// Input: byte 0 chooses the reply result (0 or an error) and whether the library overstates
+// its counts; the rest is cut into reply pieces at every 0xA5 byte.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "CMD_Key.h"
+#include "Pause.h"
+#include "PrinterCMD.h"
+#include "UiServices.h"
+#include "mdlGlobal.h"
+#include "mdlPrinterLib_TSPL.h"
+
+namespace {
+
+struct ReplyLibrary {
+    std::deque<std::vector<uint8_t>> pieces;
+    int32_t result = 0;
+    bool overstate = false;
+    int tag = 0;
+
+    static ReplyLibrary& Get()
+    {
+        static ReplyLibrary library;
+        return library;
+    }
+    std::vector<uint8_t> Next()
+    {
+        if (pieces.empty()) return {};
+        std::vector<uint8_t> piece = std::move(pieces.front());
+        pieces.pop_front();
+        return piece;
+    }
+    static int32_t Create(void** printer, const char16_t*)
+    {
+        *printer = &Get().tag;
+        return 0;
+    }
+    static int32_t Open(void*, const char16_t*) { return 0; }
+    static int32_t Close(void*) { return 0; }
+    static int32_t Write(void*, const void*, int32_t) { return 0; }
+    static int32_t Read(void*, void* buffer, int32_t size, int32_t* received)
+    {
+        const std::vector<uint8_t> piece = Get().Next();
+        const int32_t count = std::min<int32_t>(std::max(size, 0), static_cast<int32_t>(piece.size()));
+        if (count > 0) std::memcpy(buffer, piece.data(), static_cast<size_t>(count));
+        // A faulty library may claim more than it stored; the callers must not trust it.
+        *received = Get().overstate ? count + 1000 : count;
+        return Get().result;
+    }
+    static int32_t ReadUntil(void*, void* buffer, int32_t start, int32_t size, uint8_t, uint8_t, int32_t* stored)
+    {
+        const std::vector<uint8_t> piece = Get().Next();
+        const int32_t capacity = std::max(size - std::max(start, 0), 0);
+        const int32_t count = std::min<int32_t>(capacity, static_cast<int32_t>(piece.size()));
+        if (count > 0) std::memcpy(static_cast<uint8_t*>(buffer) + start, piece.data(), static_cast<size_t>(count));
+        *stored = Get().overstate ? -count - 1 : count;
+        return Get().result;
+    }
+    static PrinterLibraryApi Api()
+    {
+        PrinterLibraryApi api;
+        api.libraryName = "Replies";
+        api.create = Create;
+        api.open = Open;
+        api.close = Close;
+        api.write = Write;
+        api.read = Read;
+        api.readUntil = ReadUntil;
+        return api;
+    }
+};
+
+void Split(const uint8_t* data, size_t size)
+{
+    ReplyLibrary& library = ReplyLibrary::Get();
+    library.pieces.clear();
+    std::vector<uint8_t> piece;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0xA5) {
+            library.pieces.push_back(piece);
+            piece.clear();
+        } else {
+            piece.push_back(data[i]);
+        }
+    }
+    library.pieces.push_back(piece);
+}
+
+bool Setup()
+{
+    static RecordingUiServices ui;
+    SetUiServices(&ui);
+    SetPauseHook([](int) {});
+    TsplBinding().SetApi(ReplyLibrary::Api());
+    TsplBinding().Create(QStringLiteral("RX100"));
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = Setup();
+    (void)ready;
+    if (size == 0) return 0;
+    const uint8_t mode = data[0];
+    const uint8_t* reply = data + 1;
+    const size_t length = size - 1;
+    const auto count = static_cast<int32_t>(std::min<size_t>(length, 1 << 20));
+
+    // Pure interpretation.
+    (void)KeyReplyText(reply, count, count, mode & 1 ? -332 : 0);
+    (void)KeyReplyText(reply, count, static_cast<int32_t>(mode) - 128, 0);
+    (void)ProtocolFromLanguageKey(KeyReplyText(reply, count, count, 0));
+    (void)ProtocolFromProbeReply(mode & 2 ? -331 : 0, reply, count);
+    int16_t word = 0;
+    (void)KeyWordFromReply(reply, count, word);
+    (void)VersionAtLeast(reply, count, QString::fromLatin1(reinterpret_cast<const char*>(reply), std::min(count, 64)));
+    ParameterBlock block{};
+    std::memcpy(block.data(), reply, std::min<size_t>(length, block.size()));
+    (void)CheckParameterBlock(block);
+
+    // Whole exchanges fed with the reply pieces.
+    ReplyLibrary::Get().result = (mode & 4) ? -331 : 0;
+    ReplyLibrary::Get().overstate = (mode & 8) != 0;
+    CurProtocol = ProtocolTspl;
+    CurPrinterType.clear();
+    Split(reply, length);
+    switch ((mode >> 4) % 7) {
+    case 0: (void)KeyGetVal(QString::fromLatin1(Key_ppl)); break;
+    case 1: {
+        uint8_t buffer[4];
+        (void)KeyGetBytes(QString::fromLatin1(Key_pack_length), buffer, sizeof buffer);
+        break;
+    }
+    case 2: (void)KeyGetString(KeyFrameKind, KeyNumberBluetoothName, 12); break;
+    case 3: {
+        uint8_t value = 0;
+        int16_t wordValue = 0;
+        (void)KeyGetByte(KeyFrameKind, KeyNumberDensity, value);
+        (void)KeyGetWord(KeyFrameKind, KeyNumberCutterOffset, wordValue);
+        break;
+    }
+    case 4: (void)VersionGate(QStringLiteral("1.03.0")); break;
+    case 5: {
+        ParameterBlock destination{};
+        QString text;
+        (void)ReadParameterBlock(destination, text);
+        break;
+    }
+    case 6: (void)DetectProtocol(); break;
+    }
+    return 0;
+}
