@@ -93,6 +93,9 @@ public:
     // The system enumeration: serial ports through zemoio (libserialport), parallel ports
     // /dev/lp* and /dev/usb/lp* present.
     static PortEnumeration SystemPortEnumeration();
+    // The parallel printer devices lp<n> in deviceFolder and in its usb/ folder, each group in
+    // numeric order.
+    static QStringList ParallelDevices(const QString& deviceFolder = QStringLiteral("/dev"));
 
     // Rewrites the printer list file from the main window's rows (after a deletion).
     // False when the file could not be written (an error box has then been shown).

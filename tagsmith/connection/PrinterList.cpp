@@ -1,0 +1,215 @@
+#include "PrinterList.h"
+
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
+
+bool PlainContentWrite(QIODevice& file, const QByteArray& content)
+{
+    return file.write(content) == content.size();
+}
+
+PrinterListContentWriter& ContentWriter()
+{
+    static PrinterListContentWriter writer;
+    return writer;
+}
+
+void SetError(QString* errorText, const QString& text)
+{
+    if (errorText != nullptr) *errorText = text;
+}
+
+// Makes the rename itself durable: without this a power cut right after the rename could bring
+// back the old directory entry (harmless) or, on some file systems, an empty one.
+void SyncFolderOf(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
+// Writes content to a temporary file beside path, flushes it to disk and renames it over path.
+// On any failure the temporary file is dropped and path is left as it was.
+bool ReplaceFileContent(const QString& path, const QByteArray& content, QString* errorText)
+{
+    QSaveFile file(path);
+    // Writing straight into the target would bring back the very fault this avoids.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        SetError(errorText, file.errorString());
+        return false;
+    }
+    const PrinterListContentWriter& writer = ContentWriter();
+    const bool written = writer ? writer(file, content) : PlainContentWrite(file, content);
+    if (!written) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        SetError(errorText, reason.isEmpty() || reason == QStringLiteral("Unknown error")
+                                ? QStringLiteral("writing %1 failed").arg(path)
+                                : reason);
+        return false;
+    }
+    if (!file.commit()) {
+        SetError(errorText, file.errorString());
+        return false;
+    }
+    SyncFolderOf(path);
+    return true;
+}
+
+// The file's bytes; a missing file is an empty one. False when it exists but cannot be read,
+// so that a rewrite never replaces a list it could not see.
+bool ReadExistingBytes(const QString& path, QByteArray& bytes, QString* errorText)
+{
+    bytes.clear();
+    if (!QFileInfo::exists(path)) return true;
+    QString reason;
+    bytes = ReadFileBytes(path, &reason);
+    if (!reason.isEmpty()) {
+        SetError(errorText, reason);
+        return false;
+    }
+    return true;
+}
+
+QString WithoutLineBreaks(QString field)
+{
+    field.remove(QLatin1Char('\r'));
+    field.remove(QLatin1Char('\n'));
+    return field;
+}
+
+}  // namespace
+
+QString PrinterListPath()
+{
+    return FilesFolder() + PrinterListFileName;
+}
+
+QStringList ReadPrinterListLines(const QString& path)
+{
+    return ReadTextLines(path);
+}
+
+PrinterListEntry ParsePrinterListLine(const QString& line)
+{
+    const QStringList fields = line.split(QLatin1Char('|'));
+    PrinterListEntry entry;
+    entry.printerType = fields.value(0);
+    entry.portType = fields.value(1);
+    entry.portString = fields.value(2);
+    return entry;
+}
+
+QList<PrinterListEntry> ReadPrinterList(const QString& path)
+{
+    QList<PrinterListEntry> entries;
+    for (const QString& line : ReadPrinterListLines(path)) entries.append(ParsePrinterListLine(line));
+    return entries;
+}
+
+QString ComposePrinterListLine(const PrinterListEntry& entry)
+{
+    return WithoutLineBreaks(entry.printerType) + QLatin1Char('|') +
+           WithoutLineBreaks(entry.portType) + QLatin1Char('|') +
+           WithoutLineBreaks(entry.portString);
+}
+
+QString ComposePortString(const QString& portType, const QString& serialPort,
+                          const QString& baudRate, const QString& parallelPort,
+                          const QString& address)
+{
+    if (portType == QLatin1String("COM")) {
+        return QString(serialPort).remove(QLatin1Char(':')) + QStringLiteral(",BAUDRATE_") +
+               baudRate;
+    }
+    if (portType == QLatin1String("LPT")) return QString(parallelPort).remove(QLatin1Char(':'));
+    if (portType == QLatin1String("USB")) return QStringLiteral("USB");
+    if (portType == QLatin1String("NET")) return QStringLiteral("NET,") + address;
+    return QStringLiteral("Invalid");
+}
+
+QByteArray PrinterListBytes(const QStringList& lines)
+{
+    const int codePage = AnsiCodePage();
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += TextToCodePage(line, codePage);
+        bytes += kLineEnd;
+    }
+    return bytes;
+}
+
+bool AppendPrinterListLine(const QString& line, QString* errorText, const QString& path)
+{
+    QByteArray content;
+    if (!ReadExistingBytes(path, content, errorText)) return false;
+    // A last line without its line end would otherwise run into the new entry.
+    if (!content.isEmpty() && !content.endsWith('\n')) content += kLineEnd;
+    content += PrinterListBytes({WithoutLineBreaks(line)});
+    return ReplaceFileContent(path, content, errorText);
+}
+
+bool ReplacePrinterListLine(int rowIndex, const QString& line, QString* errorText,
+                            const QString& path)
+{
+    QByteArray existing;
+    if (!ReadExistingBytes(path, existing, errorText)) return false;
+    QStringList lines = ReadPrinterListLines(path);
+    if (rowIndex < 0 || rowIndex >= lines.size()) {
+        SetError(errorText, QStringLiteral("row %1 is not in %2").arg(rowIndex).arg(path));
+        return false;
+    }
+    lines[rowIndex] = WithoutLineBreaks(line);
+    return WritePrinterListLines(lines, errorText, path);
+}
+
+bool WritePrinterListLines(const QStringList& lines, QString* errorText, const QString& path)
+{
+    QStringList cleaned;
+    cleaned.reserve(lines.size());
+    for (const QString& line : lines) cleaned.append(WithoutLineBreaks(line));
+    return ReplaceFileContent(path, PrinterListBytes(cleaned), errorText);
+}
+
+bool SavePrinterList(const QList<PrinterListEntry>& rows, QString* errorText, const QString& path)
+{
+    QStringList lines{QString()};
+    for (const PrinterListEntry& row : rows) lines.append(ComposePrinterListLine(row));
+    return ReplaceFileContent(path, PrinterListBytes(lines), errorText);
+}
+
+bool SavePrinterList(const QAbstractItemModel& rows, QString* errorText, const QString& path)
+{
+    QList<PrinterListEntry> entries;
+    const int count = rows.rowCount();
+    for (int row = 0; row < count; ++row) {
+        PrinterListEntry entry;
+        entry.printerType = rows.data(rows.index(row, 0)).toString();
+        if (rows.columnCount() > 1) entry.portType = rows.data(rows.index(row, 1)).toString();
+        if (rows.columnCount() > 2) entry.portString = rows.data(rows.index(row, 2)).toString();
+        entries.append(entry);
+    }
+    return SavePrinterList(entries, errorText, path);
+}
+
+void SetPrinterListContentWriter(PrinterListContentWriter writer)
+{
+    ContentWriter() = std::move(writer);
+}
