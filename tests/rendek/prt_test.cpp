@@ -374,8 +374,9 @@ TEST_F(RendekPrinter, TcpExchangeAndRepeatedOpen)
     ASSERT_EQ(Open(listener.PortString()), 0);
     const int first = listener.Accept();
     ASSERT_GE(first, 0);
-    ASSERT_EQ(Write("! U1 getvar \"device.languages\"\r\n"), 0);
-    EXPECT_EQ(listener.Receive(first, 33), "! U1 getvar \"device.languages\"\r\n");
+    const std::string request = "! U1 getvar \"device.languages\"\r\n";
+    ASSERT_EQ(Write(request), 0);
+    EXPECT_EQ(listener.Receive(first, request.size()), request);
 
     listener.Send(first, "\"zpl\"\r\n");
     char buffer[32] = {};
