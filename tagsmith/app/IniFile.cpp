@@ -145,7 +145,8 @@ QString Read(const QString& path, const QString& section, const QString& key)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    QByteArray bytes = file.read(MaxIniFileBytes + 1);
+    if (file.size() > MaxIniFileBytes) return {};
+    QByteArray bytes = file.readAll();
     file.close();
     if (bytes.size() > MaxIniFileBytes) return {};
 
