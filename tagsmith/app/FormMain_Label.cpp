@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <functional>
 #include <QTreeWidget>
 
 #include "DialogFactory.h"
@@ -54,6 +55,32 @@ public:
     }
 };
 
+// The list view reports a click once the view itself has handled it, so the selection the
+// handler sees is the one the click left. A press on empty space leaves no row selected.
+class PrinterListView : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<void()> onClick;
+    std::function<void()> onKeyUp;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QTreeWidget::mousePressEvent(event);
+        if (!indexAt(event->position().toPoint()).isValid()) clearSelection();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QTreeWidget::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && onClick) onClick();
+    }
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        QTreeWidget::keyReleaseEvent(event);
+        if (!event->isAutoRepeat() && onKeyUp) onKeyUp();
+    }
+};
+
 QString SectionText(const char* key) { return LangText(QString::fromLatin1(key)); }
 
 }  // namespace
@@ -69,7 +96,10 @@ T_frmMain_Label::T_frmMain_Label(QWidget* parent) : QWidget(parent)
     lblPrinterList->setObjectName(QStringLiteral("lblPrinterList"));
     lblPrinterList->move(8, 6);
 
-    lvPrinterList = new QTreeWidget(this);
+    auto* listView = new PrinterListView(this);
+    listView->onClick = [this] { lvPrinterListClick(); };
+    listView->onKeyUp = [this] { lvPrinterListKeyUp(); };
+    lvPrinterList = listView;
     lvPrinterList->setObjectName(QStringLiteral("lvPrinterList"));
     lvPrinterList->setGeometry(8, 24, 345, 145);
     lvPrinterList->setColumnCount(3);
@@ -80,14 +110,13 @@ T_frmMain_Label::T_frmMain_Label(QWidget* parent) : QWidget(parent)
     lvPrinterList->setSelectionMode(QAbstractItemView::SingleSelection);
     lvPrinterList->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvPrinterList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvPrinterList->setAllColumnsShowFocus(true);
+    // No focus frame across the row: the style would paint it over the own row colours.
+    lvPrinterList->setAllColumnsShowFocus(false);
     lvPrinterList->setColumnWidth(0, 120);
     lvPrinterList->setColumnWidth(1, 80);
     lvPrinterList->setColumnWidth(2, 140);
     lvPrinterList->header()->setStretchLastSection(false);
     lvPrinterList->setItemDelegate(new PrinterRowDelegate(lvPrinterList));
-    lvPrinterList->viewport()->installEventFilter(this);
-    lvPrinterList->installEventFilter(this);
 
     auto listButton = [this](const char* name, int top) {
         auto* button = new QPushButton(this);
@@ -345,24 +374,6 @@ void T_frmMain_Label::SetBtnPosi(QPushButton* button)
     button->move(left, top);
     ++functionGridCounter_;
     button->show();
-}
-
-bool T_frmMain_Label::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == lvPrinterList->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            // A press on empty space leaves no row selected, as the click handler expects.
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (!lvPrinterList->indexAt(mouse->position().toPoint()).isValid()) lvPrinterList->clearSelection();
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton) lvPrinterListClick();
-        }
-    } else if (watched == lvPrinterList && event->type() == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat()) lvPrinterListKeyUp();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 // ---- List management ---------------------------------------------------------------------------

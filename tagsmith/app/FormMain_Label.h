@@ -113,7 +113,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPushButton* NewFunctionButton(const char* name);
