@@ -211,8 +211,11 @@ T_frmPrinterManage_Label::T_frmPrinterManage_Label(QWidget* parent) : QDialog(pa
     layout->addLayout(nameRow);
     layout->addWidget(gpbPortInformation, 1);
     layout->addLayout(buttonRow);
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
-    setMinimumWidth(380);
+    // A dialog of fixed size, as large as its largest panel, so switching panels never
+    // moves the buttons.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    gpbPortInformation->setMinimumWidth(340);
+    for (QPushButton* button : {btnConnectTest, btnOK, btnClose}) button->setMinimumWidth(88);
 
     connect(cmbPortType, &QComboBox::activated, this, [this] { cmbPortTypeChange(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
@@ -235,6 +238,18 @@ void T_frmPrinterManage_Label::FormShow()
     InitControls();
     changed = false;
     ApplyLanguageFont(this);
+    AlignPortLabels();
+}
+
+void T_frmPrinterManage_Label::AlignPortLabels()
+{
+    // The port-type list and the lists of every panel start in one column, whatever the
+    // length of the texts of the current language.
+    const QList<QLabel*> labels{lblPortType, lblSerial, lblBaudrate, lblParallelList, lblIPAddress};
+    for (QLabel* label : labels) label->setMinimumWidth(0);
+    int width = 0;
+    for (QLabel* label : labels) width = std::max(width, label->sizeHint().width());
+    for (QLabel* label : labels) label->setMinimumWidth(width);
 }
 
 void T_frmPrinterManage_Label::InitLanguage()

@@ -117,6 +117,7 @@ protected:
 
 private:
     void ShowPanel(QFrame* panel);
+    void AlignPortLabels();
     QStackedWidget* panels_ = nullptr;
     std::unique_ptr<PrinterBinding> testPrinter_;
 };
