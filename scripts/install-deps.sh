@@ -9,6 +9,7 @@ packages=(
   libpng-dev libjpeg-dev libgif-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 xauth xvfb
+  fonts-dejavu-core fonts-wqy-microhei
 )
 if [ "${TAGSMITH_WITH_BENCH:-0}" = 1 ]; then packages+=(imagemagick); fi
 if [ "${TAGSMITH_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
