@@ -46,7 +46,7 @@ struct BlockFieldRow {
     const char* control = "";  // object name of the control
     FieldEncoding encoding = FieldEncoding::Position;
     EntrySource entries = EntrySource::None;
-    QStringList items;   // Texts: the entries; CaptionKeys: their keys
+    QStringList items{};  // Texts: the entries; CaptionKeys: their keys
     int minimum = 0;     // number edits: the range of the range correction;
     int maximum = -1;    // maximum < minimum means no range (only empty -> "0")
     int maxLength = 0;   // edits: at most this many characters (0: no limit)
@@ -116,7 +116,10 @@ protected:
     virtual void AfterWriteSucceeded() {}
     // Rows with the Custom encoding.
     virtual void SplitCustom(const BlockFieldRow& row) {}
+    // Custom rows write into block_; when one answers false the frame puts the block back.
     virtual bool ReplaceCustom(const BlockFieldRow& row, QString& errorText) { return true; }
+    // Language keys the model looks up besides captions and entries (its own messages).
+    virtual QStringList ExtraLanguageKeys() const { return {}; }
 
     // ---- Building ----
     // Called at the end of the dialog's constructor: sets the length limits, key filters and
@@ -140,6 +143,9 @@ protected:
     // Appends a row to grid: caption label (labelName, may be null), the control, and an
     // optional fixed hint beside it ("(0-89)").
     void AddRow(QGridLayout* grid, const char* labelName, QWidget* control, const char* hint = nullptr);
+    // As AddRow, with a captioned label (its text from the caption keys) after the control.
+    void AddRowWithTrailingLabel(QGridLayout* grid, const char* labelName, QWidget* control,
+                                 const char* trailingLabelName);
     // The position of cmbDHCP that means a fixed address (cmbDHCPChange); -1: no DHCP list.
     void SetFixedAddressPosition(int position) { fixedAddressPosition_ = position; }
 

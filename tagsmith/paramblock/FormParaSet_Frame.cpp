@@ -1,0 +1,485 @@
+#include "FormParaSet_Frame.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "LanguageFont.h"
+#include "RadioGroup.h"
+#include "UiServices.h"
+#include "ValueLists.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+
+namespace {
+
+const char* const NextRowProperty = "tagsmithNextRow";
+
+const QStringList DefaultRadioKeys = {QStringLiteral("_Disable"), QStringLiteral("_Enable")};
+
+const QStringList AddressEditNames = {
+    QStringLiteral("txtIP1"),      QStringLiteral("txtIP2"),      QStringLiteral("txtIP3"),
+    QStringLiteral("txtIP4"),      QStringLiteral("txtSubnet1"),  QStringLiteral("txtSubnet2"),
+    QStringLiteral("txtSubnet3"),  QStringLiteral("txtSubnet4"),  QStringLiteral("txtGateway1"),
+    QStringLiteral("txtGateway2"), QStringLiteral("txtGateway3"), QStringLiteral("txtGateway4"),
+};
+
+bool IsNumberEncoding(FieldEncoding encoding)
+{
+    return encoding == FieldEncoding::ByteNumber || encoding == FieldEncoding::Millimetres ||
+           encoding == FieldEncoding::AddressOctet || encoding == FieldEncoding::Custom;
+}
+
+QStringList ItemsOf(const QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items.append(combo->itemText(i));
+    return items;
+}
+
+// Replaces a list's entries, keeping the selected position where it still exists.
+void SetComboItems(QComboBox* combo, const QStringList& items)
+{
+    const QSignalBlocker blocker(combo);
+    const int selected = combo->currentIndex();
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(selected < combo->count() ? selected : -1);
+}
+
+}  // namespace
+
+T_frmParaSet_Frame::T_frmParaSet_Frame(QWidget* parent) : QDialog(parent)
+{
+    // Fixed outer frame with the system menu only.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    auto* outer = new QVBoxLayout(this);
+    // The dialog follows its contents, so hiding a group shortens it.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    column_ = new QVBoxLayout;
+    outer->addLayout(column_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnSet = new QPushButton(this);
+    btnSet->setObjectName(QStringLiteral("btnSet"));
+    btnSet->setMinimumWidth(90);
+    btnClose = new QPushButton(this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setMinimumWidth(90);
+    buttons->addWidget(btnSet);
+    buttons->addWidget(btnClose);
+    outer->addLayout(buttons);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    Timer1->setSingleShot(true);
+
+    connect(btnSet, &QPushButton::clicked, this, [this] { btnSetClick(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+T_frmParaSet_Frame::~T_frmParaSet_Frame() = default;
+
+// ---- Building ----
+
+void T_frmParaSet_Frame::SetLayout(std::vector<BlockFieldRow> rows, std::vector<CaptionKeyRow> captions)
+{
+    rows_ = std::move(rows);
+    captions_ = std::move(captions);
+    for (const BlockFieldRow& row : rows_) {
+        QWidget* control = Control(QString::fromLatin1(row.control));
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            switch (row.entries) {
+            case EntrySource::Texts:
+                SetComboItems(combo, row.items);
+                break;
+            case EntrySource::SignedAdjustment:
+                SetComboItems(combo, SignedAdjustmentEntries);
+                break;
+            case EntrySource::CharacterSets:
+                SetComboItems(combo, CharacterSetEntries);
+                break;
+            default:
+                break;  // language keys and show-time lists are filled when shown
+            }
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            if (row.maxLength > 0) edit->setMaxLength(row.maxLength);
+            edit->installEventFilter(this);
+        }
+    }
+}
+
+QGroupBox* T_frmParaSet_Frame::NewGroup(const char* name, QBoxLayout* into)
+{
+    auto* group = new QGroupBox(this);
+    group->setObjectName(QString::fromLatin1(name));
+    auto* grid = new QGridLayout(group);
+    grid->setColumnStretch(1, 1);
+    (into ? into : column_)->addWidget(group);
+    return group;
+}
+
+QGridLayout* T_frmParaSet_Frame::GroupGrid(QGroupBox* group)
+{
+    return group ? qobject_cast<QGridLayout*>(group->layout()) : nullptr;
+}
+
+QGridLayout* T_frmParaSet_Frame::NewGrid(QBoxLayout* into)
+{
+    auto* grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    (into ? into : column_)->addLayout(grid);
+    return grid;
+}
+
+QComboBox* T_frmParaSet_Frame::NewCombo(const char* name)
+{
+    auto* combo = new QComboBox(this);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setEditable(false);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    combo->setMinimumWidth(120);
+    return combo;
+}
+
+QLineEdit* T_frmParaSet_Frame::NewEdit(const char* name)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMinimumWidth(120);
+    return edit;
+}
+
+QCheckBox* T_frmParaSet_Frame::NewCheck(const char* name)
+{
+    auto* check = new QCheckBox(this);
+    check->setObjectName(QString::fromLatin1(name));
+    return check;
+}
+
+QLabel* T_frmParaSet_Frame::NewLabel(const char* name, const QString& fixedText)
+{
+    auto* label = new QLabel(fixedText, this);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+RadioGroup* T_frmParaSet_Frame::NewRadioGroup(const char* name, QBoxLayout* into)
+{
+    auto* group = new RadioGroup(this);
+    group->setObjectName(QString::fromLatin1(name));
+    group->setItems({QString(), QString()});
+    (into ? into : column_)->addWidget(group);
+    return group;
+}
+
+void T_frmParaSet_Frame::AddRow(QGridLayout* grid, const char* labelName, QWidget* control, const char* hint)
+{
+    if (!grid || !control) return;
+    const int row = grid->property(NextRowProperty).toInt();
+    grid->setProperty(NextRowProperty, row + 1);
+    if (labelName) {
+        QLabel* label = NewLabel(labelName);
+        label->setBuddy(control);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(control, row, 1);
+    } else {
+        grid->addWidget(control, row, 0, 1, hint ? 2 : 3);
+    }
+    if (hint) {
+        QLabel* hintLabel = NewLabel(qPrintable(QStringLiteral("lblHint_") + control->objectName()),
+                                     QString::fromLatin1(hint));
+        grid->addWidget(hintLabel, row, 2);
+    }
+}
+
+void T_frmParaSet_Frame::AddRowWithTrailingLabel(QGridLayout* grid, const char* labelName, QWidget* control,
+                                                 const char* trailingLabelName)
+{
+    if (!grid || !control) return;
+    const int row = grid->property(NextRowProperty).toInt();
+    AddRow(grid, labelName, control);
+    if (trailingLabelName) grid->addWidget(NewLabel(trailingLabelName), row, 2);
+}
+
+QWidget* T_frmParaSet_Frame::Control(const QString& name) const
+{
+    if (name.isEmpty()) return nullptr;
+    return findChild<QWidget*>(name);
+}
+
+const BlockFieldRow* T_frmParaSet_Frame::RowOf(const QString& control) const
+{
+    for (const BlockFieldRow& row : rows_)
+        if (control == QLatin1String(row.control)) return &row;
+    return nullptr;
+}
+
+QStringList T_frmParaSet_Frame::LanguageKeys() const
+{
+    QStringList keys = {DialogCaptionKey(),           QStringLiteral("_Set"),          QStringLiteral("_Close"),
+                        QStringLiteral("_MSG_Title_Error"), QStringLiteral("_MSG_Title_Message"),
+                        QStringLiteral("_ParaSet_OK"), QStringLiteral("_Err_ParaSet")};
+    for (const CaptionKeyRow& caption : captions_) keys.append(QString::fromLatin1(caption.key));
+    for (const BlockFieldRow& row : rows_) {
+        const bool radio = qobject_cast<RadioGroup*>(Control(QString::fromLatin1(row.control))) != nullptr;
+        if (row.entries == EntrySource::CaptionKeys)
+            keys.append(row.items);
+        else if (radio)
+            keys.append(DefaultRadioKeys);
+    }
+    keys.append(ExtraLanguageKeys());
+    keys.removeDuplicates();
+    return keys;
+}
+
+// ---- Show sequence ----
+
+void T_frmParaSet_Frame::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void T_frmParaSet_Frame::FormShow()
+{
+    readSucceeded_ = false;
+    ApplyLanguageFont(this);
+    InitLanguage();
+    FillShowTimeLists();
+    ModelShowSteps();
+
+    ParameterBlock fresh{};
+    QString resultText;
+    ReadParameterBlock(fresh, resultText);
+    if (resultText != QLatin1String("OK")) {
+        // Nothing read, nothing to set: Set is off until the dialog closes itself.
+        btnSet->setEnabled(false);
+        ShowError(resultText);
+        Timer1->start();
+        return;
+    }
+    block_ = fresh;
+    readSucceeded_ = true;
+    btnSet->setEnabled(true);
+    SplitSetting();
+    AfterRead();
+}
+
+void T_frmParaSet_Frame::InitLanguage()
+{
+    setWindowTitle(LangText(DialogCaptionKey()));
+    btnSet->setText(LangText(QStringLiteral("_Set")));
+    btnClose->setText(LangText(QStringLiteral("_Close")));
+    for (const CaptionKeyRow& caption : captions_) {
+        QWidget* control = Control(QString::fromLatin1(caption.control));
+        const QString text = LangText(QString::fromLatin1(caption.key));
+        if (auto* label = qobject_cast<QLabel*>(control))
+            label->setText(text);
+        else if (auto* group = qobject_cast<QGroupBox*>(control))
+            group->setTitle(text);
+        else if (auto* button = qobject_cast<QAbstractButton*>(control))
+            button->setText(text);
+    }
+    for (const BlockFieldRow& row : rows_) {
+        QWidget* control = Control(QString::fromLatin1(row.control));
+        if (auto* radio = qobject_cast<RadioGroup*>(control)) {
+            const QStringList& keys = row.entries == EntrySource::CaptionKeys ? row.items : DefaultRadioKeys;
+            QStringList texts;
+            for (const QString& key : keys) texts.append(LangText(key));
+            radio->setItemTexts(texts);
+        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            if (row.entries != EntrySource::CaptionKeys) continue;
+            QStringList texts;
+            for (const QString& key : row.items) texts.append(LangText(key));
+            SetComboItems(combo, texts);
+        }
+    }
+}
+
+void T_frmParaSet_Frame::FillShowTimeLists()
+{
+    for (const BlockFieldRow& row : rows_) {
+        auto* combo = qobject_cast<QComboBox*>(Control(QString::fromLatin1(row.control)));
+        if (!combo) continue;
+        ChoiceBox box;
+        if (row.entries == EntrySource::EscCodePages)
+            FillEscCodePages(box, QString());
+        else if (row.entries == EntrySource::Speeds)
+            FillSpeeds(box, CurPrinterType);
+        else
+            continue;
+        const QSignalBlocker blocker(combo);
+        combo->clear();
+        combo->addItems(box.items);
+        combo->setCurrentIndex(box.itemIndex);
+    }
+}
+
+void T_frmParaSet_Frame::SplitSetting()
+{
+    for (const BlockFieldRow& row : rows_) {
+        if (row.bluetoothOnly && !bluetoothEnabled_) continue;
+        if (row.encoding == FieldEncoding::Custom)
+            SplitCustom(row);
+        else
+            SplitRow(row);
+    }
+}
+
+void T_frmParaSet_Frame::SplitRow(const BlockFieldRow& row)
+{
+    QWidget* control = Control(QString::fromLatin1(row.control));
+    FieldState state;
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        state.box.items = ItemsOf(combo);
+        state.box.itemIndex = combo->currentIndex();
+        SplitField(row.encoding, block_, row.offset, row.width, state);
+        const QSignalBlocker blocker(combo);
+        combo->setCurrentIndex(state.box.itemIndex);
+    } else if (auto* radio = qobject_cast<RadioGroup*>(control)) {
+        state.box.items = {QString(), QString()};
+        SplitField(row.encoding, block_, row.offset, row.width, state);
+        const QSignalBlocker blocker(radio);
+        radio->setItemIndex(state.box.itemIndex);
+    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        SplitField(row.encoding, block_, row.offset, row.width, state);
+        const QSignalBlocker blocker(check);
+        check->setChecked(state.box.itemIndex == 1);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        state.text = edit->text();
+        SplitField(row.encoding, block_, row.offset, row.width, state);
+        edit->setText(state.text);
+    }
+}
+
+// ---- Apply sequence ----
+
+bool T_frmParaSet_Frame::ReplaceRow(const BlockFieldRow& row, ParameterBlock& target, QString& errorText)
+{
+    QWidget* control = Control(QString::fromLatin1(row.control));
+    FieldState state;
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        state.box.items = ItemsOf(combo);
+        state.box.itemIndex = combo->currentIndex();
+    } else if (auto* radio = qobject_cast<RadioGroup*>(control)) {
+        state.box.items = {QString(), QString()};
+        state.box.itemIndex = radio->itemIndex();
+    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        state.box.itemIndex = check->isChecked() ? 1 : 0;
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        state.text = edit->text();
+    } else {
+        return true;  // a row without its control owns nothing
+    }
+    return ReplaceField(row.encoding, target, row.offset, row.width, state, errorText);
+}
+
+bool T_frmParaSet_Frame::ReplacePrintSetting()
+{
+    // Rows write in table order (a later row may overlap an earlier one); a refusal puts the
+    // block back as it was.
+    const ParameterBlock before = block_;
+    for (const BlockFieldRow& row : rows_) {
+        if (row.bluetoothOnly && !bluetoothEnabled_) continue;
+        QString errorText;
+        const bool replaced = row.encoding == FieldEncoding::Custom ? ReplaceCustom(row, errorText)
+                                                                    : ReplaceRow(row, block_, errorText);
+        if (!replaced) {
+            block_ = before;
+            ShowError(errorText);
+            return false;
+        }
+    }
+    return true;
+}
+
+void T_frmParaSet_Frame::btnSetClick()
+{
+    if (!readSucceeded_ || closing_) return;
+    // The range correction normally runs when the focus leaves an edit; Set can be reached
+    // without that (Enter in the edit), and a value past the range must not reach the block
+    // cut to 8 bits.
+    for (const BlockFieldRow& row : rows_) {
+        if (!IsNumberEncoding(row.encoding)) continue;
+        if (row.bluetoothOnly && !bluetoothEnabled_) continue;
+        auto* edit = qobject_cast<QLineEdit*>(Control(QString::fromLatin1(row.control)));
+        if (edit && !CheckValue(edit)) return;
+    }
+    if (!ApplyPreCheck()) return;
+    if (!ReplacePrintSetting()) return;
+    closing_ = true;
+    if (WriteParameterBlock(block_)) {
+        AfterWriteSucceeded();
+        ShowInformation(LangText(QStringLiteral("_ParaSet_OK")));
+        accept();
+    } else {
+        ShowError(LangText(QStringLiteral("_Err_ParaSet")));
+        reject();
+    }
+    closing_ = false;
+}
+
+void T_frmParaSet_Frame::btnCloseClick() { reject(); }
+
+void T_frmParaSet_Frame::Timer1Timer()
+{
+    Timer1->stop();
+    reject();
+}
+
+// ---- Edits ----
+
+bool T_frmParaSet_Frame::CheckValue(QLineEdit* edit)
+{
+    if (!edit) return true;
+    const BlockFieldRow* row = RowOf(edit->objectName());
+    QString text = edit->text();
+    const RangeOutcome outcome = row ? CorrectRange(text, row->minimum, row->maximum) : CorrectRange(text, 0, -1);
+    if (outcome == RangeOutcome::NotANumber) {
+        ShowError(ConversionErrorText(text));
+        return false;
+    }
+    if (outcome == RangeOutcome::Corrected) edit->setText(text);
+    return true;
+}
+
+bool T_frmParaSet_Frame::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit) {
+        const BlockFieldRow* row = RowOf(edit->objectName());
+        if (event->type() == QEvent::KeyPress && row) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            // Shortcuts (copy, paste, select all) are not typed characters.
+            const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+            if (!shortcut && !key->text().isEmpty() && !KeyPassesFilter(row->filter, key->text().at(0))) return true;
+        } else if (event->type() == QEvent::FocusOut && row && IsNumberEncoding(row->encoding) && isVisible() &&
+                   !closing_) {
+            CheckValue(edit);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void T_frmParaSet_Frame::cmbDHCPChange()
+{
+    auto* combo = qobject_cast<QComboBox*>(Control(QStringLiteral("cmbDHCP")));
+    const bool fixed = combo && fixedAddressPosition_ >= 0 && combo->currentIndex() == fixedAddressPosition_;
+    for (const QString& name : AddressEditNames)
+        if (QWidget* edit = Control(name)) edit->setEnabled(fixed);
+}

@@ -1,0 +1,126 @@
+#include "FormParaSet_K31.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "DialogFactory.h"
+#include "RadioGroup.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+
+namespace {
+
+std::vector<BlockFieldRow> K31Rows(bool seagull)
+{
+    std::vector<BlockFieldRow> rows = {
+        {.offset = 8, .control = "txtPrintToStop", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
+         .maximum = 89, .maxLength = 2, .filter = InputFilter::Number},
+        {.offset = 12, .control = "txtHOrigin", .encoding = FieldEncoding::ByteNumber, .minimum = 0, .maximum = 89,
+         .maxLength = 2, .filter = InputFilter::Number},
+        {.offset = 14, .control = "txtVOrigin", .encoding = FieldEncoding::ByteNumber, .minimum = 0, .maximum = 89,
+         .maxLength = 2, .filter = InputFilter::Number},
+        {.offset = 52, .control = "cmbBaudRate", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
+         .items = {"9600", "19200", "38400", "57600", "115200"}},
+        // The sixth, empty density entry keeps a stored 5 as it is.
+        {.offset = 57, .control = "cmbDensity", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
+         .items = seagull ? NumberEntries(0, 15) : QStringList{"1", "2", "3", "4", "5", ""}},
+        {.offset = 58, .control = "cmbCodepage", .encoding = FieldEncoding::CodePage,
+         .entries = EntrySource::EscCodePages},
+        {.offset = 68, .control = "cmbBuzzerSound", .encoding = FieldEncoding::Position,
+         .entries = EntrySource::Texts, .items = NumberEntries(0, 3)},
+        {.offset = 69, .control = "cmbBackLight", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
+         .items = NumberEntries(0, 3)},
+        {.offset = 76, .control = "gpbReprintWhenError", .encoding = FieldEncoding::OnOff},
+        {.offset = 79, .control = "cmbSenserLoaction", .encoding = FieldEncoding::Position,
+         .entries = EntrySource::CaptionKeys,
+         .items = {"FormParaSet_K31_cmbSenserLoaction_Item1", "FormParaSet_K31_cmbSenserLoaction_Item2"}},
+        {.offset = 80, .control = "gpbPrintReprint", .encoding = FieldEncoding::OnOff},
+        {.offset = 82, .control = "txtStopPrint", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
+         .maximum = 255, .maxLength = 3, .filter = InputFilter::Number},
+    };
+    if (seagull) {
+        rows.push_back({.offset = 78, .control = "cmbPrintSpeed", .encoding = FieldEncoding::Speed,
+                        .entries = EntrySource::Speeds});
+        rows.push_back({.offset = 81, .control = "RadioGroup1", .encoding = FieldEncoding::OnOff});
+        rows.push_back({.offset = 84, .width = 2, .control = "cmbHeatAdj", .encoding = FieldEncoding::SignedAdjustment,
+                        .entries = EntrySource::SignedAdjustment});
+    }
+    return rows;
+}
+
+std::vector<CaptionKeyRow> K31Captions(bool seagull)
+{
+    std::vector<CaptionKeyRow> captions = {
+        {"lblBaudRate", "FormParaSet_K31_lblBaudRate"},
+        {"lblDensity", "FormParaSet_K31_lblDensity"},
+        {"lblCodepage", "FormParaSet_K31_lblCodepage"},
+        {"lblBuzzerSound", "FormParaSet_K31_lblBuzzerSound"},
+        {"lblBackLight", "FormParaSet_K31_lblBackLight"},
+        {"lblSenserLoaction", "FormParaSet_K31_lblSenserLoaction"},
+        {"gpbReprintWhenError", "FormParaSet_K31_gpbReprintWhenError"},
+        {"gpbPrintReprint", "FormParaSet_K31_gpbPrintReprint"},
+        {"lblPrintToStop", "FormParaSet_K31_lblPrintToStop"},
+        {"lblVOrigin", "FormParaSet_K31_lblVOrigin"},
+        {"lblHOrigin", "FormParaSet_K31_lblHOrigin"},
+        {"lblStopPrint1", "FormParaSet_K31_lblStopPrint1"},
+        {"lblStopPrint2", "FormParaSet_K31_lblStopPrint2"},
+    };
+    if (seagull) {
+        captions.push_back({"lblHeatAdj", "FormParaSet_503_lblHeatAdj"});
+        captions.push_back({"lblPrintSpeed", "FormParaSet_503_lblPrintSpeed"});
+        captions.push_back({"RadioGroup1", "FormParaSet_K31_gpbPowerProtect"});
+    }
+    return captions;
+}
+
+}  // namespace
+
+T_frmParaSet_K31::T_frmParaSet_K31(QWidget* parent) : T_frmParaSet_K31(parent, Variant::K31) {}
+
+T_frmParaSet_K31::T_frmParaSet_K31(QWidget* parent, Variant variant) : T_frmParaSet_Frame(parent), variant_(variant)
+{
+    const bool seagull = variant == Variant::Seagull;
+    setObjectName(QStringLiteral("T_frmParaSet_K31"));
+
+    QGridLayout* origins = NewGrid();
+    AddRow(origins, "lblPrintToStop", NewEdit("txtPrintToStop"), "(0-89)");
+    AddRow(origins, "lblHOrigin", NewEdit("txtHOrigin"), "(0-89)");
+    AddRow(origins, "lblVOrigin", NewEdit("txtVOrigin"), "(0-89)");
+
+    QGridLayout* lists = NewGrid();
+    AddRow(lists, "lblBaudRate", NewCombo("cmbBaudRate"));
+    AddRow(lists, "lblDensity", NewCombo("cmbDensity"));
+    AddRow(lists, "lblCodepage", NewCombo("cmbCodepage"));
+    AddRow(lists, "lblBuzzerSound", NewCombo("cmbBuzzerSound"));
+    AddRow(lists, "lblBackLight", NewCombo("cmbBackLight"));
+    AddRow(lists, "lblSenserLoaction", NewCombo("cmbSenserLoaction"));
+    if (seagull) {
+        AddRow(lists, "lblPrintSpeed", NewCombo("cmbPrintSpeed"));
+        AddRow(lists, "lblHeatAdj", NewCombo("cmbHeatAdj"));
+    }
+
+    NewRadioGroup("gpbReprintWhenError");
+    NewRadioGroup("gpbPrintReprint");
+    if (seagull) NewRadioGroup("RadioGroup1");
+
+    AddRowWithTrailingLabel(NewGrid(), "lblStopPrint1", NewEdit("txtStopPrint"), "lblStopPrint2");
+
+    SetLayout(K31Rows(seagull), K31Captions(seagull));
+}
+
+QString T_frmParaSet_K31::DialogCaptionKey() const
+{
+    return variant_ == Variant::K31 ? QStringLiteral("ZEMO_ParaSet") : QStringLiteral("_ParaSet");
+}
+
+void T_frmParaSet_K31::ModelShowSteps()
+{
+    // Chinese-only printers keep their code page: it stays visible but cannot be changed.
+    const bool onlyChinese = TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("OnlyChinese")));
+    for (const char* name : {"cmbCodepage", "lblCodepage"})
+        if (QWidget* control = Control(QString::fromLatin1(name))) control->setEnabled(!onlyChinese);
+}
+
+TAGSMITH_REGISTER_DIALOG(T_frmParaSet_K31)

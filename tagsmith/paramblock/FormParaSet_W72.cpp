@@ -1,0 +1,133 @@
+#include "FormParaSet_W72.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "DialogFactory.h"
+#include "RadioGroup.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+
+namespace {
+
+const std::vector<BlockFieldRow>& W72Rows()
+{
+    static const std::vector<BlockFieldRow> rows = {
+        {.offset = 8, .control = "txtPrintToStop", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
+         .maximum = 89, .maxLength = 2, .filter = InputFilter::Number},
+        {.offset = 12, .control = "txtHOrigin", .encoding = FieldEncoding::ByteNumber, .minimum = 0, .maximum = 89,
+         .maxLength = 2, .filter = InputFilter::Number},
+        {.offset = 14, .control = "txtVOrigin", .encoding = FieldEncoding::ByteNumber, .minimum = 0, .maximum = 89,
+         .maxLength = 2, .filter = InputFilter::Number},
+        {.offset = 57, .control = "cmbDensity", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
+         .items = NumberEntries(0, 15)},
+        {.offset = 58, .control = "cmbCodepage", .encoding = FieldEncoding::CodePage,
+         .entries = EntrySource::EscCodePages},
+        {.offset = 60, .control = "cmbDetectMode", .encoding = FieldEncoding::Position,
+         .entries = EntrySource::CaptionKeys,
+         .items = {"FormParaSet_W72_cmbDetectMode_Item1", "FormParaSet_W72_cmbDetectMode_Item2",
+                   "FormParaSet_W72_cmbDetectMode_Item3"}},
+        {.offset = 76, .control = "gpbReprintWhenError", .encoding = FieldEncoding::OnOff},
+        {.offset = 78, .control = "cmbPrintSpeed", .encoding = FieldEncoding::Speed, .entries = EntrySource::Speeds},
+        {.offset = 80, .control = "gpbPrintReprint", .encoding = FieldEncoding::OnOff},
+        {.offset = 82, .control = "txtStopPrint", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
+         .maximum = 255, .maxLength = 3, .filter = InputFilter::Number},
+        {.offset = 84, .width = 2, .control = "cmbHeatAdj", .encoding = FieldEncoding::SignedAdjustment,
+         .entries = EntrySource::SignedAdjustment},
+        {.offset = 215, .width = 16, .control = "txtBTName", .encoding = FieldEncoding::TextField, .maxLength = 10,
+         .bluetoothOnly = true},
+        {.offset = 231, .width = 4, .control = "txtBTPWD", .encoding = FieldEncoding::PinField, .maxLength = 4,
+         .bluetoothOnly = true},
+        {.offset = 236, .control = "chkSimplePairing", .encoding = FieldEncoding::Tick, .bluetoothOnly = true},
+    };
+    return rows;
+}
+
+const std::vector<CaptionKeyRow> W72Captions = {
+    {"gpbBT", "_BTSet"},
+    {"lblBTNameLen", "FormParaSet_V24_lblBTNameLen"},
+    {"lblBTName", "_BTName"},
+    {"lblBTPWD", "_BTPWD"},
+    {"lblBTPWDLen", "FormParaSet_226_lblBTPWDLen"},
+    {"chkSimplePairing", "FormParaSet_V24_chkSimplePairing"},
+    {"lblDensity", "FormParaSet_K31_lblDensity"},
+    {"lblCodepage", "FormParaSet_K31_lblCodepage"},
+    {"lblDetectMode", "FormParaSet_W72_lblDetectMode"},
+    {"gpbReprintWhenError", "FormParaSet_K31_gpbReprintWhenError"},
+    {"gpbPrintReprint", "FormParaSet_K31_gpbPrintReprint"},
+    {"lblPrintToStop", "FormParaSet_K31_lblPrintToStop"},
+    {"lblVOrigin", "FormParaSet_K31_lblVOrigin"},
+    {"lblHOrigin", "FormParaSet_K31_lblHOrigin"},
+    {"lblHeatAdj", "FormParaSet_503_lblHeatAdj"},
+    {"lblPrintSpeed", "FormParaSet_503_lblPrintSpeed"},
+    {"lblStopPrint1", "FormParaSet_K31_lblStopPrint1"},
+    {"lblStopPrint2", "FormParaSet_K31_lblStopPrint2"},
+};
+
+}  // namespace
+
+T_frmParaSet_W72::T_frmParaSet_W72(QWidget* parent) : T_frmParaSet_Frame(parent)
+{
+    setObjectName(QStringLiteral("T_frmParaSet_W72"));
+
+    QGridLayout* origins = NewGrid();
+    AddRow(origins, "lblPrintToStop", NewEdit("txtPrintToStop"), "(0-89)");
+    AddRow(origins, "lblHOrigin", NewEdit("txtHOrigin"), "(0-89)");
+    AddRow(origins, "lblVOrigin", NewEdit("txtVOrigin"), "(0-89)");
+
+    QGridLayout* lists = NewGrid();
+    AddRow(lists, "lblDensity", NewCombo("cmbDensity"));
+    AddRow(lists, "lblCodepage", NewCombo("cmbCodepage"));
+    AddRow(lists, "lblDetectMode", NewCombo("cmbDetectMode"));
+    AddRow(lists, "lblPrintSpeed", NewCombo("cmbPrintSpeed"));
+    AddRow(lists, "lblHeatAdj", NewCombo("cmbHeatAdj"));
+
+    NewRadioGroup("gpbReprintWhenError");
+    NewRadioGroup("gpbPrintReprint");
+
+    AddRowWithTrailingLabel(NewGrid(), "lblStopPrint1", NewEdit("txtStopPrint"), "lblStopPrint2");
+
+    QGroupBox* bluetooth = NewGroup("gpbBT");
+    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTName", NewEdit("txtBTName"), "lblBTNameLen");
+    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewEdit("txtBTPWD"), "lblBTPWDLen");
+    AddRow(GroupGrid(bluetooth), nullptr, NewCheck("chkSimplePairing"));
+
+    SetLayout(W72Rows(), W72Captions);
+
+    auto* detectMode = findChild<QComboBox*>(QStringLiteral("cmbDetectMode"));
+    connect(detectMode, &QComboBox::currentIndexChanged, this, [this] { cmbDetectModeChange(); });
+}
+
+void T_frmParaSet_W72::ModelShowSteps()
+{
+    bluetoothEnabled_ = TypeListedEnclosed(CurPrinterType, ParameterSetValue(QStringLiteral("W72WithBT")));
+}
+
+void T_frmParaSet_W72::SplitSetting()
+{
+    T_frmParaSet_Frame::SplitSetting();
+    cmbDetectModeChange();
+}
+
+void T_frmParaSet_W72::AfterRead()
+{
+    // The group and everything in it follow the flag.
+    if (QWidget* group = Control(QStringLiteral("gpbBT"))) {
+        group->setEnabled(bluetoothEnabled_);
+        for (QWidget* child : group->findChildren<QWidget*>()) child->setEnabled(bluetoothEnabled_);
+    }
+}
+
+void T_frmParaSet_W72::cmbDetectModeChange()
+{
+    auto* detectMode = findChild<QComboBox*>(QStringLiteral("cmbDetectMode"));
+    const bool reprint = detectMode && detectMode->currentIndex() != 0;
+    for (const char* name : {"gpbReprintWhenError", "gpbPrintReprint"})
+        if (QWidget* group = Control(QString::fromLatin1(name))) group->setEnabled(reprint);
+}
+
+TAGSMITH_REGISTER_DIALOG(T_frmParaSet_W72)

@@ -1,0 +1,117 @@
+#include "FormParaSet_X26.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "DialogFactory.h"
+#include "FormParaSet_V24.h"
+#include "PrinterCMD.h"
+#include "RadioGroup.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+
+namespace {
+
+// The PIN lies inside the name field: the name row comes first and zero-fills 10..25, then the
+// PIN row writes 20..23. Nine name characters end by byte 18, so byte 19 stays 0 and the name
+// read stops there.
+const std::vector<BlockFieldRow>& X26Rows()
+{
+    static const std::vector<BlockFieldRow> rows = {
+        {.offset = 10, .width = 16, .control = "txtBTName", .encoding = FieldEncoding::TextField, .maxLength = 9,
+         .filter = InputFilter::BluetoothName, .bluetoothOnly = true},
+        {.offset = 20, .width = 4, .control = "txtBTPWD", .encoding = FieldEncoding::PinField, .maxLength = 4,
+         .filter = InputFilter::BluetoothPin, .bluetoothOnly = true},
+        {.offset = 34, .control = "cmbDensity", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
+         .items = NumberEntries(0, 15)},
+        {.offset = 55, .control = "cmbCodepage", .encoding = FieldEncoding::CodePage,
+         .entries = EntrySource::EscCodePages},
+        {.offset = 56, .control = "cmbInternationalCharacter", .encoding = FieldEncoding::CharacterSet,
+         .entries = EntrySource::CharacterSets},
+        {.offset = 58, .control = "cmbJudgePaperMode", .encoding = FieldEncoding::Position,
+         .entries = EntrySource::CaptionKeys,
+         .items = {"_PaperType_Receipt", "_PaperType_Label", "_PaperType_BlackMark"}},
+        {.offset = 61, .control = "cmbProtocolType", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
+         .items = {"ESC Protocol", "TSC Protocol"}},
+        {.offset = 67, .control = "ComboBox1", .encoding = FieldEncoding::Position, .entries = EntrySource::CaptionKeys,
+         .items = {"FormParaSet_TMR_cmbKero1", "FormParaSet_TMR_cmbKero2"}},
+        {.offset = 82, .control = "gpbAutoPosition", .encoding = FieldEncoding::OnOff},
+        {.offset = 90, .width = 2, .control = "cmbHeatAdj", .encoding = FieldEncoding::SignedAdjustment,
+         .entries = EntrySource::SignedAdjustment},
+        {.offset = 92, .control = "cmbPrintSpeed", .encoding = FieldEncoding::Speed, .entries = EntrySource::Texts,
+         .items = {"2", "3", "4"}},
+    };
+    return rows;
+}
+
+const std::vector<CaptionKeyRow> X26Captions = {
+    {"gpbBT", "_BTSet"},
+    {"lblBTNameLen", "FormParaSet_V24_lblBTNameLen"},
+    {"lblBTName", "_BTName"},
+    {"lblBTPWD", "_BTPWD"},
+    {"lblBTPWDLen", "FormParaSet_226_lblBTPWDLen"},
+    {"lblProtocolType", "FormParaSet_TMR_lblProtocolType"},
+    {"lblDensity", "FormParaSet_226_lblDensity"},
+    {"gpbAutoPosition", "FormParaSet_226_gpbAutoPosition"},
+    {"gpbOther", "FormParaSet_226_gpbOther"},
+    {"lblJudgePaperMode", "FormParaSet_226_lblJudgePaperMode"},
+    {"lblHeatAdj", "FormParaSet_503_lblHeatAdj"},
+    {"lblPrintSpeed", "FormParaSet_503_lblPrintSpeed"},
+    {"gpbLanguage", "FormParaSet_TMR_gpbLanguage"},
+    {"lblInternationalCharacter", "FormParaSet_TMR_lblInternationalCharacter"},
+    {"lblCodepage", "FormParaSet_TMR_lblCodepage"},
+    {"Label1", "FormParaSet_TMR_lblCodepage"},
+};
+
+}  // namespace
+
+T_frmParaSet_X26::T_frmParaSet_X26(QWidget* parent) : T_frmParaSet_Frame(parent)
+{
+    setObjectName(QStringLiteral("T_frmParaSet_X26"));
+
+    QGroupBox* bluetooth = NewGroup("gpbBT");
+    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTName", NewEdit("txtBTName"), "lblBTNameLen");
+    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewEdit("txtBTPWD"), "lblBTPWDLen");
+
+    AddRow(NewGrid(), "lblProtocolType", NewCombo("cmbProtocolType"));
+    NewRadioGroup("gpbAutoPosition");
+
+    QGridLayout* other = GroupGrid(NewGroup("gpbOther"));
+    AddRow(other, "lblDensity", NewCombo("cmbDensity"));
+    AddRow(other, "lblJudgePaperMode", NewCombo("cmbJudgePaperMode"));
+    AddRow(other, "lblHeatAdj", NewCombo("cmbHeatAdj"));
+    AddRow(other, "lblPrintSpeed", NewCombo("cmbPrintSpeed"));
+
+    QGridLayout* language = GroupGrid(NewGroup("gpbLanguage"));
+    AddRow(language, "lblInternationalCharacter", NewCombo("cmbInternationalCharacter"));
+    AddRow(language, "lblCodepage", NewCombo("cmbCodepage"));
+    AddRow(language, "Label1", NewCombo("ComboBox1"));
+
+    SetLayout(X26Rows(), X26Captions);
+}
+
+void T_frmParaSet_X26::ModelShowSteps()
+{
+    bluetoothEnabled_ =
+        TypeListedEnclosed(CurPrinterType, ParameterSetValue(QStringLiteral("X26_ParameterSetting_WithBT")));
+    for (const char* name : {"txtBTName", "txtBTPWD"})
+        if (QWidget* control = Control(QString::fromLatin1(name))) control->setEnabled(bluetoothEnabled_);
+    const bool protocol =
+        TypeListedEnclosed(CurPrinterType, ParameterSetValue(QStringLiteral("X26_ParameterSetting_WithProtocol")));
+    if (QWidget* control = Control(QStringLiteral("cmbProtocolType"))) control->setEnabled(protocol);
+}
+
+bool T_frmParaSet_X26::ApplyPreCheck() { return CheckBluetoothPinLength(*this); }
+
+void T_frmParaSet_X26::AfterWriteSucceeded()
+{
+    // The printer takes the new settings after a restart; its answer is not needed.
+    KeyDo(QStringLiteral("reset_printer"));
+}
+
+QStringList T_frmParaSet_X26::ExtraLanguageKeys() const { return {QStringLiteral("_Err_BTPWD_Len")}; }
+
+TAGSMITH_REGISTER_DIALOG(T_frmParaSet_X26)
