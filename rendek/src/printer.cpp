@@ -93,47 +93,33 @@ RENDEK_API int32_t PrtPrinterDestroy(void* printer)
 
 RENDEK_API int32_t PrtPortOpenA(void* printer, const char* port)
 {
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return RENDEK_INVALID_HANDLE;
-    return printercore::Open(object, port);
+    return printercore::Open(AsPrinter(printer), port);
 }
 
 RENDEK_API int32_t PrtPortOpenW(void* printer, const char16_t* port)
 {
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return RENDEK_INVALID_HANDLE;
-    return printercore::OpenW(object, port);
+    return printercore::OpenW(AsPrinter(printer), port);
 }
 
 RENDEK_API int32_t PrtPortClose(void* printer)
 {
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return RENDEK_INVALID_HANDLE;
-    return printercore::Close(object);
+    return printercore::Close(AsPrinter(printer));
 }
 
 RENDEK_API int32_t PrtWriteData(void* printer, const void* data, int32_t count)
 {
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return RENDEK_INVALID_HANDLE;
-    return printercore::Write(object, data, count);
+    return printercore::Write(AsPrinter(printer), data, count);
 }
 
 RENDEK_API int32_t PrtReadData(void* printer, void* buffer, int32_t size, int32_t* received)
 {
-    if (received != nullptr) *received = 0;
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return RENDEK_INVALID_HANDLE;
-    return printercore::Read(object, buffer, size, received);
+    return printercore::Read(AsPrinter(printer), buffer, size, received);
 }
 
 RENDEK_API int32_t PrtReadDataEOF(void* printer, void* buffer, int32_t start, int32_t size,
                                   uint8_t begin, uint8_t end, int32_t* stored)
 {
-    if (stored != nullptr) *stored = 0;
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return RENDEK_INVALID_HANDLE;
-    return printercore::ReadUntil(object, buffer, start, size, begin, end, stored);
+    return printercore::ReadUntil(AsPrinter(printer), buffer, start, size, begin, end, stored);
 }
 
 RENDEK_API void PrtSetPauseFunction(void (*pause)(int32_t milliseconds))

@@ -30,40 +30,28 @@ OLMIRA_API int32_t PrinterDestroy(void* printer)
 
 OLMIRA_API int32_t PortOpen(void* printer, const char16_t* port)
 {
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return OLMIRA_INVALID_HANDLE;
-    return printercore::OpenW(object, port);
+    return printercore::OpenW(AsPrinter(printer), port);
 }
 
 OLMIRA_API int32_t PortClose(void* printer)
 {
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return OLMIRA_INVALID_HANDLE;
-    return printercore::Close(object);
+    return printercore::Close(AsPrinter(printer));
 }
 
 OLMIRA_API int32_t WriteData(void* printer, const void* data, int32_t count)
 {
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return OLMIRA_INVALID_HANDLE;
-    return printercore::Write(object, data, count);
+    return printercore::Write(AsPrinter(printer), data, count);
 }
 
 OLMIRA_API int32_t ReadData(void* printer, void* buffer, int32_t size, int32_t* received)
 {
-    if (received != nullptr) *received = 0;
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return OLMIRA_INVALID_HANDLE;
-    return printercore::Read(object, buffer, size, received);
+    return printercore::Read(AsPrinter(printer), buffer, size, received);
 }
 
 OLMIRA_API int32_t ReadDataEOF(void* printer, void* buffer, int32_t start, int32_t size,
                                uint8_t begin, uint8_t end, int32_t* stored)
 {
-    if (stored != nullptr) *stored = 0;
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return OLMIRA_INVALID_HANDLE;
-    return printercore::ReadUntil(object, buffer, start, size, begin, end, stored);
+    return printercore::ReadUntil(AsPrinter(printer), buffer, start, size, begin, end, stored);
 }
 
 OLMIRA_API void SetPauseFunction(void (*pause)(int32_t milliseconds))

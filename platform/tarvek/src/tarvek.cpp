@@ -68,33 +68,23 @@ TARVEK_API int32_t PrtPortOpenW(void* printer, const char16_t* port)
 
 TARVEK_API int32_t PrtPortClose(void* printer)
 {
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return TARVEK_INVALID_HANDLE;
-    return printercore::Close(object);
+    return printercore::Close(AsPrinter(printer));
 }
 
 TARVEK_API int32_t PrtWriteData(void* printer, const void* data, int32_t count)
 {
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return TARVEK_INVALID_HANDLE;
-    return printercore::Write(object, data, count);
+    return printercore::Write(AsPrinter(printer), data, count);
 }
 
 TARVEK_API int32_t PrtReadData(void* printer, void* buffer, int32_t size, int32_t* received)
 {
-    if (received != nullptr) *received = 0;
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return TARVEK_INVALID_HANDLE;
-    return printercore::Read(object, buffer, size, received);
+    return printercore::Read(AsPrinter(printer), buffer, size, received);
 }
 
 TARVEK_API int32_t PrtReadDataEOF(void* printer, void* buffer, int32_t start, int32_t size,
                                   uint8_t begin, uint8_t end, int32_t* stored)
 {
-    if (stored != nullptr) *stored = 0;
-    PrinterObject* object = AsPrinter(printer);
-    if (object == nullptr) return TARVEK_INVALID_HANDLE;
-    return printercore::ReadUntil(object, buffer, start, size, begin, end, stored);
+    return printercore::ReadUntil(AsPrinter(printer), buffer, start, size, begin, end, stored);
 }
 
 TARVEK_API int32_t TSPL_SelfTest(void* printer)
