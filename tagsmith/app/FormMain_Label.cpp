@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <QTreeWidget>
@@ -214,6 +215,8 @@ void T_frmMain_Label::FormShow()
     ApplyLanguageFont(this);
     // The font can make the label taller than the gap above the list.
     lblPrinterList->move(8, std::max(0, 22 - lblPrinterList->height()));
+    if (const QScreen* display = screen())
+        move(display->availableGeometry().center() - rect().center());
 }
 
 void T_frmMain_Label::InitLanguage()

@@ -348,8 +348,10 @@ int main(int argc, char** argv)
         demoPrinters.Start(home);
     }
 
+    // A picture is taken unattended: messages a window shows on the way go to stderr instead of
+    // waiting in a box nobody sees.
     QtUiServices uiServices;
-    SetUiServices(&uiServices);
+    if (!options.screenshot) SetUiServices(&uiServices);
 
     int result = 0;
     {

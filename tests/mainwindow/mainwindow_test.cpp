@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "FormPrinterManage_Label.h"
+#include "QtUiServices.h"
 #include "mdlFunction.h"
 #include "mdlPrinterLib_TSPL.h"
 #include "window_fixture.h"
@@ -393,4 +394,18 @@ TEST_F(WindowTest, ConnectionTestReportsSuccessAndTheOpenErrorWithItsCode)
     EXPECT_EQ(ui.messages[1].text, "Open port failed:" + QString::number(code));
     EXPECT_EQ(ui.messages[1].caption, "Error");
     EXPECT_EQ(ui.messages[1].icon, MessageIcon::Error);
+}
+
+// ---- Open-file filters ----------------------------------------------------------------------------------
+
+TEST(QtUiServicesTest, OlderFilterFormIsConvertedToQtFilters)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"Bitmap|*.bmp", "Bitmap (*.bmp)"},
+        {"Pictures|*.bmp;*.png|All files|*.*", "Pictures (*.bmp *.png);;All files (*)"},
+        {"Fonts (*.ttf);;All (*)", "Fonts (*.ttf);;All (*)"},  // already Qt's form
+        {"", ""},
+        {"Odd|*.bin|trailing", "Odd (*.bin);;trailing"},
+    };
+    for (const auto& [filter, expected] : cases) EXPECT_EQ(QtUiServices::QtFileFilter(filter), expected) << filter.toStdString();
 }
