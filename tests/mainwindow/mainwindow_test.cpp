@@ -2,11 +2,13 @@
 // management and the connection test.
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "FormPrinterManage_Label.h"
+#include "LanguageFont.h"
 #include "QtUiServices.h"
 #include "mdlFunction.h"
 #include "mdlPrinterLib_TSPL.h"
@@ -408,4 +410,37 @@ TEST(QtUiServicesTest, OlderFilterFormIsConvertedToQtFilters)
         {"Odd|*.bin|trailing", "Odd (*.bin);;trailing"},
     };
     for (const auto& [filter, expected] : cases) EXPECT_EQ(QtUiServices::QtFileFilter(filter), expected) << filter.toStdString();
+}
+
+// ---- Language font ------------------------------------------------------------------------------------
+
+TEST(LanguageFontTest, FontGoesToTheWindowAndItsTextControls)
+{
+    QWidget window;
+    auto* label = new QLabel("A label", &window);
+    auto* button = new QPushButton("A button", &window);
+    auto* list = new QTreeWidget(&window);
+    auto* plain = new QWidget(&window);
+    window.setFont(QFont("DejaVu Sans Mono", 7));
+    plain->setFont(QFont("DejaVu Serif", 21));  // an explicit font of its own, not a text control
+
+    LanguageFontName = "DejaVu Sans";
+    LanguageFontSize = "14";
+    ApplyLanguageFont(&window);
+    for (QWidget* widget : std::initializer_list<QWidget*>{&window, label, button, list}) {
+        EXPECT_EQ(widget->font().family(), "DejaVu Sans") << widget->metaObject()->className();
+        EXPECT_EQ(widget->font().pointSize(), 14) << widget->metaObject()->className();
+    }
+    EXPECT_EQ(plain->font().family(), "DejaVu Serif");
+    EXPECT_EQ(plain->font().pointSize(), 21);
+    EXPECT_GE(label->width(), label->sizeHint().width());  // labels fit their text
+
+    // A size that is not a number keeps the size; an empty name keeps the family.
+    LanguageFontName = "";
+    LanguageFontSize = "big";
+    ApplyLanguageFont(&window);
+    EXPECT_EQ(button->font().family(), "DejaVu Sans");
+    EXPECT_EQ(button->font().pointSize(), 14);
+    ApplyLanguageFont(nullptr);
+    ResetConfigurationState();
 }
