@@ -1,0 +1,230 @@
+#include "FormParaSet_503.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "DialogFactory.h"
+#include "RadioGroup.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+
+namespace {
+
+constexpr int PaperTypeCodeOffset = 58;
+constexpr int PaperTypeOffset = 59;
+
+// One row of the 503 layout; owners holds a mark per variant: 503, 503_Seagull, 503_RQN88K.
+struct OwnedRow {
+    BlockFieldRow row;
+    const char* owners;
+};
+
+BlockFieldRow Octet(int offset, const char* control)
+{
+    return {.offset = offset, .control = control, .encoding = FieldEncoding::AddressOctet, .maxLength = 3,
+            .filter = InputFilter::Number};
+}
+
+const std::vector<OwnedRow>& LayoutRows503()
+{
+    static const std::vector<OwnedRow> rows = {
+        {{.offset = 34, .control = "cmbDensity", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
+          .items = NumberEntries(0, 15)},
+         "xxx"},
+        {{.offset = 55, .control = "cmbCodepage", .encoding = FieldEncoding::CodePage,
+          .entries = EntrySource::EscCodePages},
+         "xxx"},
+        {{.offset = PaperTypeOffset, .control = "cmbJudgePaperMode", .encoding = FieldEncoding::PositionPlusOne,
+          .entries = EntrySource::CaptionKeys,
+          .items = {"_PaperType_Label", "_PaperType_Receipt", "_PaperType_BlackMark"}},
+         "xxx"},
+        // The derived code has no control and is written after byte 59.
+        {{.offset = PaperTypeCodeOffset, .control = "", .encoding = FieldEncoding::Custom}, "xxx"},
+        {{.offset = 70, .width = 2, .control = "txtLabelMaxLength", .encoding = FieldEncoding::Millimetres,
+          .minimum = 0, .maximum = 500, .maxLength = 3, .filter = InputFilter::Number},
+         "x.x"},
+        {{.offset = 76, .control = "gpbPrintType", .encoding = FieldEncoding::OnOff, .entries = EntrySource::CaptionKeys,
+          .items = {"_PrintType1", "_PrintType2"}},
+         "xxx"},
+        {{.offset = 83, .control = "gpbAutoPosition", .encoding = FieldEncoding::OnOff}, "xxx"},
+        {{.offset = 84, .control = "cmbDHCP", .encoding = FieldEncoding::Position, .entries = EntrySource::CaptionKeys,
+          .items = {"FormParaSet_503_cmbDHCP_Item1", "FormParaSet_503_cmbDHCP_Item2"}},
+         "xx."},
+        {Octet(88, "txtIP1"), "xx."},
+        {Octet(89, "txtIP2"), "xx."},
+        {Octet(90, "txtIP3"), "xx."},
+        {Octet(91, "txtIP4"), "xx."},
+        {Octet(92, "txtSubnet1"), "xx."},
+        {Octet(93, "txtSubnet2"), "xx."},
+        {Octet(94, "txtSubnet3"), "xx."},
+        {Octet(95, "txtSubnet4"), "xx."},
+        {Octet(96, "txtGateway1"), "xx."},
+        {Octet(97, "txtGateway2"), "xx."},
+        {Octet(98, "txtGateway3"), "xx."},
+        {Octet(99, "txtGateway4"), "xx."},
+        {{.offset = 100, .control = "gpbReprintWhenError", .encoding = FieldEncoding::OnOff}, "xxx"},
+        {{.offset = 101, .control = "gpbSmallLabel", .encoding = FieldEncoding::OnOff,
+          .entries = EntrySource::CaptionKeys, .items = {"_UnSupport", "_Support"}},
+         "xxx"},
+        {{.offset = 104, .control = "txtStopPrint", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
+          .maximum = 255, .maxLength = 3, .filter = InputFilter::Number},
+         "xxx"},
+        {{.offset = 126, .control = "cmbPrintSpeed", .encoding = FieldEncoding::Speed, .entries = EntrySource::Speeds},
+         ".xx"},
+        {{.offset = 128, .width = 2, .control = "cmbHeatAdj", .encoding = FieldEncoding::SignedAdjustment,
+          .entries = EntrySource::SignedAdjustment},
+         ".xx"},
+    };
+    return rows;
+}
+
+// Caption keys of the family; a dialog takes those whose control it has.
+const CaptionKeyRow AllCaptions[] = {
+    {"gpbDensity", "FormParaSet_503_gpbDensity"},
+    {"lblDensity", "FormParaSet_503_lblDensity"},
+    {"gpbPrintType", "FormParaSet_503_gpbPrintType"},
+    {"gpbEthernetSetting", "FormParaSet_503_gpbEthernetSetting"},
+    {"lblDHCP", "FormParaSet_503_lblDHCP"},
+    {"lblIPAddress", "FormParaSet_503_lblIPAddress"},
+    {"lblSubnet", "FormParaSet_503_lblSubnet"},
+    {"lblDefautGateway", "FormParaSet_503_lblDefautGateway"},
+    {"gpbReprintWhenError", "FormParaSet_503_gpbReprintWhenError"},
+    {"gpbSmallLabel", "FormParaSet_503_gpbSmallLabel"},
+    {"gpbAutoPosition", "FormParaSet_503_gpbAutoPosition"},
+    {"gpbOther", "FormParaSet_503_gpbOther"},
+    {"gpbLanguage", "FormParaSet_226_gpbLanguage"},
+    {"lblLabelMaxLength", "FormParaSet_503_lblLabelMaxLength"},
+    {"lblJudgePaperMode", "FormParaSet_503_lblJudgePaperMode"},
+    {"lblCodepage", "FormParaSet_503_lblCodepage"},
+    {"lblStopPrint1", "FormParaSet_503_lblStopPrint1"},
+    {"lblStopPrint2", "FormParaSet_503_lblStopPrint2"},
+    {"lblHeatAdj", "FormParaSet_503_lblHeatAdj"},
+    {"lblPrintSpeed", "FormParaSet_503_lblPrintSpeed"},
+};
+
+bool Owns(const std::vector<BlockFieldRow>& rows, const char* control)
+{
+    for (const BlockFieldRow& row : rows)
+        if (qstrcmp(row.control, control) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<BlockFieldRow> T_frmParaSet_503::Rows(Variant variant)
+{
+    const int column = static_cast<int>(variant);
+    std::vector<BlockFieldRow> rows;
+    for (const OwnedRow& owned : LayoutRows503()) {
+        if (owned.owners[column] != 'x') continue;
+        BlockFieldRow row = owned.row;
+        if (variant == Variant::CWE503B && qstrcmp(row.control, "cmbDensity") == 0) row.items = NumberEntries(0, 4);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+T_frmParaSet_503::T_frmParaSet_503(QWidget* parent) : T_frmParaSet_503(parent, Variant::CWE503B)
+{
+    setObjectName(QStringLiteral("T_frmParaSet_503"));
+}
+
+T_frmParaSet_503::T_frmParaSet_503(QWidget* parent, Variant variant) : T_frmParaSet_Frame(parent), variant_(variant)
+{
+    std::vector<BlockFieldRow> rows = Rows(variant);
+    auto owns = [&rows](const char* control) { return Owns(rows, control); };
+
+    auto* columns = new QHBoxLayout;
+    Column()->addLayout(columns);
+    auto* left = new QVBoxLayout;
+    columns->addLayout(left);
+
+    QGridLayout* density = GroupGrid(NewGroup("gpbDensity", left));
+    AddRow(density, "lblDensity", NewCombo("cmbDensity"));
+    if (owns("cmbHeatAdj")) AddRow(density, "lblHeatAdj", NewCombo("cmbHeatAdj"));
+    if (owns("cmbPrintSpeed")) AddRow(density, "lblPrintSpeed", NewCombo("cmbPrintSpeed"));
+
+    QGridLayout* other = GroupGrid(NewGroup("gpbOther", left));
+    AddRow(other, "lblJudgePaperMode", NewCombo("cmbJudgePaperMode"));
+    if (owns("txtLabelMaxLength")) AddRow(other, "lblLabelMaxLength", NewEdit("txtLabelMaxLength"), "(0-500)mm");
+
+    auto* radios1 = new QHBoxLayout;
+    left->addLayout(radios1);
+    NewRadioGroup("gpbPrintType", radios1);
+    NewRadioGroup("gpbAutoPosition", radios1);
+    auto* radios2 = new QHBoxLayout;
+    left->addLayout(radios2);
+    NewRadioGroup("gpbReprintWhenError", radios2);
+    NewRadioGroup("gpbSmallLabel", radios2);
+
+    if (owns("cmbDHCP")) {
+        auto* right = new QVBoxLayout;
+        columns->addLayout(right);
+        QGridLayout* ethernet = GroupGrid(NewGroup("gpbEthernetSetting", right));
+        AddRow(ethernet, "lblDHCP", NewCombo("cmbDHCP"));
+        const struct {
+            const char* label;
+            const char* stem;
+        } addresses[] = {{"lblIPAddress", "txtIP"}, {"lblSubnet", "txtSubnet"}, {"lblDefautGateway", "txtGateway"}};
+        for (const auto& address : addresses) {
+            auto* octets = new QWidget(this);
+            auto* line = new QHBoxLayout(octets);
+            line->setContentsMargins(0, 0, 0, 0);
+            for (int i = 1; i <= 4; ++i) {
+                const QString stem = QLatin1String(address.stem);
+                if (i > 1) line->addWidget(NewLabel(qPrintable(QStringLiteral("lblDot_%1%2").arg(stem).arg(i)), QStringLiteral(".")));
+                QLineEdit* edit = NewEdit(qPrintable(stem + QString::number(i)));
+                edit->setMinimumWidth(0);
+                edit->setFixedWidth(44);
+                line->addWidget(edit);
+            }
+            AddRow(ethernet, address.label, octets);
+        }
+        right->addStretch(1);
+        SetFixedAddressPosition(0);
+    }
+
+    AddRow(GroupGrid(NewGroup("gpbLanguage")), "lblCodepage", NewCombo("cmbCodepage"));
+    AddRowWithTrailingLabel(NewGrid(), "lblStopPrint1", NewEdit("txtStopPrint"), "lblStopPrint2");
+
+    std::vector<CaptionKeyRow> captions;
+    for (const CaptionKeyRow& caption : AllCaptions)
+        if (Control(QString::fromLatin1(caption.control))) captions.push_back(caption);
+    SetLayout(std::move(rows), std::move(captions));
+
+    if (auto* dhcp = qobject_cast<QComboBox*>(Control(QStringLiteral("cmbDHCP"))))
+        connect(dhcp, &QComboBox::currentIndexChanged, this, [this] { cmbDHCPChange(); });
+}
+
+void T_frmParaSet_503::ModelShowSteps()
+{
+    if (QWidget* language = Control(QStringLiteral("gpbLanguage")))
+        language->setVisible(!TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("OnlyChinese"))));
+}
+
+void T_frmParaSet_503::AfterRead()
+{
+    // A paper type past the list (4 or more) shows the first entry; 0 stays without a selection.
+    auto* paperType = qobject_cast<QComboBox*>(Control(QStringLiteral("cmbJudgePaperMode")));
+    if (paperType && block_[PaperTypeOffset] > paperType->count()) paperType->setCurrentIndex(0);
+    if (Control(QStringLiteral("cmbDHCP"))) cmbDHCPChange();
+}
+
+bool T_frmParaSet_503::ReplaceCustom(const BlockFieldRow& row, QString& errorText)
+{
+    Q_UNUSED(errorText);
+    if (row.offset != PaperTypeCodeOffset) return true;
+    // Labels 1, continuous paper 0, black mark 2: the code of the print-setting layout.
+    static constexpr uint8_t Codes[] = {1, 0, 2};
+    auto* paperType = qobject_cast<QComboBox*>(Control(QStringLiteral("cmbJudgePaperMode")));
+    const int position = paperType ? paperType->currentIndex() : -1;
+    if (position >= 0 && position < static_cast<int>(std::size(Codes))) block_[PaperTypeCodeOffset] = Codes[position];
+    return true;
+}
+
+TAGSMITH_REGISTER_DIALOG(T_frmParaSet_503)
