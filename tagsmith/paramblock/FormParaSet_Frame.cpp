@@ -118,6 +118,9 @@ void T_frmParaSet_Frame::SetLayout(std::vector<BlockFieldRow> rows, std::vector<
             }
         } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             if (row.maxLength > 0) edit->setMaxLength(row.maxLength);
+            // Short number edits stay short; names and PINs get room for their characters.
+            const int characters = IsNumberEncoding(row.encoding) ? 6 : 16;
+            edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * characters + 16);
             edit->installEventFilter(this);
         }
     }
@@ -128,7 +131,7 @@ QGroupBox* T_frmParaSet_Frame::NewGroup(const char* name, QBoxLayout* into)
     auto* group = new QGroupBox(this);
     group->setObjectName(QString::fromLatin1(name));
     auto* grid = new QGridLayout(group);
-    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);  // spare room goes right of the hints
     (into ? into : column_)->addWidget(group);
     return group;
 }
@@ -141,7 +144,7 @@ QGridLayout* T_frmParaSet_Frame::GroupGrid(QGroupBox* group)
 QGridLayout* T_frmParaSet_Frame::NewGrid(QBoxLayout* into)
 {
     auto* grid = new QGridLayout;
-    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);  // spare room goes right of the hints
     (into ? into : column_)->addLayout(grid);
     return grid;
 }
@@ -187,33 +190,51 @@ RadioGroup* T_frmParaSet_Frame::NewRadioGroup(const char* name, QBoxLayout* into
     return group;
 }
 
+namespace {
+
+// The control and the label after it side by side in one cell, so the label stays beside the
+// control however wide the column grows.
+void AddBeside(QGridLayout* grid, int row, QWidget* control, QLabel* after)
+{
+    auto* pair = new QHBoxLayout;
+    pair->addWidget(control);
+    pair->addWidget(after);
+    pair->addStretch(1);
+    grid->addLayout(pair, row, 1, 1, 2);
+}
+
+}  // namespace
+
 void T_frmParaSet_Frame::AddRow(QGridLayout* grid, const char* labelName, QWidget* control, const char* hint)
 {
     if (!grid || !control) return;
-    const int row = grid->property(NextRowProperty).toInt();
-    grid->setProperty(NextRowProperty, row + 1);
-    if (labelName) {
-        QLabel* label = NewLabel(labelName);
-        label->setBuddy(control);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(control, row, 1);
-    } else {
-        grid->addWidget(control, row, 0, 1, hint ? 2 : 3);
-    }
-    if (hint) {
-        QLabel* hintLabel = NewLabel(qPrintable(QStringLiteral("lblHint_") + control->objectName()),
-                                     QString::fromLatin1(hint));
-        grid->addWidget(hintLabel, row, 2);
-    }
+    AddRowBeside(grid, labelName, control,
+                 hint ? NewLabel(qPrintable(QStringLiteral("lblHint_") + control->objectName()), QString::fromLatin1(hint))
+                      : nullptr);
 }
 
 void T_frmParaSet_Frame::AddRowWithTrailingLabel(QGridLayout* grid, const char* labelName, QWidget* control,
                                                  const char* trailingLabelName)
 {
+    AddRowBeside(grid, labelName, control, trailingLabelName ? NewLabel(trailingLabelName) : nullptr);
+}
+
+void T_frmParaSet_Frame::AddRowBeside(QGridLayout* grid, const char* labelName, QWidget* control, QLabel* after)
+{
     if (!grid || !control) return;
     const int row = grid->property(NextRowProperty).toInt();
-    AddRow(grid, labelName, control);
-    if (trailingLabelName) grid->addWidget(NewLabel(trailingLabelName), row, 2);
+    grid->setProperty(NextRowProperty, row + 1);
+    if (!labelName) {
+        grid->addWidget(control, row, 0, 1, 3);
+        return;
+    }
+    QLabel* label = NewLabel(labelName);
+    label->setBuddy(control);
+    grid->addWidget(label, row, 0);
+    if (after)
+        AddBeside(grid, row, control, after);
+    else
+        grid->addWidget(control, row, 1, Qt::AlignLeft);
 }
 
 QWidget* T_frmParaSet_Frame::Control(const QString& name) const

@@ -146,6 +146,8 @@ protected:
     // As AddRow, with a captioned label (its text from the caption keys) after the control.
     void AddRowWithTrailingLabel(QGridLayout* grid, const char* labelName, QWidget* control,
                                  const char* trailingLabelName);
+    // As AddRow, with any label after the control (null: none).
+    void AddRowBeside(QGridLayout* grid, const char* labelName, QWidget* control, QLabel* after);
     // The position of cmbDHCP that means a fixed address (cmbDHCPChange); -1: no DHCP list.
     void SetFixedAddressPosition(int position) { fixedAddressPosition_ = position; }
 

@@ -89,7 +89,7 @@ T_frmParaSet_K31::T_frmParaSet_K31(QWidget* parent, Variant variant) : T_frmPara
     AddRow(origins, "lblHOrigin", NewEdit("txtHOrigin"), "(0-89)");
     AddRow(origins, "lblVOrigin", NewEdit("txtVOrigin"), "(0-89)");
 
-    QGridLayout* lists = NewGrid();
+    QGridLayout* lists = origins;
     AddRow(lists, "lblBaudRate", NewCombo("cmbBaudRate"));
     AddRow(lists, "lblDensity", NewCombo("cmbDensity"));
     AddRow(lists, "lblCodepage", NewCombo("cmbCodepage"));

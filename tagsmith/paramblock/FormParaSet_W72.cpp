@@ -79,7 +79,7 @@ T_frmParaSet_W72::T_frmParaSet_W72(QWidget* parent) : T_frmParaSet_Frame(parent)
     AddRow(origins, "lblHOrigin", NewEdit("txtHOrigin"), "(0-89)");
     AddRow(origins, "lblVOrigin", NewEdit("txtVOrigin"), "(0-89)");
 
-    QGridLayout* lists = NewGrid();
+    QGridLayout* lists = origins;
     AddRow(lists, "lblDensity", NewCombo("cmbDensity"));
     AddRow(lists, "lblCodepage", NewCombo("cmbCodepage"));
     AddRow(lists, "lblDetectMode", NewCombo("cmbDetectMode"));
