@@ -121,6 +121,8 @@ void T_frmParaSet_Frame::SetLayout(std::vector<BlockFieldRow> rows, std::vector<
             // Short number edits stay short; names and PINs get room for their characters.
             const int characters = IsNumberEncoding(row.encoding) ? 6 : 16;
             edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * characters + 16);
+            // A PIN is not shown on screen; the printer still receives it as typed.
+            if (row.encoding == FieldEncoding::PinField) edit->setEchoMode(QLineEdit::Password);
             edit->installEventFilter(this);
         }
     }

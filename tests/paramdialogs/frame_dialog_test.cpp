@@ -178,6 +178,7 @@ TEST_F(FrameBehaviour, KeyFiltersAndLengthsOfTheEdits)
         Type(edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(edit->text(), c.after) << c.edit;
     }
+    EXPECT_EQ(frame->findChild<QLineEdit*>("txtBTPWD")->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(FrameBehaviour, EveryLanguageKeyExistsInEnglishAndChinese)
