@@ -176,9 +176,9 @@ T_frmParaSet_503::T_frmParaSet_503(QWidget* parent, Variant variant) : T_frmPara
             auto* line = new QHBoxLayout(octets);
             line->setContentsMargins(0, 0, 0, 0);
             for (int i = 1; i <= 4; ++i) {
-                const QString stem = QLatin1String(address.stem);
-                if (i > 1) line->addWidget(NewLabel(qPrintable(QStringLiteral("lblDot_%1%2").arg(stem).arg(i)), QStringLiteral(".")));
-                QLineEdit* edit = NewEdit(qPrintable(stem + QString::number(i)));
+                const QString name = QLatin1String(address.stem) + QString::number(i);
+                if (i > 1) line->addWidget(NewLabel(qPrintable(QStringLiteral("lblDot_") + name), QStringLiteral(".")));
+                QLineEdit* edit = NewEdit(qPrintable(name));
                 edit->setMinimumWidth(0);
                 edit->setFixedWidth(44);
                 line->addWidget(edit);

@@ -241,8 +241,9 @@ T_frmParaSet_PrintLayout::T_frmParaSet_PrintLayout(PrintLayoutModel model, QWidg
             auto* line = new QHBoxLayout(octets);
             line->setContentsMargins(0, 0, 0, 0);
             for (int i = 1; i <= 4; ++i) {
-                if (i > 1) line->addWidget(NewLabel(qPrintable(QStringLiteral("lblDot_%1%2").arg(QLatin1String(address.stem)).arg(i)), QStringLiteral(".")));
-                QLineEdit* edit = NewEdit(qPrintable(QStringLiteral("%1%2").arg(QLatin1String(address.stem)).arg(i)));
+                const QString name = QLatin1String(address.stem) + QString::number(i);
+                if (i > 1) line->addWidget(NewLabel(qPrintable(QStringLiteral("lblDot_") + name), QStringLiteral(".")));
+                QLineEdit* edit = NewEdit(qPrintable(name));
                 edit->setMinimumWidth(0);
                 edit->setFixedWidth(44);
                 line->addWidget(edit);
