@@ -9,6 +9,7 @@ PrinterLibraryApi RendekApi()
     PrinterLibraryApi api;
     api.libraryName = "Rendek";
     api.create = PrtPrinterCreatorW;
+    api.destroy = PrtPrinterDestroy;
     api.open = PrtPortOpenW;
     api.close = PrtPortClose;
     api.write = PrtWriteData;

@@ -7,6 +7,7 @@ PrinterLibraryApi OlmiraApi()
     PrinterLibraryApi api;
     api.libraryName = "Olmira";
     api.create = PrinterCreator;
+    api.destroy = PrinterDestroy;
     api.open = PortOpen;
     api.close = PortClose;
     api.write = WriteData;

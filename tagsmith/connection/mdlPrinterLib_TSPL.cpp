@@ -19,16 +19,25 @@ PrinterBinding::PrinterBinding(PrinterLibraryApi api, bool retryOpenOnAlreadyOpe
 
 void PrinterBinding::SetApi(const PrinterLibraryApi& api)
 {
+    DestroyReplaced(handle_);
     api_ = api;
     handle_ = nullptr;
 }
 
+void PrinterBinding::DestroyReplaced(void* printer)
+{
+    if (printer && api_.destroy) api_.destroy(printer);
+}
+
 int32_t PrinterBinding::Create(const QString& model)
 {
+    void* replaced = handle_;
     handle_ = nullptr;
     if (!api_.create) return kLibraryMissing;
-    // The object a previous creation left in the slot is never used again; the libraries own it.
-    return api_.create(&handle_, reinterpret_cast<const char16_t*>(model.utf16()));
+    const int32_t result = api_.create(&handle_, reinterpret_cast<const char16_t*>(model.utf16()));
+    // Every selection creates a new object; the one it replaces would otherwise pile up.
+    DestroyReplaced(replaced);
+    return result;
 }
 
 void PrinterBinding::Release() {}
@@ -139,6 +148,7 @@ PrinterLibraryApi LoadTarvek()
     if (!library) return api;
     auto symbol = [library](const char* name) { return dlsym(library, name); };
     api.create = reinterpret_cast<decltype(api.create)>(symbol("PrtPrinterCreatorW"));
+    api.destroy = reinterpret_cast<decltype(api.destroy)>(symbol("PrtPrinterDestroy"));
     api.open = reinterpret_cast<decltype(api.open)>(symbol("PrtPortOpenW"));
     api.close = reinterpret_cast<decltype(api.close)>(symbol("PrtPortClose"));
     api.write = reinterpret_cast<decltype(api.write)>(symbol("PrtWriteData"));

@@ -10,6 +10,7 @@
 struct PrinterLibraryApi {
     const char* libraryName = "";
     int32_t (*create)(void** printer, const char16_t* model) = nullptr;
+    int32_t (*destroy)(void* printer) = nullptr;
     int32_t (*open)(void* printer, const char16_t* port) = nullptr;
     int32_t (*close)(void* printer) = nullptr;
     int32_t (*write)(void* printer, const void* data, int32_t count) = nullptr;
@@ -31,7 +32,8 @@ class PrinterBinding {
 public:
     PrinterBinding(PrinterLibraryApi api, bool retryOpenOnAlreadyOpen);
 
-    // Sets the slot to null, then creates a printer object for model in it.
+    // Sets the slot to null, then creates a printer object for model in it. The object the
+    // slot held before is never used again and is destroyed.
     int32_t Create(const QString& model);
     // Ends a key exchange; the printer object and its slot stay as they are, because every
     // later exchange opens the port again on the same object.
@@ -53,10 +55,12 @@ public:
 
     void* Handle() const { return handle_; }
     const PrinterLibraryApi& Api() const { return api_; }
-    // Points the binding at another library (tests); the slot is emptied.
+    // Points the binding at another library (tests); the slot is emptied, its object destroyed.
     void SetApi(const PrinterLibraryApi& api);
 
 private:
+    void DestroyReplaced(void* printer);
+
     PrinterLibraryApi api_;
     bool retryOpenOnAlreadyOpen_;
     void* handle_ = nullptr;

@@ -41,6 +41,12 @@ struct RecordingLibrary {
         *printer = &Get().handleTag;
         return 0;
     }
+    static int32_t Destroy(void* printer)
+    {
+        Get().calls.push_back("destroy");
+        Get().lastHandle = printer;
+        return 0;
+    }
     static int32_t Open(void* printer, const char16_t*)
     {
         Get().calls.push_back("open");
@@ -87,6 +93,7 @@ struct RecordingLibrary {
         PrinterLibraryApi api;
         api.libraryName = "Recording";
         api.create = Create;
+        api.destroy = Destroy;
         api.open = Open;
         api.close = Close;
         api.write = Write;
@@ -193,6 +200,17 @@ TEST_F(BindingTest, ReleaseStepKeepsThePrinterObject)
     EXPECT_EQ(binding.Handle(), handle);
     EXPECT_EQ(binding.Open(QStringLiteral("USB")), 0);
     EXPECT_EQ(RecordingLibrary::Get().lastHandle, handle);
+}
+
+TEST_F(BindingTest, ANewCreationDestroysTheObjectItReplacesAfterCreatingTheNewOne)
+{
+    PrinterBinding binding(RecordingLibrary::Api(), true);
+    binding.Create(QStringLiteral("RX100"));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"create"}));  // nothing to replace yet
+    void* first = binding.Handle();
+    binding.Create(QStringLiteral("RX100"));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"create", "create", "destroy"}));
+    EXPECT_EQ(RecordingLibrary::Get().lastHandle, first);
 }
 
 TEST_F(BindingTest, ProtocolSwitchPicksTheBindingOfTheCurrentProtocol)
