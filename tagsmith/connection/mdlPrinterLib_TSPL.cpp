@@ -17,6 +17,8 @@ PrinterBinding::PrinterBinding(PrinterLibraryApi api, bool retryOpenOnAlreadyOpe
 {
 }
 
+PrinterBinding::~PrinterBinding() { DestroyReplaced(handle_); }
+
 void PrinterBinding::SetApi(const PrinterLibraryApi& api)
 {
     DestroyReplaced(handle_);

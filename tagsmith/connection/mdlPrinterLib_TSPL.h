@@ -31,6 +31,10 @@ constexpr int32_t kPortAlreadyOpen = 5;
 class PrinterBinding {
 public:
     PrinterBinding(PrinterLibraryApi api, bool retryOpenOnAlreadyOpen);
+    // Destroys the printer object the slot holds.
+    ~PrinterBinding();
+    PrinterBinding(const PrinterBinding&) = delete;
+    PrinterBinding& operator=(const PrinterBinding&) = delete;
 
     // Sets the slot to null, then creates a printer object for model in it. The object the
     // slot held before is never used again and is destroyed.

@@ -3,6 +3,9 @@
 // a scripted library, then over TCP from the virtual printer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -377,7 +380,12 @@ TEST_F(ParameterBlockOverTcp, ReadsTheWholeBlockAndWritesItBack)
 
     block[20] = 9;
     EXPECT_TRUE(WriteParameterBlock(block));
-    const virtualprinter::Block stored = printer->parameterBlock();
+    // Nothing acknowledges a write: the printer's side may still be taking the bytes in.
+    virtualprinter::Block stored = printer->parameterBlock();
+    for (int wait = 0; wait < 200 && stored[20] != 9; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stored = printer->parameterBlock();
+    }
     EXPECT_EQ(stored[20], 9);
     EXPECT_TRUE(virtualprinter::BlockIsValid(stored));
     ParameterBlock again{};
