@@ -165,26 +165,7 @@ T_frmParaSet_503::T_frmParaSet_503(QWidget* parent, Variant variant) : T_frmPara
     if (owns("cmbDHCP")) {
         auto* right = new QVBoxLayout;
         columns->addLayout(right);
-        QGridLayout* ethernet = GroupGrid(NewGroup("gpbEthernetSetting", right));
-        AddRow(ethernet, "lblDHCP", NewCombo("cmbDHCP"));
-        const struct {
-            const char* label;
-            const char* stem;
-        } addresses[] = {{"lblIPAddress", "txtIP"}, {"lblSubnet", "txtSubnet"}, {"lblDefautGateway", "txtGateway"}};
-        for (const auto& address : addresses) {
-            auto* octets = new QWidget(this);
-            auto* line = new QHBoxLayout(octets);
-            line->setContentsMargins(0, 0, 0, 0);
-            for (int i = 1; i <= 4; ++i) {
-                const QString name = QLatin1String(address.stem) + QString::number(i);
-                if (i > 1) line->addWidget(NewLabel(qPrintable(QStringLiteral("lblDot_") + name), QStringLiteral(".")));
-                QLineEdit* edit = NewEdit(qPrintable(name));
-                edit->setMinimumWidth(0);
-                edit->setFixedWidth(44);
-                line->addWidget(edit);
-            }
-            AddRow(ethernet, address.label, octets);
-        }
+        AddEthernetGroup(right);
         right->addStretch(1);
         SetFixedAddressPosition(0);
     }

@@ -207,6 +207,30 @@ void AddBeside(QGridLayout* grid, int row, QWidget* control, QLabel* after)
 
 }  // namespace
 
+void T_frmParaSet_Frame::AddEthernetGroup(QBoxLayout* column)
+{
+    QGridLayout* ethernet = GroupGrid(NewGroup("gpbEthernetSetting", column));
+    AddRow(ethernet, "lblDHCP", NewCombo("cmbDHCP"));
+    const struct {
+        const char* label;
+        const char* stem;
+    } addresses[] = {{"lblIPAddress", "txtIP"}, {"lblSubnet", "txtSubnet"}, {"lblDefautGateway", "txtGateway"}};
+    for (const auto& address : addresses) {
+        auto* octets = new QWidget(this);
+        auto* line = new QHBoxLayout(octets);
+        line->setContentsMargins(0, 0, 0, 0);
+        for (int i = 1; i <= 4; ++i) {
+            const QString name = QLatin1String(address.stem) + QString::number(i);
+            if (i > 1) line->addWidget(NewLabel(qPrintable(QStringLiteral("lblDot_") + name), QStringLiteral(".")));
+            QLineEdit* edit = NewEdit(qPrintable(name));
+            edit->setMinimumWidth(0);
+            edit->setFixedWidth(44);
+            line->addWidget(edit);
+        }
+        AddRow(ethernet, address.label, octets);
+    }
+}
+
 void T_frmParaSet_Frame::AddRow(QGridLayout* grid, const char* labelName, QWidget* control, const char* hint)
 {
     if (!grid || !control) return;

@@ -150,6 +150,9 @@ protected:
     void AddRowBeside(QGridLayout* grid, const char* labelName, QWidget* control, QLabel* after);
     // The position of cmbDHCP that means a fixed address (cmbDHCPChange); -1: no DHCP list.
     void SetFixedAddressPosition(int position) { fixedAddressPosition_ = position; }
+    // The Ethernet group appended to column: cmbDHCP, and the IP address, subnet mask and
+    // gateway as four octet edits each (txtIP1..4, txtSubnet1..4, txtGateway1..4).
+    void AddEthernetGroup(QBoxLayout* column);
 
     // The row of a control; null when none.
     const BlockFieldRow* RowOf(const QString& control) const;

@@ -230,26 +230,7 @@ T_frmParaSet_PrintLayout::T_frmParaSet_PrintLayout(PrintLayoutModel model, QWidg
         AddRow(serial, "lblParity", NewCombo("cmbParity"));
         AddRow(serial, "lblStopBits", NewCombo("cmbStopBits"));
 
-        QGridLayout* ethernet = GroupGrid(NewGroup("gpbEthernetSetting", right));
-        AddRow(ethernet, "lblDHCP", NewCombo("cmbDHCP"));
-        const struct {
-            const char* label;
-            const char* stem;
-        } addresses[] = {{"lblIPAddress", "txtIP"}, {"lblSubnet", "txtSubnet"}, {"lblDefautGateway", "txtGateway"}};
-        for (const auto& address : addresses) {
-            auto* octets = new QWidget(this);
-            auto* line = new QHBoxLayout(octets);
-            line->setContentsMargins(0, 0, 0, 0);
-            for (int i = 1; i <= 4; ++i) {
-                const QString name = QLatin1String(address.stem) + QString::number(i);
-                if (i > 1) line->addWidget(NewLabel(qPrintable(QStringLiteral("lblDot_") + name), QStringLiteral(".")));
-                QLineEdit* edit = NewEdit(qPrintable(name));
-                edit->setMinimumWidth(0);
-                edit->setFixedWidth(44);
-                line->addWidget(edit);
-            }
-            AddRow(ethernet, address.label, octets);
-        }
+        AddEthernetGroup(right);
         right->addStretch(1);
         SetFixedAddressPosition(model == PrintLayoutModel::TMR226 ? 0 : 1);
     }
