@@ -41,6 +41,9 @@ bool BlockIsValid(const Block& block);
 // Magic 0x78, zero settings, valid checksum.
 Block DefaultBlock();
 
+// A fault of one key: no reply at all, or a reply that is no value of the key.
+enum class KeyFault { Silent, Garbage };
+
 // Fault injection. Faults act on replies and connections, never on the printer's state.
 struct Faults {
     bool silence = false;            // record requests, send no reply at all
@@ -48,6 +51,8 @@ struct Faults {
     bool corruptBlockChecksum = false;  // block reads carry a wrong checksum
     int delayMs = 0;                 // servers wait this long before sending a reply
     int dropAfterRequests = -1;      // >= 0: a connection is closed once it has had N requests
+    std::map<std::string, KeyFault> keyFaults;       // getval of these text keys
+    std::map<uint16_t, KeyFault> numberedKeyFaults;  // getkey of these numbered keys
 };
 
 // What the printer is. The defaults describe a printer that answers every format.
@@ -66,6 +71,9 @@ struct Profile {
     std::map<std::string, std::string> keys;  // initial text keys, overriding the derived ones
     std::map<uint16_t, std::vector<uint8_t>> numberedKeys;  // initial byte-frame keys
     std::array<uint8_t, kStatusSize> status{};  // reply to getval "printer_status"
+    // getval "bt_name" reports the stored name followed by "-" and the last four hex digits of
+    // "bt_mac", as printers do that tell their Bluetooth devices apart that way.
+    bool btNameSuffix = false;
     Faults faults;                   // faults active from the start
 
     Profile();
@@ -75,8 +83,9 @@ struct Profile {
 // Keys: type, language, key_protocol, probe, version (dotted, 3 or 4 parts), serial, journey,
 // dpi, pack_length, block_file, block (hex bytes laid over the default block from offset 0),
 // block.<offset> (hex bytes laid over from that offset), key.<name> (text key value),
-// numkey.<number> (hex bytes), status (20 hex bytes), fault.silence, fault.short_reply,
-// fault.corrupt_checksum, fault.delay_ms, fault.drop_after. The block's checksum is computed
+// numkey.<number> (hex bytes), status (20 hex bytes), bt_name_suffix, fault.silence,
+// fault.short_reply, fault.corrupt_checksum, fault.delay_ms, fault.drop_after,
+// fault.key.<name> and fault.numkey.<number> ("silent" or "garbage"). The block's checksum is computed
 // after the overlays. Answers false with a message for a missing file or a bad line.
 bool LoadProfile(const std::string& path, Profile& profile, std::string& error);
 // Convenience: the profile from path, or the default profile when it cannot be read (the
@@ -144,6 +153,8 @@ public:
     void setKey(const std::string& name, const std::string& value);
     std::map<std::string, std::string> keys() const;
     std::optional<std::vector<uint8_t>> numberedKey(uint16_t number) const;
+    // How often do "reset_printer" has restarted the printer.
+    int restartCount() const;
 
     // The language whose print data the printer expects ("TSPL", ..., or "any"); setval "ppl"
     // switches it on a two-language printer.

@@ -90,12 +90,14 @@ Outcome HandleFrame(PrinterState& state, Bytes frame, bool write) {
             outcome.reply = found->second;
             outcome.reply.resize(length, 0);
         }
+        ApplyNumberedKeyFault(state, number, length, outcome);
         return outcome;
     }
     if (frame.size() < valueStart + length) return Outcome::NeedMore();
-    state.numberedKeys[number].assign(frame.begin() + static_cast<std::ptrdiff_t>(valueStart),
-                                      frame.begin() +
-                                          static_cast<std::ptrdiff_t>(valueStart + length));
+    const std::vector<uint8_t> value(
+        frame.begin() + static_cast<std::ptrdiff_t>(valueStart),
+        frame.begin() + static_cast<std::ptrdiff_t>(valueStart + length));
+    if (AcceptNumberedKeyValue(number, value)) state.numberedKeys[number] = value;
     return Outcome::Request(valueStart + length, "setkey");
 }
 
@@ -117,19 +119,24 @@ Outcome HandleLine(PrinterState& state, Bytes bytes, const OperationWord& operat
         outcome.reply = RawKeyValue(state, name, raw);
         if (!raw) {
             auto found = state.keys.find(name);
-            if (found != state.keys.end())
-                outcome.reply.assign(found->second.begin(), found->second.end());
+            if (found != state.keys.end()) {
+                const std::string reported = ReportedKeyValue(state, name, found->second);
+                outcome.reply.assign(reported.begin(), reported.end());
+            }
             outcome.reply.push_back(0);  // text replies end with a zero byte
         }
+        ApplyKeyFault(state, name, outcome);
         break;
     }
     case Operation::SetVal:
-        if (arguments.size() >= 2) {
-            state.keys[arguments[0]] = arguments[1];
-            if (arguments[0] == "ppl") SwitchLanguage(state, arguments[1]);
+        if (std::string value = arguments.size() >= 2 ? arguments[1] : std::string();
+            arguments.size() >= 2 && AcceptKeyValue(arguments[0], value)) {
+            state.keys[arguments[0]] = value;
+            if (arguments[0] == "ppl") SwitchLanguage(state, value);
         }
         break;
     case Operation::Do:
+        if (!arguments.empty() && arguments[0] == "reset_printer") Restart(state);
         break;  // recorded; the virtual printer has no mechanics to trigger
     }
     return outcome;

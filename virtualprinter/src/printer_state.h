@@ -25,6 +25,7 @@ public:
     std::map<uint16_t, std::vector<uint8_t>> numberedKeys;
     std::vector<TranscriptEntry> transcript;
     std::FILE* transcriptFile = nullptr;
+    int restarts = 0;
 
     void Record(TranscriptEntry::Direction direction, std::string kind, Bytes bytes);
     // Stores a written block and, when the profile names a file, saves it there.
@@ -84,6 +85,20 @@ std::span<const HandlerEntry> RequestHandlers();
 Outcome HandleFixedCommand(PrinterState& state, Bytes bytes);   // fixed_commands.cpp
 Outcome HandleBlockRequest(PrinterState& state, Bytes bytes);   // block_requests.cpp
 Outcome HandleKeyRequest(PrinterState& state, Bytes bytes);     // key_requests.cpp
+
+// The settings of the key-based setting dialogs (key_settings.cpp). Accept*: false when the
+// printer does not take the value (nothing is stored); the value may come back normalised.
+bool AcceptKeyValue(const std::string& name, std::string& value);
+bool AcceptNumberedKeyValue(uint16_t number, const std::vector<uint8_t>& value);
+// The text a getval reports for a stored key value.
+std::string ReportedKeyValue(const PrinterState& state, const std::string& name,
+                             const std::string& stored);
+// Per-key faults on a getval or getkey outcome.
+void ApplyKeyFault(const PrinterState& state, const std::string& name, Outcome& outcome);
+void ApplyNumberedKeyFault(const PrinterState& state, uint16_t number, size_t length,
+                           Outcome& outcome);
+// do "reset_printer": the printer restarts with what it has stored.
+void Restart(PrinterState& state);
 
 // Kind of a run of print data ("print-tspl", ...); guesses the language for "any".
 std::string PrintDataKind(const std::string& language, Bytes data);  // print_data.cpp

@@ -112,6 +112,19 @@ bool ApplyLine(Profile& profile, const std::string& name, const std::string& val
     } else if (key == "status") {
         if (!ParseHex(value, bytes) || bytes.size() != kStatusSize) return false;
         std::copy(bytes.begin(), bytes.end(), profile.status.begin());
+    } else if (key == "bt_name_suffix") {
+        return ParseBool(value, profile.btNameSuffix);
+    } else if (key.starts_with("fault.key.") || key.starts_with("fault.numkey.")) {
+        const std::string word = Lower(value);
+        if (word != "silent" && word != "garbage") return false;
+        const KeyFault fault = word == "silent" ? KeyFault::Silent : KeyFault::Garbage;
+        uint16_t number = 0;
+        if (key.starts_with("fault.key.") && key.size() > 10)
+            profile.faults.keyFaults[name.substr(10)] = fault;
+        else if (key.starts_with("fault.numkey.") && ParseNumber(key.substr(13), number))
+            profile.faults.numberedKeyFaults[number] = fault;
+        else
+            return false;
     } else if (key == "fault.silence") return ParseBool(value, profile.faults.silence);
     else if (key == "fault.short_reply") return ParseNumber(value, profile.faults.shortReply);
     else if (key == "fault.corrupt_checksum")

@@ -355,6 +355,11 @@ std::optional<std::vector<uint8_t>> VirtualPrinter::numberedKey(uint16_t number)
     return found->second;
 }
 
+int VirtualPrinter::restartCount() const {
+    std::lock_guard lock(mutex_);
+    return state_->restarts;
+}
+
 std::string VirtualPrinter::language() const {
     std::lock_guard lock(mutex_);
     return state_->language;
