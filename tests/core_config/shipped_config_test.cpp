@@ -42,24 +42,55 @@ protected:
     }
 };
 
-TEST_F(ShippedConfigTest, BothLanguagesHoldTheSameKeysAndEveryText)
+// The languages the command line offers: the section each one selects and the Windows
+// character set of its script.
+struct ShippedLanguage {
+    const char* argument;
+    const char* section;
+    int charset;
+};
+constexpr ShippedLanguage ShippedLanguages[] = {
+    {"-EN", "1033", 0},   {"-CN", "2052", 134}, {"-TW", "1028", 136}, {"-JP", "1041", 128},
+    {"-RU", "1049", 204}, {"-PT", "1046", 0},   {"-ES", "1034", 0},
+};
+
+// Placeholders and line breaks a translation must keep as they stand.
+QStringList MarkersOf(const QString& text)
+{
+    static const QRegularExpression marker(QStringLiteral(R"(%[0-9]*[a-z]|\{[0-9]+\}|\\n)"));
+    QStringList markers;
+    for (auto it = marker.globalMatch(text); it.hasNext();) markers.append(it.next().captured());
+    markers.sort();
+    return markers;
+}
+
+TEST_F(ShippedConfigTest, EveryLanguageHoldsTheKeysOfEnglishWithEveryText)
 {
     const QStringList english = KeysOf(LanguageFileName, QStringLiteral("1033"));
-    const QStringList chinese = KeysOf(LanguageFileName, QStringLiteral("2052"));
     ASSERT_FALSE(english.isEmpty());
     const QSet<QString> englishSet(english.begin(), english.end());
-    const QSet<QString> chineseSet(chinese.begin(), chinese.end());
-    EXPECT_EQ(englishSet.size(), english.size()) << "a key appears twice in 1033";
-    EXPECT_EQ(chineseSet.size(), chinese.size()) << "a key appears twice in 2052";
-    for (const QString& key : englishSet - chineseSet) ADD_FAILURE() << "missing in 2052: " << key.toStdString();
-    for (const QString& key : chineseSet - englishSet) ADD_FAILURE() << "missing in 1033: " << key.toStdString();
+    for (const auto& [argument, section, charset] : ShippedLanguages) {
+        const QStringList keys = KeysOf(LanguageFileName, QString::fromLatin1(section));
+        const QSet<QString> keySet(keys.begin(), keys.end());
+        EXPECT_EQ(keySet.size(), keys.size()) << "a key appears twice in " << section;
+        for (const QString& key : englishSet - keySet) ADD_FAILURE() << "missing in " << section << ": " << key.toStdString();
+        for (const QString& key : keySet - englishSet) ADD_FAILURE() << "missing in 1033: " << key.toStdString() << " (" << section << ")";
 
-    for (const char* section : {"1033", "2052"}) {
-        CurLanguageSection = QString::fromLatin1(section);
-        for (const char* key : SharedTextKeys)
+        for (const char* key : SharedTextKeys) {
+            CurLanguageSection = QString::fromLatin1(section);
             EXPECT_FALSE(LangText(QString::fromLatin1(key)).isEmpty()) << section << " " << key;
-        for (const QString& key : english)
-            EXPECT_FALSE(LangText(key).isEmpty()) << section << " " << key.toStdString();
+        }
+        for (const QString& key : english) {
+            CurLanguageSection = QStringLiteral("1033");
+            const QString englishText = LangText(key);
+            CurLanguageSection = QString::fromLatin1(section);
+            const QString text = LangText(key);
+            if (!englishText.isEmpty()) EXPECT_FALSE(text.isEmpty()) << section << " " << key.toStdString();
+            EXPECT_EQ(MarkersOf(text), MarkersOf(englishText)) << section << " " << key.toStdString();
+            // Item lists are split at commas: a translation keeps the number of items.
+            if (key.endsWith(QLatin1String("_Item")) || key.endsWith(QLatin1String("_ItemCode")))
+                EXPECT_EQ(text.count(u','), englishText.count(u',')) << section << " " << key.toStdString();
+        }
     }
 }
 
@@ -71,7 +102,8 @@ TEST_F(ShippedConfigTest, TextsWithPlaceholdersKeepThem)
         {"FormGDL_lblProgressInfo", "{2}"},     {"FormDownloadFont_lblProgressInfo", "{1}"},
         {"FormDownloadFont_lblProgressInfo", "{2}"},
     };
-    for (const char* section : {"1033", "2052"}) {
+    for (const ShippedLanguage& language : ShippedLanguages) {
+        const char* section = language.section;
         CurLanguageSection = QString::fromLatin1(section);
         for (const auto& [key, placeholder] : placeholders)
             EXPECT_TRUE(LangText(QString::fromLatin1(key)).contains(QLatin1String(placeholder))) << section << " " << key;
@@ -84,20 +116,50 @@ TEST_F(ShippedConfigTest, TextsWithPlaceholdersKeepThem)
     }
 }
 
-TEST_F(ShippedConfigTest, LoadsForBothLanguagesAndFallsBackToEnglish)
+TEST_F(ShippedConfigTest, TheLanguageListNamesExactlyTheShippedSections)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"2052", "2052"}, {"1033", "1033"}, {"1041", "1033"}, {"1049", "1033"},
-    };
-    for (const auto& [preset, section] : cases) {
-        LoadConfiguration(QString::fromLatin1(preset));
-        EXPECT_EQ(CurLanguageSection, section) << preset;
-        EXPECT_FALSE(SharedText(QStringLiteral("_Close")).isEmpty());
-        EXPECT_FALSE(LanguageFontName.isEmpty());
-        EXPECT_GT(LanguageFontSizeValue(0), 0);
+    const QString list = ReadIniValue(LanguageFileName, QStringLiteral("LanguageCollect"), QStringLiteral("List"));
+    const QStringList listed = SplitText(list, QStringLiteral(","));
+    QStringList sections;
+    QFile file(FilesFolder() + LanguageFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    static const QRegularExpression header(QStringLiteral(R"(^\[([0-9]+)\]\s*$)"));
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const auto match = header.match(QString::fromUtf8(raw));
+        if (match.hasMatch()) sections.append(match.captured(1));
     }
+    for (const QString& section : sections) EXPECT_TRUE(listed.contains(section)) << "not listed: " << section.toStdString();
+    for (const QString& id : listed) EXPECT_TRUE(sections.contains(id.trimmed())) << "no section: " << id.toStdString();
+    EXPECT_TRUE(listed.contains(ReadIniValue(LanguageFileName, QStringLiteral("LanguageCollect"), QStringLiteral("DefaultLanguageID"))));
+
+    // Each section carries the character set of its script, so a font for the right script is
+    // chosen where the set matters.
+    for (const ShippedLanguage& language : ShippedLanguages) {
+        CurLanguageSection = QString::fromLatin1(language.section);
+        EXPECT_EQ(LangText(QStringLiteral("_FontCharset")).toInt(), language.charset) << language.section;
+    }
+}
+
+TEST_F(ShippedConfigTest, EachLanguageSwitchLoadsItsOwnTexts)
+{
+    LoadConfiguration(QStringLiteral("1033"));
+    const QString englishClose = SharedText(QStringLiteral("_Close"));
+    for (const auto& [argument, section, charset] : ShippedLanguages) {
+        LoadConfiguration(LanguageSectionForArgument(QString::fromLatin1(argument)));
+        EXPECT_EQ(CurLanguageSection, section) << argument;
+        EXPECT_FALSE(SharedText(QStringLiteral("_Close")).isEmpty()) << argument;
+        if (QLatin1String(section) != QLatin1String("1033"))
+            EXPECT_NE(SharedText(QStringLiteral("_Close")), englishClose) << argument << " shows English";
+        EXPECT_FALSE(LanguageFontName.isEmpty()) << argument;
+        EXPECT_GT(LanguageFontSizeValue(0), 0) << argument;
+    }
+    // A language that is not shipped falls back to English.
+    LoadConfiguration(QStringLiteral("1031"));
+    EXPECT_EQ(CurLanguageSection, "1033");
     LoadConfiguration(QStringLiteral("2052"));
     EXPECT_EQ(SharedText(QStringLiteral("_Close")), QString::fromUtf8("关闭"));
+    LoadConfiguration(QStringLiteral("1028"));
+    EXPECT_EQ(SharedText(QStringLiteral("_Close")), QString::fromUtf8("關閉"));
     EXPECT_EQ(ReadIniValue(LanguageFileName, QStringLiteral("Global"), QStringLiteral("_Version")).isEmpty(), false);
     ASSERT_FALSE(CompanyPrinterTypes.isEmpty());
     EXPECT_TRUE(QFile::exists(IconsFolder() + QStringLiteral("icon.ico")));
