@@ -11,10 +11,11 @@
  * from the port library and are passed through unchanged. A handle is "invalid" when it is
  * null or does not point to a live printer object; every operation answers -6 for it.
  *
- * Text parameters of the A forms (and the plain CPCL_AddText) are in the ANSI code page: the
- * PRINTER_ANSI_CODEPAGE environment setting (an iconv name such as "CP936"), else the one of
- * the locale's language (zh_CN CP936, zh_TW CP950, ja CP932, ru CP1251, others CP1252). The W
- * forms take UTF-16 and convert to it.
+ * Text parameters of the A forms (and the plain CPCL_AddText) are in the system's ANSI code
+ * page: TAGSMITH_ANSI_CODEPAGE when it holds a code page number ("936"), else the one of the
+ * system locale (the first of LC_ALL, LC_CTYPE, LANG that is set: Simplified Chinese 936,
+ * Traditional Chinese 950, Japanese 932, Russian 1251, every other 1252). The W forms take
+ * UTF-16 and convert to it; a character the code page lacks becomes "?", as on Windows.
  *
  * Threads: no locks are taken. Use one printer object from one thread at a time; the CPCL_*
  * family shares one process-wide latched error (see below), so serialise all CPCL_* calls.
@@ -149,9 +150,9 @@ RENDEK_API void PrtSetPauseFunction(void (*pause)(int32_t milliseconds));
  * CPCL_AddImageA, or restart the process, to compose again. Because of this word, serialise
  * all CPCL_* calls of a process.
  *
- * The W forms latch -1 for a null text, -9 when memory runs out, -2 when the converted text
- * needs more than 2 x (UTF-16 units) + 1 bytes, and EILSEQ (84) when a character has no form
- * in the ANSI code page.
+ * The W forms latch -1 for a null text, -9 when memory runs out and -2 when the converted text
+ * needs more than 2 x (UTF-16 units) + 1 bytes. A character the ANSI code page lacks is sent
+ * as "?" and latches nothing.
  */
 
 /* "! <offset> 200 200 <height> <quantity>\r\n": starts a label (200 dpi both ways). */

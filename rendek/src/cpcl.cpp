@@ -171,22 +171,15 @@ int32_t Graphics(void* handle, int32_t vertical, int32_t widthBytes, int32_t hei
 }
 
 // Converts a UTF-16 text of a W form to the ANSI code page in an area of 2 x units + 2 bytes.
-// A failure is latched: -1 for a null text, -9 without memory, -2 when the area is too small,
-// EILSEQ when a character has no ANSI form.
+// A character the code page lacks becomes "?", as Windows converts, so a text never fails for
+// its characters. A failure is latched: -1 for a null text, -9 without memory, -2 when the
+// area is too small.
 int32_t ToAnsi(const char16_t* text, std::string& out)
 {
     if (text == nullptr) return latchedError = RENDEK_PARAMETER_ERROR;
-    size_t units = 0;
-    while (text[units] != 0) ++units;
-    try {
-        out.reserve(2 * units + 2);
-    } catch (const std::bad_alloc&) {
-        return latchedError = RENDEK_OUT_OF_MEMORY;
-    }
-    try {
-        if (!printercore::Utf16ToAnsi(text, out)) return latchedError = EILSEQ;
-    } catch (const std::bad_alloc&) {
-        return latchedError = RENDEK_OUT_OF_MEMORY;
+    const size_t units = std::char_traits<char16_t>::length(text);
+    if (int32_t result = printercore::Utf16ToAnsi(text, out); result != RENDEK_OK) {
+        return latchedError = result == RENDEK_PARAMETER_ERROR ? EILSEQ : result;
     }
     if (out.size() + 1 > 2 * units + 2) return latchedError = RENDEK_BUFFER_TOO_SMALL;
     return RENDEK_OK;
@@ -207,11 +200,7 @@ bool PathFromUtf16(const char16_t* path, std::string& out)
 
 bool AnsiPathToUtf16(const char* path, std::u16string& out)
 {
-    try {
-        return printercore::AnsiToUtf16(path, out);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return printercore::AnsiToUtf16(path, out) == RENDEK_OK;
 }
 
 int32_t ImageFromPath(void* handle, int32_t vertical, int32_t x, int32_t y, const std::string& path)

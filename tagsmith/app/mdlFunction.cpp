@@ -5,14 +5,13 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <iconv.h>
 #include <unicode/uloc.h>
 
 #include "IniFile.h"
 #include "UiServices.h"
 #include "mdlGlobal.h"
+#include "printercore.h"
 
 // ---- Configuration and languages ---------------------------------------------------------
 
@@ -119,15 +118,9 @@ bool TypeListedTrailing(const QString& type, const QString& value)
 
 int AnsiCodePage()
 {
-    bool ok = false;
-    int forced = qEnvironmentVariable("TAGSMITH_ANSI_CODEPAGE").trimmed().toInt(&ok);
-    if (ok && forced > 0) return forced;
-    const QString& section = CurLanguageSection;
-    if (section == QLatin1String("2052")) return 936;
-    if (section == QLatin1String("1028")) return 950;
-    if (section == QLatin1String("1041")) return 932;
-    if (section == QLatin1String("1049")) return 1251;
-    return 1252;
+    // The system's rule, shared with the key protocols and the printer libraries; the interface
+    // language has no say in it.
+    return printercore::AnsiCodePage();
 }
 
 // ---- Text files, byte files ----------------------------------------------------------------
@@ -256,118 +249,27 @@ bool TextToBytes(const QString& text, QByteArray& destination)
 
 QByteArray IconvNameOfCodePage(int codePage)
 {
-    switch (codePage) {
-    case 65001: return "UTF-8";
-    case 1200: return "UTF-16LE";
-    case 1201: return "UTF-16BE";
-    case 20127: return "ASCII";
-    case 54936: return "GB18030";
-    case 20932: return "EUC-JP";
-    case 51949: return "EUC-KR";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
-    default: break;
-    }
-    if (codePage >= 28591 && codePage <= 28605) return "ISO-8859-" + QByteArray::number(codePage - 28590);
-    return "CP" + QByteArray::number(codePage);
+    return QByteArray::fromStdString(printercore::IconvNameOfCodePage(codePage));
 }
-
-namespace {
-// iconv handle that closes itself.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-    ~Converter()
-    {
-        if (valid()) iconv_close(handle_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return handle_; }
-
-private:
-    iconv_t handle_;
-};
-}  // namespace
 
 QByteArray TextToCodePage(const QString& text, int codePage)
 {
     if (text.isEmpty()) return {};
-    Converter converter(IconvNameOfCodePage(codePage).constData(), "UTF-16LE");
-    if (!converter.valid()) return text.toLatin1();
-    QByteArray input(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    // Room for three bytes per unit, as the longest code-page forms need; grown if not enough.
-    QByteArray output(text.size() * 3 + 16, Qt::Uninitialized);
-    char* in = input.data();
-    size_t inLeft = static_cast<size_t>(input.size());
-    size_t produced = 0;
-    while (inLeft > 0) {
-        char* out = output.data() + produced;
-        size_t outLeft = static_cast<size_t>(output.size()) - produced;
-        size_t result = iconv(converter.get(), &in, &inLeft, &out, &outLeft);
-        produced = static_cast<size_t>(out - output.data());
-        if (result != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) {
-            output.resize(output.size() * 2);
-        } else {
-            // A character the code page lacks (or a lone surrogate): "?" as Windows writes it.
-            if (produced + 1 > static_cast<size_t>(output.size())) output.resize(output.size() * 2);
-            output[static_cast<qsizetype>(produced++)] = '?';
-            size_t skip = 2;
-            if (inLeft >= 4) {
-                char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) |
-                                                      (static_cast<unsigned char>(in[1]) << 8));
-                char16_t next = static_cast<char16_t>(static_cast<unsigned char>(in[2]) |
-                                                      (static_cast<unsigned char>(in[3]) << 8));
-                if (QChar::isHighSurrogate(unit) && QChar::isLowSurrogate(next)) skip = 4;
-            }
-            skip = std::min(skip, inLeft);
-            in += skip;
-            inLeft -= skip;
-        }
-    }
-    // Shift states (ISO-2022 forms) end with a reset sequence.
-    for (;;) {
-        char* out = output.data() + produced;
-        size_t outLeft = static_cast<size_t>(output.size()) - produced;
-        size_t result = iconv(converter.get(), nullptr, nullptr, &out, &outLeft);
-        produced = static_cast<size_t>(out - output.data());
-        if (result != static_cast<size_t>(-1) || errno != E2BIG) break;
-        output.resize(output.size() * 2);
-    }
-    output.truncate(static_cast<qsizetype>(produced));
-    return output;
+    std::string converted;
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    // A code page the system cannot convert: Latin-1, where other characters become "?" too.
+    if (printercore::FromUtf16(units, codePage, converted) != printercore::kOk) return text.toLatin1();
+    return QByteArray::fromStdString(converted);
 }
 
 QString CodePageToText(const QByteArray& bytes, int codePage)
 {
     if (bytes.isEmpty()) return {};
-    Converter converter("UTF-16LE", IconvNameOfCodePage(codePage).constData());
-    if (!converter.valid()) return QString::fromLatin1(bytes);
-    QByteArray input = bytes;
-    QByteArray output(bytes.size() * 4 + 16, Qt::Uninitialized);
-    char* in = input.data();
-    size_t inLeft = static_cast<size_t>(input.size());
-    size_t produced = 0;
-    while (inLeft > 0) {
-        char* out = output.data() + produced;
-        size_t outLeft = static_cast<size_t>(output.size()) - produced;
-        size_t result = iconv(converter.get(), &in, &inLeft, &out, &outLeft);
-        produced = static_cast<size_t>(out - output.data());
-        if (result != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) {
-            output.resize(output.size() * 2);
-            continue;
-        }
-        // An invalid or cut-off sequence: one replacement character per bad byte.
-        if (produced + 2 > static_cast<size_t>(output.size())) output.resize(output.size() * 2);
-        output[static_cast<qsizetype>(produced++)] = static_cast<char>(0xFD);
-        output[static_cast<qsizetype>(produced++)] = static_cast<char>(0xFF);
-        ++in;
-        --inLeft;
-    }
-    return QString(reinterpret_cast<const QChar*>(output.constData()), static_cast<qsizetype>(produced / 2));
+    std::u16string converted;
+    if (printercore::ToUtf16(std::string_view(bytes.constData(), size_t(bytes.size())), codePage, converted) !=
+        printercore::kOk)
+        return QString::fromLatin1(bytes);
+    return QString::fromStdU16String(converted);
 }
 
 void BytesToText(const QByteArray& bytes, QString& out)

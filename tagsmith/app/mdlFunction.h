@@ -45,8 +45,9 @@ void ReadLanguageFont();
 bool TypeListedEnclosed(const QString& type, const QString& value);
 bool TypeListedTrailing(const QString& type, const QString& value);
 
-// The Windows code page of the "ANSI" texts: TAGSMITH_ANSI_CODEPAGE when set, else from the
-// language section (2052 -> 936, 1028 -> 950, 1041 -> 932, 1049 -> 1251, others -> 1252).
+// The Windows code page of the system's "ANSI" texts (printercore::AnsiCodePage):
+// TAGSMITH_ANSI_CODEPAGE when it names a code page, else the system locale's (LC_ALL, LC_CTYPE,
+// LANG); never the interface language.
 int AnsiCodePage();
 
 // ---- Text files, byte files ----------------------------------------------------------------

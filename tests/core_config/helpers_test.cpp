@@ -222,8 +222,9 @@ TEST_F(FileHelpersTest, ReadTextLinesSkipsBlankLines)
     EXPECT_TRUE(ReadTextLines(FilesFolder()).isEmpty());  // a folder reads as nothing
 
     WriteFile(QStringLiteral("gbk.txt"), "\xD6\xD0\xCE\xC4\r\nK31\r\n");
-    CurLanguageSection = QStringLiteral("2052");
+    qputenv("TAGSMITH_ANSI_CODEPAGE", "936");  // a Chinese system
     EXPECT_EQ(ReadTextLines(FilesFolder() + QStringLiteral("gbk.txt")), QStringList({QString::fromUtf8("中文"), "K31"}));
+    qunsetenv("TAGSMITH_ANSI_CODEPAGE");
     WriteFile(QStringLiteral("utf8.txt"), "\xEF\xBB\xBF\xE4\xB8\xAD\n");
     EXPECT_EQ(ReadTextLines(FilesFolder() + QStringLiteral("utf8.txt")), QStringList({QString::fromUtf8("中")}));
 }

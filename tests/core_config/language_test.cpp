@@ -145,7 +145,6 @@ TEST_F(LanguageChoiceTest, LoadConfigurationSetsTheStartValues)
     EXPECT_EQ(LanguageFontCharsetValue(1), 134);
     EXPECT_EQ(SharedText(QStringLiteral("_MSG_Title_Message")), "text 0");
     EXPECT_EQ(SharedText(QStringLiteral("_E_ITW")), "text 59");
-    EXPECT_EQ(AnsiCodePage(), 936);
 
     // Shared texts are read once; other texts at the moment of use.
     WriteFile(LanguageFileName, "[2052]\n_E_ITW=changed\n_Other=changed\n");
@@ -196,20 +195,32 @@ TEST_F(LanguageChoiceTest, StartValuesOfThePrinterTypeTable)
     EXPECT_EQ(ParameterSetValue(QStringLiteral("IPS9")), ",B,");  // read at the moment of use
 }
 
-TEST_F(LanguageChoiceTest, AnsiCodePageFollowsTheLanguage)
+TEST_F(LanguageChoiceTest, AnsiCodePageFollowsTheSystemLocaleNotTheLanguage)
 {
-    const std::pair<const char*, int> cases[] = {
-        {"2052", 936}, {"1028", 950}, {"1041", 932}, {"1049", 1251}, {"1033", 1252}, {"1034", 1252}, {"", 1252},
+    const QByteArray saved[3] = {qgetenv("LC_ALL"), qgetenv("LC_CTYPE"), qgetenv("LANG")};
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_CTYPE");
+    const std::pair<const char*, int> locales[] = {
+        {"zh_CN.UTF-8", 936}, {"zh_TW.UTF-8", 950}, {"ja_JP.UTF-8", 932}, {"ru_RU.UTF-8", 1251}, {"en_US.UTF-8", 1252},
     };
-    for (const auto& [section, codePage] : cases) {
-        CurLanguageSection = QString::fromLatin1(section);
-        EXPECT_EQ(AnsiCodePage(), codePage) << section;
+    for (const auto& [locale, codePage] : locales) {
+        qputenv("LANG", locale);
+        // The interface language (from -EN, -CN, ...) has no say.
+        for (const char* section : {"2052", "1028", "1041", "1049", "1033", ""}) {
+            CurLanguageSection = QString::fromLatin1(section);
+            EXPECT_EQ(AnsiCodePage(), codePage) << locale << " " << section;
+        }
     }
     qputenv("TAGSMITH_ANSI_CODEPAGE", "1250");
     EXPECT_EQ(AnsiCodePage(), 1250);
     qputenv("TAGSMITH_ANSI_CODEPAGE", "junk");
     EXPECT_EQ(AnsiCodePage(), 1252);
     qunsetenv("TAGSMITH_ANSI_CODEPAGE");
+    const char* names[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].isNull()) qunsetenv(names[i]);
+        else qputenv(names[i], saved[i]);
+    }
 }
 
 }  // namespace

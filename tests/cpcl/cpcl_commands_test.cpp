@@ -52,6 +52,15 @@ const CommandCase kCommands[] = {
      "VB QR 1 2 M 2 U 3 \r\nH,z\r\nENDQR\r\n"},
     {"qr W", [](void* p) { return CPCL_AddQRCodeW(p, 0, 1, 2, 2, 3, 3, u"\u00fc"); },
      std::string("B QR 1 2 M 2 U 3 \r\nH,\xFC\r\nENDQR\r\n")},
+    // Characters the code page lacks become "?" and latch nothing: the rows after them still run.
+    {"text W lacking characters", [](void* p) { return CPCL_AddTextW(p, 0, 4, 0, 0, 0, u"\u4e2d\u6587 ok"); },
+     "TEXT 4 0 0 0 ?? ok\r\n"},
+    {"barcode W lacking a character", [](void* p) { return CPCL_AddBarCodeW(p, 0, 0, 1, 1, 9, 0, 0, u"A\u20ac\u4e2d"); },
+     std::string("BARCODE 128 1 1 9 0 0 A\x80?\r\n")},
+    {"qr W lacking a character", [](void* p) { return CPCL_AddQRCodeW(p, 0, 0, 0, 2, 3, 0, u"\u0416"); },
+     "B QR 0 0 M 2 U 3 \r\nL,?\r\nENDQR\r\n"},
+    {"pdf417 W surrogate pair", [](void* p) { return CPCL_AddPDF417W(p, 0, 0, 0, 1, 1, 1, 1, 1, u"\U0001F600x"); },
+     "BARCODE PDF-417 0 0 XD 1 YD 1 C 1 R 1 S 1 B0\r\n?x\r\nENDPDF\r\n"},
     {"pdf417", [](void* p) { return CPCL_AddPDF417A(p, 0, 5, 6, 2, 8, 30, 90, 8, "data"); },
      "BARCODE PDF-417 5 6 XD 2 YD 8 C 30 R 90 S 8 B0\r\ndata\r\nENDPDF\r\n"},
     {"vertical pdf417", [](void* p) { return CPCL_AddPDF417A(p, 1, 5, 6, 2, 8, 1, 0, 0, "d"); },
@@ -86,7 +95,7 @@ const CommandCase kCommands[] = {
 
 TEST(CpclCommands, EachCommandIsWrittenAtOnceExactly)
 {
-    setenv("PRINTER_ANSI_CODEPAGE", "CP1252", 1);
+    setenv("TAGSMITH_ANSI_CODEPAGE", "1252", 1);
     MemPrinter printer("cpcl-commands");
     for (const CommandCase& command : kCommands) {
         SCOPED_TRACE(command.name);
@@ -94,6 +103,18 @@ TEST(CpclCommands, EachCommandIsWrittenAtOnceExactly)
         ASSERT_EQ(command.call(printer.handle()), 0);
         EXPECT_EQ(printer.received(), command.expected);
     }
+}
+
+TEST(CpclCommands, WideTextsAreInTheSystemAnsiCodePage)
+{
+    // A Chinese system: GBK, whatever language the messages are in.
+    unsetenv("LC_ALL");
+    unsetenv("TAGSMITH_ANSI_CODEPAGE");
+    setenv("LC_CTYPE", "zh_CN.UTF-8", 1);
+    setenv("LANG", "en_US.UTF-8", 1);
+    MemPrinter printer("cpcl-gbk");
+    ASSERT_EQ(CPCL_AddTextW(printer.handle(), 0, 4, 0, 0, 0, u"\u6253\u5370\u673a"), 0);
+    EXPECT_EQ(printer.received(), "TEXT 4 0 0 0 \xB4\xF2\xD3\xA1\xBB\xFA\r\n");
 }
 
 TEST(CpclCommands, AGraphicsCommandLargerThanTheBufferGrowsIt)

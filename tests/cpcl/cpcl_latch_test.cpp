@@ -30,7 +30,6 @@ const Rejected kRejected[] = {
     {"text_null", "unknown", [](void* p) { return CPCL_AddText(p, 0, 4, 0, 0, 0, nullptr); }, -1},
     {"text_300_characters", "unknown", [](void* p) { return CPCL_AddText(p, 0, 4, 0, 0, 0, kLongText.c_str()); }, -2},
     {"textW_null", "unknown", [](void* p) { return CPCL_AddTextW(p, 0, 4, 0, 0, 0, nullptr); }, -1},
-    {"textW_not_in_code_page", "unknown", [](void* p) { return CPCL_AddTextW(p, 0, 4, 0, 0, 0, u"\u4e2d"); }, EILSEQ},
     {"barcode_type_42_ratio_0", "unknown", [](void* p) { return CPCL_AddBarCodeA(p, 0, 42, 1, 0, 50, 0, 0, "1"); }, -1},
     {"barcode_type_42_ratio_25", "unknown", [](void* p) { return CPCL_AddBarCodeA(p, 0, 42, 1, 25, 50, 0, 0, "1"); }, -1},
     {"barcode_type_minus_1", "unknown", [](void* p) { return CPCL_AddBarCodeA(p, 0, -1, 1, 1, 50, 0, 0, "1"); }, -1},
@@ -66,7 +65,7 @@ class LatchedFailure : public ::testing::TestWithParam<Rejected> {};
 
 TEST_P(LatchedFailure, FailsWritesNothingAndBlocksEveryPrinterUntilAnImageIsAdded)
 {
-    setenv("PRINTER_ANSI_CODEPAGE", "CP1252", 1);
+    setenv("TAGSMITH_ANSI_CODEPAGE", "1252", 1);
     const Rejected& rejected = GetParam();
     MemPrinter first("latch-first", rejected.model);
     MemPrinter second("latch-second");

@@ -220,6 +220,27 @@ TEST_F(KeyProtocolTest, SetValSendsOneRequestPerSettingWithoutOpeningOrPausing)
     EXPECT_TRUE(pauses.empty());
 }
 
+TEST_F(KeyProtocolTest, AnEnglishInterfaceOnAChineseSystemStillWritesGbk)
+{
+    const QByteArray saved[3] = {qgetenv("LC_ALL"), qgetenv("LC_CTYPE"), qgetenv("LANG")};
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_CTYPE");
+    qputenv("LANG", "zh_CN.UTF-8");
+    const QString savedSection = CurLanguageSection;
+    CurLanguageSection = LanguageSectionForArgument(QStringLiteral("-EN"));
+
+    EXPECT_EQ(KeySetVal(Key_bt_name, QString::fromUtf8("\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA")), 0);  // 打印机
+
+    CurLanguageSection = savedSection;
+    const char* names[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].isNull()) qunsetenv(names[i]);
+        else qputenv(names[i], saved[i]);
+    }
+    ASSERT_EQ(Writes().size(), 1u);
+    EXPECT_EQ(Writes()[0], Bytes(kPrefix + "setval \"bt_name\" \"\xB4\xF2\xD3\xA1\xBB\xFA\"\r\n"));
+}
+
 TEST_F(KeyProtocolTest, KeyGetValWaitsThenReadsUpToAZeroByte)
 {
     Reply(std::string("tsc\0", 4));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "code_page_cases.h"
 #include "olmira.h"
 #include "test_peers.h"
 
@@ -69,6 +70,20 @@ TEST(Olmira, ExchangeAndRepeatedOpen)
     EXPECT_EQ(PortClose(printer), -309);
     EXPECT_EQ(PrinterDestroy(printer), 0);
     SetPauseFunction(nullptr);
+}
+
+TEST(Olmira, WidePortStringsAreInTheSystemAnsiCodePage)
+{
+    for (const testpeers::WidePortCase& c : testpeers::kWidePortCases) {
+        testpeers::LocaleEnvironment environment(c.environment);
+        MemPeer peer(c.peerBytes);
+        void* printer = nullptr;
+        ASSERT_EQ(PrinterCreator(&printer, u"ESC-80"), 0);
+        EXPECT_EQ(PortOpen(printer, (u"MEM," + std::u16string(c.peerWide)).c_str()), 0) << c.name;
+        EXPECT_EQ(WriteData(printer, "x", 1), 0) << c.name;
+        EXPECT_EQ(peer.Received(), "x") << c.name;
+        EXPECT_EQ(PrinterDestroy(printer), 0);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "code_page_cases.h"
 #include "tarvek.h"
 #include "test_peers.h"
 
@@ -154,6 +155,20 @@ TEST_F(TarvekPrinter, ReadsShareTheCommonBehaviour)
     int32_t received = 0;
     ASSERT_EQ(PrtReadData(printer, buffer, sizeof buffer, &received), 0);
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(received)), "raw");
+}
+
+TEST(TarvekCodePage, WidePortStringsAreInTheSystemAnsiCodePage)
+{
+    for (const testpeers::WidePortCase& c : testpeers::kWidePortCases) {
+        testpeers::LocaleEnvironment environment(c.environment);
+        MemPeer peer(c.peerBytes);
+        void* printer = nullptr;
+        ASSERT_EQ(PrtPrinterCreatorW(&printer, u"RX100"), 0);
+        EXPECT_EQ(PrtPortOpenW(printer, (u"MEM," + std::u16string(c.peerWide)).c_str()), 0) << c.name;
+        EXPECT_EQ(PrtWriteData(printer, "x", 1), 0) << c.name;
+        EXPECT_EQ(peer.Received(), "x") << c.name;
+        EXPECT_EQ(PrtPrinterDestroy(printer), 0);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "code_page_cases.h"
 #include "printer_object.h"
 #include "rendek.h"
 #include "test_peers.h"
@@ -235,6 +236,17 @@ TEST_F(RendekPrinter, WidePortStrings)
     const std::u16string tooLong(255, u'A');
     EXPECT_EQ(PrtPortOpenW(printer, tooLong.c_str()), -1);
     EXPECT_EQ(PrtPortOpenW(printer, nullptr), -1);
+}
+
+TEST_F(RendekPrinter, WidePortStringsAreInTheSystemAnsiCodePage)
+{
+    for (const testpeers::WidePortCase& c : testpeers::kWidePortCases) {
+        testpeers::LocaleEnvironment environment(c.environment);
+        MemPeer peer(c.peerBytes);
+        EXPECT_EQ(PrtPortOpenW(printer, (u"MEM," + std::u16string(c.peerWide)).c_str()), 0) << c.name;
+        EXPECT_EQ(Write("x"), 0) << c.name;
+        EXPECT_EQ(peer.Received(), "x") << c.name;
+    }
 }
 
 // ---- write and read ---------------------------------------------------------------------------

@@ -5,8 +5,11 @@
  * string (forms in zemoio.h), write and read bytes, close. Every operation returns 0 on
  * success or a negative code; codes from -300 downward come from the port library unchanged.
  * A null handle, or one that does not point to a live printer object, gives -6. Opening again
- * without a close replaces the port. Port strings are UTF-16, converted to the ANSI code page
- * (PRINTER_ANSI_CODEPAGE, else the locale's). Use a printer object from one thread at a time.
+ * without a close replaces the port. Port strings are UTF-16, converted to the system's ANSI
+ * code page: TAGSMITH_ANSI_CODEPAGE when it holds a code page number ("936"), else the one of
+ * the system locale (LC_ALL, LC_CTYPE, LANG: Simplified Chinese 936, Traditional Chinese 950,
+ * Japanese 932, Russian 1251, others 1252); a character the code page lacks becomes "?". Use a
+ * printer object from one thread at a time.
  */
 #ifndef OLMIRA_H
 #define OLMIRA_H

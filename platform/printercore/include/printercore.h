@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "zemoio.h"
 
@@ -58,13 +59,35 @@ int32_t ReadUntil(PrinterObject* printer, void* buffer, int32_t start, int32_t s
 // Destroys the port object (without a close call), clears the tag and frees nothing else.
 void ReleasePort(PrinterObject* printer);
 
-// The code page that the "A" (ANSI) forms of the exports use, as an iconv name: the
-// PRINTER_ANSI_CODEPAGE environment setting (for example "CP936"), else derived from the
-// locale's language (zh_CN CP936, zh_TW CP950, ja CP932, ru CP1251, others CP1252).
-std::string AnsiCodePageName();
-// Converts between UTF-16 and the ANSI code page. False when a character cannot be converted.
-bool Utf16ToAnsi(const char16_t* text, std::string& out);
-bool AnsiToUtf16(const std::string& text, std::u16string& out);
+// ---- The system's "ANSI" code page ----------------------------------------------------------
+
+// The Windows code page of the system's ANSI texts, the one rule for the tool, the key protocols
+// and the three printer libraries: TAGSMITH_ANSI_CODEPAGE when it holds a code page number that
+// the system can convert (for example "936"), else the code page of the system locale (the first
+// of LC_ALL, LC_CTYPE, LANG that is set) by its Windows language identifier: 2052, 4100 -> 936;
+// 1028, 3076, 5124 -> 950; 1041 -> 932; 1049 -> 1251; every other (also "C") -> 1252.
+int32_t AnsiCodePage();
+// The Windows language identifier of a locale name ("zh_CN.UTF-8" -> 2052) through ICU; 0 for
+// null, empty, "C", "POSIX" or a name ICU does not know.
+int32_t LanguageIdOfLocale(const char* localeName);
+// The ANSI code page of a Windows language identifier (the table above).
+int32_t AnsiCodePageOfLanguage(int32_t languageId);
+// The iconv name of a Windows code page number ("CP936", "ISO-8859-2", "UTF-8", ...).
+std::string IconvNameOfCodePage(int32_t codePage);
+
+// ---- Conversions -------------------------------------------------------------------------
+
+// UTF-16 text in a code page; a character the code page lacks (and a lone surrogate) becomes
+// the code page's "?", as Windows converts. 0; kParameterError when the system cannot convert
+// that code page; kOutOfMemory. out is empty unless 0.
+int32_t FromUtf16(std::u16string_view text, int32_t codePage, std::string& out) noexcept;
+// Bytes in a code page as UTF-16; each byte of an invalid or cut-off sequence becomes U+FFFD.
+// Results as FromUtf16.
+int32_t ToUtf16(std::string_view bytes, int32_t codePage, std::u16string& out) noexcept;
+// The same in the ANSI code page; Utf16ToAnsi answers kParameterError for a null text.
+int32_t Utf16ToAnsi(const char16_t* text, std::string& out) noexcept;
+int32_t AnsiToUtf16(std::string_view text, std::u16string& out) noexcept;
+// Strict conversion between two iconv encodings: false when anything does not convert.
 bool Convert(const char* fromCode, const char* toCode, const std::string& in, std::string& out);
 // The iconv name of native-endian UTF-16.
 const char* Utf16Name();

@@ -63,7 +63,7 @@ int32_t OpenW(PrinterObject* printer, const char16_t* portString)
 {
     if (printer == nullptr) return kInvalidHandle;
     std::string converted;
-    if (portString == nullptr || !Utf16ToAnsi(portString, converted)) return kParameterError;
+    if (portString == nullptr || Utf16ToAnsi(portString, converted) != kOk) return kParameterError;
     // The converted string and its terminator must fit the 255-byte area.
     if (converted.size() + 1 > static_cast<size_t>(kMaxPortString)) return kParameterError;
     // A converted string with an embedded zero would silently name another port.

@@ -1,9 +1,10 @@
-// Code-page conversions for the ANSI (A) and UTF-16 (W) forms of the exports.
+// Code-page conversions for the ANSI (A) and UTF-16 (W) forms of the exports and for the tool.
+#include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <new>
 
 #include "printercore.h"
 
@@ -11,97 +12,162 @@ namespace printercore {
 
 namespace {
 
-const char* LocaleName()
-{
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && value[0] != '\0') return value;
+// iconv handle that closes itself.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (valid()) iconv_close(handle_);
     }
-    return "";
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return handle_; }
+
+private:
+    iconv_t handle_;
+};
+
+// Runs one conversion into out, growing it as needed. At a sequence the converter cannot
+// take, `replace` appends the substitute to out and answers how many input bytes to skip.
+template <typename Output, typename Replace>
+void Run(Converter& converter, const char* data, size_t size, Output& out, Replace replace)
+{
+    using Unit = typename Output::value_type;
+    out.clear();
+    out.resize(size * 2 / sizeof(Unit) + 16);
+    size_t produced = 0;  // in bytes
+    char* input = const_cast<char*>(data);
+    size_t inputLeft = size;
+    const auto room = [&] { return out.size() * sizeof(Unit) - produced; };
+    const auto grow = [&] { out.resize(out.size() * 2); };
+    while (inputLeft > 0) {
+        char* output = reinterpret_cast<char*>(out.data()) + produced;
+        size_t outputLeft = room();
+        const size_t done = iconv(converter.get(), &input, &inputLeft, &output, &outputLeft);
+        produced = size_t(output - reinterpret_cast<char*>(out.data()));
+        if (done != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) {
+            grow();
+            continue;
+        }
+        // EILSEQ or EINVAL (a sequence cut off at the end).
+        out.resize(produced / sizeof(Unit));
+        const size_t skip = std::min(replace(out, input, inputLeft), inputLeft);
+        produced = out.size() * sizeof(Unit);
+        out.resize(out.size() * 2 + 16);
+        input += skip;
+        inputLeft -= skip;
+    }
+    // Shift states (ISO-2022 forms) end with a reset sequence.
+    for (;;) {
+        char* output = reinterpret_cast<char*>(out.data()) + produced;
+        size_t outputLeft = room();
+        const size_t done = iconv(converter.get(), nullptr, nullptr, &output, &outputLeft);
+        produced = size_t(output - reinterpret_cast<char*>(out.data()));
+        if (done != static_cast<size_t>(-1) || errno != E2BIG) break;
+        grow();
+    }
+    out.resize(produced / sizeof(Unit));
 }
 
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
-
-std::string AnsiCodePageName()
-{
-    const char* configured = std::getenv("PRINTER_ANSI_CODEPAGE");
-    if (configured != nullptr && configured[0] != '\0') return configured;
-    const std::string locale = LocaleName();
-    if (StartsWith(locale, "zh_TW") || StartsWith(locale, "zh_HK") || StartsWith(locale, "zh_MO"))
-        return "CP950";
-    if (StartsWith(locale, "zh")) return "CP936";
-    if (StartsWith(locale, "ja")) return "CP932";
-    if (StartsWith(locale, "ru")) return "CP1251";
-    return "CP1252";
-}
 
 const char* Utf16Name()
 {
     return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 }
 
+int32_t FromUtf16(std::u16string_view text, int32_t codePage, std::string& out) noexcept
+{
+    out.clear();
+    const std::string name = IconvNameOfCodePage(codePage);
+    Converter converter(name.c_str(), Utf16Name());
+    if (!converter.valid()) return kParameterError;
+    // The code page's own "?", as Windows writes for a character the code page lacks.
+    std::string question;
+    try {
+        Run(converter, reinterpret_cast<const char*>(u"?"), sizeof(char16_t), question,
+            [](std::string&, const char*, size_t) { return size_t(2); });
+        if (question.empty()) question.assign(1, '?');
+        Run(converter, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t), out,
+            [&](std::string& converted, const char* at, size_t left) {
+                converted += question;
+                // A pair the code page lacks is one character: one "?".
+                if (left >= 4) {
+                    char16_t first, second;
+                    std::memcpy(&first, at, 2);
+                    std::memcpy(&second, at + 2, 2);
+                    if (IsHighSurrogate(first) && IsLowSurrogate(second)) return size_t(4);
+                }
+                return size_t(2);
+            });
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return kOutOfMemory;
+    }
+    return kOk;
+}
+
+int32_t ToUtf16(std::string_view bytes, int32_t codePage, std::u16string& out) noexcept
+{
+    out.clear();
+    const std::string name = IconvNameOfCodePage(codePage);
+    Converter converter(Utf16Name(), name.c_str());
+    if (!converter.valid()) return kParameterError;
+    try {
+        // One replacement character per byte of an invalid or cut-off sequence.
+        Run(converter, bytes.data(), bytes.size(), out, [](std::u16string& converted, const char*, size_t) {
+            converted += u'\uFFFD';
+            return size_t(1);
+        });
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return kOutOfMemory;
+    }
+    return kOk;
+}
+
 bool Convert(const char* fromCode, const char* toCode, const std::string& in, std::string& out)
 {
     out.clear();
     if (fromCode == nullptr || toCode == nullptr) return false;
-    iconv_t converter = iconv_open(toCode, fromCode);
-    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    Converter converter(toCode, fromCode);
+    if (!converter.valid()) return false;
     bool ok = true;
-    char* input = const_cast<char*>(in.data());
-    size_t inputLeft = in.size();
-    char chunk[256];
-    while (inputLeft > 0) {
-        char* output = chunk;
-        size_t outputLeft = sizeof chunk;
-        const size_t done = iconv(converter, &input, &inputLeft, &output, &outputLeft);
-        out.append(chunk, sizeof chunk - outputLeft);
-        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
+    try {
+        Run(converter, in.data(), in.size(), out, [&](std::string&, const char*, size_t left) {
             ok = false;
-            break;
-        }
+            return left;  // strict: stop at the first sequence that does not convert
+        });
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
-    if (ok) {
-        // Flush any shift state.
-        char* output = chunk;
-        size_t outputLeft = sizeof chunk;
-        if (iconv(converter, nullptr, nullptr, &output, &outputLeft) == static_cast<size_t>(-1))
-            ok = false;
-        out.append(chunk, sizeof chunk - outputLeft);
-    }
-    iconv_close(converter);
     if (!ok) out.clear();
     return ok;
 }
 
-bool Utf16ToAnsi(const char16_t* text, std::string& out)
+int32_t Utf16ToAnsi(const char16_t* text, std::string& out) noexcept
 {
     out.clear();
-    if (text == nullptr) return false;
-    size_t length = 0;
-    while (text[length] != 0) ++length;
-    const std::string bytes(reinterpret_cast<const char*>(text), length * sizeof(char16_t));
-    return Convert(Utf16Name(), AnsiCodePageName().c_str(), bytes, out);
+    if (text == nullptr) return kParameterError;
+    return FromUtf16(std::u16string_view(text), AnsiCodePage(), out);
 }
 
-bool AnsiToUtf16(const std::string& text, std::u16string& out)
+int32_t AnsiToUtf16(std::string_view text, std::u16string& out) noexcept
 {
-    out.clear();
-    std::string bytes;
-    if (!Convert(AnsiCodePageName().c_str(), Utf16Name(), text, bytes)) return false;
-    out.assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t));
-    return true;
+    return ToUtf16(text, AnsiCodePage(), out);
 }
 
 bool ModelNameFromUtf16(const char16_t* name, char (&out)[32])
 {
     std::memset(out, 0, sizeof out);
     std::string converted;
-    if (name == nullptr || !Utf16ToAnsi(name, converted)) return false;
+    if (name == nullptr || Utf16ToAnsi(name, converted) != kOk) return false;
     if (converted.size() > sizeof out - 1) return false;
     std::memcpy(out, converted.data(), converted.size());
     return true;

@@ -8,9 +8,11 @@
  * downward come from the port library unchanged. A null handle, or one that does not point to
  * a live printer object, gives -6.
  *
- * Text parameters of the A forms are in the ANSI code page (PRINTER_ANSI_CODEPAGE, else the
- * locale's); the W forms take UTF-16. No locks are taken: use a printer object from one thread
- * at a time.
+ * Text parameters of the A forms are in the system's ANSI code page: TAGSMITH_ANSI_CODEPAGE
+ * when it holds a code page number ("936"), else the one of the system locale (LC_ALL, LC_CTYPE,
+ * LANG: Simplified Chinese 936, Traditional Chinese 950, Japanese 932, Russian 1251, others
+ * 1252). The W forms take UTF-16 and convert to it; a character the code page lacks becomes
+ * "?". No locks are taken: use a printer object from one thread at a time.
  */
 #ifndef TARVEK_H
 #define TARVEK_H
