@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <new>
 #include <string>
 
 #include "printercore.h"
@@ -147,6 +148,22 @@ void TextOf(int32_t code, int32_t language, std::string& text, std::string& enco
     encoding = "UTF-8";
 }
 
+// The text for code in UTF-16. A system text in a character set that does not convert keeps
+// its ASCII part readable.
+std::u16string WideTextOf(int32_t code, int32_t language)
+{
+    std::string text, encoding, bytes;
+    TextOf(code, language, text, encoding);
+    if (!printercore::Convert(encoding.c_str(), printercore::Utf16Name(), text, bytes)) {
+        std::string ascii;
+        for (char c : text) ascii += (static_cast<unsigned char>(c) < 0x80) ? c : '?';
+        printercore::Convert("ASCII", printercore::Utf16Name(), ascii, bytes);
+    }
+    return std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t));
+}
+
+constexpr int32_t kGbkCodePage = 936;
+
 bool ValidArea(const void* buffer, int32_t offset, int32_t size)
 {
     return buffer != nullptr && size >= 0 && offset >= 0 && offset <= size;
@@ -162,10 +179,14 @@ RENDEK_API int32_t PrtFormatErrorA(int32_t code, int32_t language, char* buffer,
 {
     if (!rendek::ValidArea(buffer, offset, size)) return RENDEK_PARAMETER_ERROR;
     std::memset(buffer + offset, 0, static_cast<size_t>(size - offset));
-    std::string text, encoding, converted;
-    rendek::TextOf(code, language, text, encoding);
-    // The table is GBK-clean; a system text that does not convert is handed out as it is.
-    if (!printercore::Convert(encoding.c_str(), "GBK", text, converted)) converted = text;
+    std::string converted;
+    try {
+        // GBK, where a character of a system text that GBK lacks becomes "?".
+        const int32_t result = printercore::FromUtf16(rendek::WideTextOf(code, language), rendek::kGbkCodePage, converted);
+        if (result != RENDEK_OK) return result;
+    } catch (const std::bad_alloc&) {
+        return RENDEK_OUT_OF_MEMORY;
+    }
     if (converted.size() + 1 > static_cast<size_t>(size - offset)) return RENDEK_BUFFER_TOO_SMALL;
     std::memcpy(buffer + offset, converted.data(), converted.size());
     return RENDEK_OK;
@@ -178,17 +199,15 @@ RENDEK_API int32_t PrtFormatErrorW(int32_t code, int32_t language, char16_t* buf
     // Offset and size count bytes; the text may start at an odd byte, so copy bytewise.
     auto* bytes = reinterpret_cast<unsigned char*>(buffer);
     std::memset(bytes + offset, 0, static_cast<size_t>(size - offset));
-    std::string text, encoding, converted;
-    rendek::TextOf(code, language, text, encoding);
-    if (!printercore::Convert(encoding.c_str(), printercore::Utf16Name(), text, converted)) {
-        // Only a system text can fail here; keep its ASCII part readable.
-        std::string ascii;
-        for (char c : text) ascii += (static_cast<unsigned char>(c) < 0x80) ? c : '?';
-        printercore::Convert("ASCII", printercore::Utf16Name(), ascii, converted);
+    std::u16string text;
+    try {
+        text = rendek::WideTextOf(code, language);
+    } catch (const std::bad_alloc&) {
+        return RENDEK_OUT_OF_MEMORY;
     }
     const size_t characters = static_cast<size_t>(size - offset) / sizeof(char16_t);
-    if (converted.size() / sizeof(char16_t) + 1 > characters) return RENDEK_BUFFER_TOO_SMALL;
-    std::memcpy(bytes + offset, converted.data(), converted.size());
+    if (text.size() + 1 > characters) return RENDEK_BUFFER_TOO_SMALL;
+    std::memcpy(bytes + offset, text.data(), text.size() * sizeof(char16_t));
     return RENDEK_OK;
 }
 
