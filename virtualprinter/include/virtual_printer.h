@@ -44,6 +44,10 @@ Block DefaultBlock();
 // A fault of one key: no reply at all, or a reply that is no value of the key.
 enum class KeyFault { Silent, Garbage };
 
+// Download faults: each strikes once, at the download start (NoOk) or at the block whose
+// sequence number is Faults::downloadBlock, and then clears itself.
+enum class DownloadFault { None, NoOk, WrongEcho, Status, AckChecksum, Silence, Drop };
+
 // Fault injection. Faults act on replies and connections, never on the printer's state.
 struct Faults {
     bool silence = false;            // record requests, send no reply at all
@@ -51,6 +55,8 @@ struct Faults {
     bool corruptBlockChecksum = false;  // block reads carry a wrong checksum
     int delayMs = 0;                 // servers wait this long before sending a reply
     int dropAfterRequests = -1;      // >= 0: a connection is closed once it has had N requests
+    DownloadFault download = DownloadFault::None;
+    uint32_t downloadBlock = 0;
     std::map<std::string, KeyFault> keyFaults;       // getval of these text keys
     std::map<uint16_t, KeyFault> numberedKeyFaults;  // getkey of these numbered keys
 };
@@ -66,6 +72,8 @@ struct Profile {
     uint32_t journey = 10000;        // journey counter, sent big-endian
     int dpi = 203;
     uint32_t packLength = 1024;      // firmware packet length reported by key "pack_length"
+    uint32_t flashCapacity = 4096000;  // storage for downloads, reported by the capacity keys
+    uint32_t ramCapacity = 1024000;
     std::string blockFile;           // when set: the block is loaded from and saved to this file
     Block block = DefaultBlock();    // initial parameter block (used when blockFile is absent)
     std::map<std::string, std::string> keys;  // initial text keys, overriding the derived ones
@@ -81,7 +89,7 @@ struct Profile {
 
 // Reads a key=value profile file (blank lines and lines starting with '#' are ignored).
 // Keys: type, language, key_protocol, probe, version (dotted, 3 or 4 parts), serial, journey,
-// dpi, pack_length, block_file, block (hex bytes laid over the default block from offset 0),
+// dpi, pack_length, flash_capacity, ram_capacity, block_file, block (hex bytes laid over the default block from offset 0),
 // block.<offset> (hex bytes laid over from that offset), key.<name> (text key value),
 // numkey.<number> (hex bytes), status (20 hex bytes), bt_name_suffix, fault.silence,
 // fault.short_reply, fault.corrupt_checksum, fault.delay_ms, fault.drop_after,
@@ -162,6 +170,11 @@ public:
 
     Faults faults() const;
     void setFaults(const Faults& faults);
+
+    // Downloaded files by class ("bitmaps", "fonts", "userfont") and the name they were sent
+    // under ("E_LOGO.GRF"; the encoding word for a user font library). downloads.cpp.
+    std::optional<std::vector<uint8_t>> storedFile(const std::string& kind, const std::string& name) const;
+    void putStoredFile(const std::string& kind, const std::string& name, std::vector<uint8_t> bytes);
 
     std::vector<TranscriptEntry> transcript() const;
     void clearTranscript();

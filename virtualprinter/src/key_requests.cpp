@@ -137,7 +137,9 @@ Outcome HandleLine(PrinterState& state, Bytes bytes, const OperationWord& operat
         break;
     case Operation::Do:
         if (!arguments.empty() && arguments[0] == "reset_printer") Restart(state);
-        break;  // recorded; the virtual printer has no mechanics to trigger
+        // Stored-file requests are answered by the storage; others are only recorded.
+        HandleStorageDo(state, arguments, outcome);
+        break;
     }
     return outcome;
 }

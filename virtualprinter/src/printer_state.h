@@ -12,6 +12,8 @@ namespace virtualprinter {
 
 using Bytes = std::span<const uint8_t>;
 
+struct Storage;  // downloaded files and the download under way (downloads.cpp)
+
 class PrinterState {
 public:
     explicit PrinterState(Profile profile);
@@ -25,6 +27,7 @@ public:
     std::map<uint16_t, std::vector<uint8_t>> numberedKeys;
     std::vector<TranscriptEntry> transcript;
     std::FILE* transcriptFile = nullptr;
+    std::shared_ptr<Storage> storage;
     int restarts = 0;
 
     void Record(TranscriptEntry::Direction direction, std::string kind, Bytes bytes);
@@ -47,6 +50,7 @@ struct Outcome {
     std::string kind;
     bool replies = false;          // the request has a reply (even an empty one)
     std::vector<uint8_t> reply;
+    bool dropConnection = false;   // the connection ends after this request
 
     static Outcome No() { return {}; }
     static Outcome NeedMore() {
@@ -85,6 +89,12 @@ std::span<const HandlerEntry> RequestHandlers();
 Outcome HandleFixedCommand(PrinterState& state, Bytes bytes);   // fixed_commands.cpp
 Outcome HandleBlockRequest(PrinterState& state, Bytes bytes);   // block_requests.cpp
 Outcome HandleKeyRequest(PrinterState& state, Bytes bytes);     // key_requests.cpp
+// downloads.cpp: blocks of a download under way; the do requests on stored files (download,
+// userfont_download, delete, print), answering true when it took the request; the storage
+// set up from the profile (capacity keys, file lists).
+Outcome HandleDownloadBlock(PrinterState& state, Bytes bytes);
+bool HandleStorageDo(PrinterState& state, const std::vector<std::string>& arguments, Outcome& outcome);
+void InitStorage(PrinterState& state);
 
 // The settings of the key-based setting dialogs (key_settings.cpp). Accept*: false when the
 // printer does not take the value (nothing is stored); the value may come back normalised.

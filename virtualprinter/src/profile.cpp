@@ -97,6 +97,8 @@ bool ApplyLine(Profile& profile, const std::string& name, const std::string& val
     else if (key == "journey") return ParseNumber(value, profile.journey);
     else if (key == "dpi") return ParseNumber(value, profile.dpi);
     else if (key == "pack_length") return ParseNumber(value, profile.packLength);
+    else if (key == "flash_capacity") return ParseNumber(value, profile.flashCapacity);
+    else if (key == "ram_capacity") return ParseNumber(value, profile.ramCapacity);
     else if (key == "block_file") profile.blockFile = value;
     else if (key == "block") return ParseHex(value, bytes) && Overlay(profile.block, 0, bytes);
     else if (key.starts_with("block.")) {

@@ -61,6 +61,7 @@ constexpr HandlerEntry kHandlers[] = {
     {"fixed-command", HandleFixedCommand},
     {"block", HandleBlockRequest},
     {"key", HandleKeyRequest},
+    {"download-block", HandleDownloadBlock},
 };
 
 std::string Upper(std::string text) {
@@ -168,6 +169,7 @@ PrinterState::PrinterState(Profile initial) : profile(std::move(initial)) {
 
     for (auto& entry : DefaultNumberedKeys()) numberedKeys[entry.number] = entry.value;
     for (const auto& [number, value] : profile.numberedKeys) numberedKeys[number] = value;
+    InitStorage(*this);
 }
 
 PrinterState::~PrinterState() {
@@ -304,7 +306,7 @@ std::vector<uint8_t> VirtualPrinter::ReceiveOn(Session& session, const uint8_t* 
             replies.insert(replies.end(), reply.begin(), reply.end());
         }
         ++session.requests_;
-        if (droppedNow()) {
+        if (droppedNow() || outcome.dropConnection) {
             session.dropped_ = true;
             session.pending_.clear();
             return replies;

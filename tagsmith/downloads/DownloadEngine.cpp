@@ -1,0 +1,229 @@
+#include "DownloadEngine.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <algorithm>
+#include <cstring>
+
+#include "Pause.h"
+#include "PrinterCMD.h"
+#include "mdlFunction.h"
+#include "mdlPrinterLib_TSPL.h"
+
+namespace {
+
+constexpr int HeaderSize = 10;
+constexpr int AckReadAttempts = 5;
+constexpr int AckReadPauseMs = 150;
+constexpr int StartPauseMs = 100;
+constexpr int StartReadAttempts = 2;
+constexpr int StartReadPauseMs = 100;
+constexpr int DeletePolls = 11;
+constexpr int DeletePollPauseMs = 50;
+constexpr int ProgressIntervalMs = 20;
+constexpr int CompletionPauseMs = 1000;
+
+struct DriverRules {
+    uint8_t padding;
+    bool sumWholePayload;  // checksum over 10 + P instead of 10 + L
+    int firstPauseMs;      // before the first acknowledgement
+    int laterPauseMs;
+    bool completeOnLastByte;  // an acknowledgement also counts as complete when byte 11 is set
+};
+
+constexpr DriverRules Rules(DownloadDriver driver)
+{
+    return driver == DownloadDriver::Threaded ? DriverRules{0x00, false, 20, 20, false}
+                                              : DriverRules{0xFF, true, 1000, 30, true};
+}
+
+void PutLittleEndian(QByteArray& bytes, int at, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+int DownloadBlockCount(qint64 totalBytes)
+{
+    return static_cast<int>((std::max<qint64>(totalBytes, 0) + DownloadPayloadSize - 1) / DownloadPayloadSize);
+}
+
+QByteArray BuildDownloadBlock(const QByteArray& data, uint32_t sequence, DownloadDriver driver)
+{
+    const DriverRules rules = Rules(driver);
+    const qint64 offset = static_cast<qint64>(sequence) * DownloadPayloadSize;
+    const int length = static_cast<int>(std::clamp<qint64>(data.size() - offset, 0, DownloadPayloadSize));
+    QByteArray block(DownloadBlockSize, static_cast<char>(rules.padding));
+    std::memcpy(block.data(), DownloadMagic, sizeof DownloadMagic);
+    PutLittleEndian(block, 4, sequence, 4);
+    PutLittleEndian(block, 8, static_cast<uint32_t>(length), 2);
+    if (length > 0) std::memcpy(block.data() + HeaderSize, data.constData() + offset, static_cast<size_t>(length));
+    const int covered = HeaderSize + (rules.sumWholePayload ? DownloadPayloadSize : length);
+    PutLittleEndian(block, HeaderSize + DownloadPayloadSize, Sum16(block, covered), 2);
+    return block;
+}
+
+BlockResult CheckAcknowledgement(const QByteArray& block, const uint8_t ack[DownloadAckSize], int received,
+                                 int32_t readResult, DownloadDriver driver)
+{
+    const bool complete = received == DownloadAckSize || (Rules(driver).completeOnLastByte && ack[11] != 0);
+    if (!complete) return BlockResult::IoError;
+    if (std::memcmp(ack, block.constData(), 8) != 0) return BlockResult::IoError;
+    // A read that reported an error after a full, matching echo counts as accepted.
+    if (readResult != 0) return BlockResult::Accepted;
+    if (ack[8] != 0 || ack[9] != 0) return BlockResult::IoError;
+    const QByteArray head(reinterpret_cast<const char*>(ack), 10);
+    const uint16_t sum = Sum16(head, 10);
+    if (ack[10] != (sum & 0xFF) || ack[11] != (sum >> 8)) return BlockResult::ChecksumError;
+    return BlockResult::Accepted;
+}
+
+BlockResult SendDownloadBlock(const QByteArray& data, uint32_t sequence, DownloadDriver driver,
+                              const std::function<void()>& written)
+{
+    const QByteArray block = BuildDownloadBlock(data, sequence, driver);
+    if (TsplBinding().Write(block.constData(), DownloadBlockSize) != 0) return BlockResult::WriteError;
+    if (written) written();
+    const DriverRules rules = Rules(driver);
+    Pause(sequence == 0 ? rules.firstPauseMs : rules.laterPauseMs);
+    uint8_t ack[DownloadAckSize] = {};
+    int32_t received = 0;
+    const int32_t result = TsplBinding().ReadExact(ack, DownloadAckSize, &received, AckReadPauseMs, AckReadAttempts);
+    return CheckAcknowledgement(block, ack, received, result, driver);
+}
+
+bool AwaitDownloadStart()
+{
+    Pause(StartPauseMs);
+    char reply[2] = {};
+    int32_t received = 0;
+    TsplBinding().ReadExact(reply, 2, &received, StartReadPauseMs, StartReadAttempts);
+    return received == 2 && reply[0] == 'O' && reply[1] == 'K';
+}
+
+// ---- Storage queries ----
+
+QString StoragePrefix(bool ram) { return ram ? QStringLiteral("R_") : QStringLiteral("E_"); }
+
+qint64 SpaceAnswer::freeBytes() const
+{
+    bool ok = false;
+    const qint64 value = remaining.trimmed().toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+SpaceAnswer QueryStorageSpace(int storageItem)
+{
+    const bool ram = storageItem == StorageItemRam;
+    SpaceAnswer answer;
+    answer.used = KeyGetVal(QString::fromLatin1(ram ? Key_use_capacity_ram : Key_use_capacity));
+    answer.remaining = KeyGetVal(QString::fromLatin1(ram ? Key_remain_capacity_ram : Key_remain_capacity));
+    return answer;
+}
+
+QString SpaceInfoText(const QString& spaceTemplate, const SpaceAnswer& answer)
+{
+    QString text = spaceTemplate;
+    text.replace(QLatin1String("{0}"), FormatThousands(answer.remaining.trimmed()));
+    text.replace(QLatin1String("{1}"), FormatThousands(answer.used.trimmed()));
+    return text;
+}
+
+QList<StoredFileRow> ParseStoredFileList(const QString& reply)
+{
+    QList<StoredFileRow> rows;
+    if (reply.isEmpty()) return rows;
+    for (const QString& item : SplitText(reply, QStringLiteral(","))) {
+        if (item.isEmpty()) continue;
+        rows.append({item.startsWith(u'R'), item.mid(2)});
+    }
+    return rows;
+}
+
+bool DeleteStoredFile(const QString& classKey, const QString& prefixedName)
+{
+    KeyDoArgs(QString::fromLatin1(Key_delete), classKey, prefixedName);
+    for (int poll = 0; poll < DeletePolls; ++poll) {
+        Pause(DeletePollPauseMs);
+        if (KeyGetVal(QString()) == QLatin1String("OK")) return true;
+    }
+    return false;
+}
+
+// ---- The threaded driver ----
+
+TransferOutcome RunBlockTransfer(DownloadTransfer& transfer, DownloadDriver driver)
+{
+    transfer.blocksSent = 0;
+    while (transfer.blocksSent < transfer.blockCount) {
+        if (transfer.cancel != 0) return TransferOutcome::Cancelled;
+        const int sequence = transfer.blocksSent;
+        // Counted once written, before the acknowledgement: the progress shows what went out.
+        const BlockResult verdict = SendDownloadBlock(transfer.data, static_cast<uint32_t>(sequence), driver,
+                                                      [&transfer, sequence] { transfer.blocksSent = sequence + 1; });
+        if (verdict != BlockResult::Accepted) {
+            transfer.cancel = -1;
+            return verdict == BlockResult::ChecksumError ? TransferOutcome::ChecksumError : TransferOutcome::IoError;
+        }
+    }
+    return TransferOutcome::Completed;
+}
+
+void PostToWindow(QObject* context, std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
+TDLThread::TDLThread(std::shared_ptr<DownloadTransfer> transfer, QObject* context, Done done)
+    : transfer_(std::move(transfer)), context_(context), done_(std::move(done))
+{
+}
+
+void TDLThread::run()
+{
+    Completion completion;
+    completion.outcome = RunBlockTransfer(*transfer_, DownloadDriver::Threaded);
+    switch (completion.outcome) {
+    case TransferOutcome::Cancelled:
+        // A port held for the download is released, so the next download opens it afresh
+        // instead of trusting a flag that outlived the port.
+        if (PortHeld())
+            ReleasePort();
+        else
+            ClosePrinterPort();
+        break;
+    case TransferOutcome::Completed:
+        Pause(CompletionPauseMs);
+        completion.listReply = KeyGetVal(transfer_->listKey);
+        completion.space = QueryStorageSpace(transfer_->storageItem);
+        if (completion.space.answered()) transfer_->freeSpace = completion.space.freeBytes();
+        ReleasePort();
+        break;
+    default:
+        ReleasePort();
+        break;
+    }
+    Done done = done_;
+    PostToWindow(context_, [done, completion] { done(completion); });
+}
+
+TDLInfoThread::TDLInfoThread(std::shared_ptr<DownloadTransfer> transfer, QObject* context, Progress progress)
+    : transfer_(std::move(transfer)), context_(context), progress_(std::move(progress))
+{
+}
+
+void TDLInfoThread::run()
+{
+    const auto post = [this] {
+        const int kilobytes = transfer_->blocksSent * DownloadKilobytesPerBlock;
+        Progress progress = progress_;
+        PostToWindow(context_, [progress, kilobytes] { progress(kilobytes); });
+    };
+    while (transfer_->blocksSent < transfer_->blockCount) {
+        if (transfer_->cancel != 0) return;
+        post();
+        Pause(ProgressIntervalMs);
+    }
+    post();
+}

@@ -1,0 +1,152 @@
+// The block transfer that puts fonts, pictures and font libraries into the printer's storage.
+//
+// After a start request that the printer answers with "OK", the file goes out in blocks of
+// 1024 payload bytes, each framed by the magic DD CC BB AA, its sequence number, its length and
+// a 16-bit byte sum; the printer answers every block with 12 bytes (echoed header, status,
+// checksum). Two drivers run it: the threaded one (fonts, pictures) pads with 0x00 and sums
+// header and real payload; the timer one (font libraries) pads with 0xFF and sums the whole
+// payload area, and waits longer after the first block.
+//
+// All block traffic goes through the TSPL binding. The workers below run off the window
+// thread: they never touch a widget or show a message, they post what happened to the window
+// thread through queued calls on a context object, and a posted call is dropped when that
+// object is gone. The dialog owns its workers and waits for them before it goes.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+inline constexpr int DownloadPayloadSize = 1024;
+inline constexpr int DownloadKilobytesPerBlock = DownloadPayloadSize / 1024;
+inline constexpr int DownloadBlockSize = DownloadPayloadSize + 12;
+inline constexpr int DownloadAckSize = 12;
+inline constexpr uint8_t DownloadMagic[4] = {0xDD, 0xCC, 0xBB, 0xAA};
+
+enum class DownloadDriver { Threaded, Timer };
+
+// Blocks needed for totalBytes: rounded up, 0 for an empty file.
+int DownloadBlockCount(qint64 totalBytes);
+// Block number sequence of data, DownloadBlockSize bytes, framed by the driver's rules.
+QByteArray BuildDownloadBlock(const QByteArray& data, uint32_t sequence, DownloadDriver driver);
+
+enum class BlockResult { Accepted, WriteError, IoError, ChecksumError };
+
+// Verdict on an acknowledgement. received bytes arrived into ack (zero beyond them);
+// readResult is the code of the collecting read. Echo first, then (only after a read that
+// succeeded) status, then checksum.
+BlockResult CheckAcknowledgement(const QByteArray& block, const uint8_t ack[DownloadAckSize], int received,
+                                 int32_t readResult, DownloadDriver driver);
+// Writes block sequence of data, waits the driver's pause and collects the acknowledgement
+// (up to 5 reads 150 ms apart). written runs (on the calling thread) once the write went out.
+BlockResult SendDownloadBlock(const QByteArray& data, uint32_t sequence, DownloadDriver driver,
+                              const std::function<void()>& written = {});
+// The printer's answer to a start request: after 100 ms, two bytes "OK" within two reads
+// 100 ms apart. Anything else answers false.
+bool AwaitDownloadStart();
+
+// ---- Storage queries (key protocol, on a port the caller holds) ----
+
+// Storage selector item 0 is RAM, item 1 flash.
+inline constexpr int StorageItemRam = 0;
+inline constexpr int StorageItemFlash = 1;
+// "R_" for RAM, "E_" for flash: the prefix of the names a download or a command sends.
+QString StoragePrefix(bool ram);
+
+struct SpaceAnswer {
+    QString remaining;  // the printer's answers as they came
+    QString used;
+    bool answered() const { return !remaining.isEmpty() && !used.isEmpty(); }
+    // The remaining capacity as a number; 0 when it is not one.
+    qint64 freeBytes() const;
+};
+// "use_capacity" / "remain_capacity", or their "_ram" forms for item 0.
+SpaceAnswer QueryStorageSpace(int storageItem);
+// spaceTemplate with "{0}" := remaining, "{1}" := used, both through FormatThousands.
+QString SpaceInfoText(const QString& spaceTemplate, const SpaceAnswer& answer);
+
+struct StoredFileRow {
+    bool ram = false;  // the item began with "R"
+    QString name;      // the item from its third character on
+};
+// The rows of a stored-file list answer "E:LOGO.GRF,R:FONT.TTF".
+QList<StoredFileRow> ParseStoredFileList(const QString& reply);
+
+// Deletes a stored file: do "delete" with the class key and the prefixed name, then up to 11
+// polls (50 ms, then a read of any waiting answer) until the answer is "OK". True for "OK".
+bool DeleteStoredFile(const QString& classKey, const QString& prefixedName);
+
+// ---- The threaded driver ----
+
+// What a threaded transfer shares between its dialog and its two workers.
+struct DownloadTransfer {
+    QByteArray data;
+    int blockCount = 0;
+    QString listKey;              // stored-file list refreshed on completion: "fonts" or "bitmaps"
+    int storageItem = StorageItemFlash;
+    std::atomic<int> blocksSent{0};
+    std::atomic<int> cancel{0};   // -1 asks the workers to stop; set by the engine after an error
+    std::atomic<qint64> freeSpace{0};
+
+    void Reset(QByteArray bytes)
+    {
+        data = std::move(bytes);
+        blockCount = DownloadBlockCount(data.size());
+        blocksSent = 0;
+        cancel = 0;
+    }
+};
+
+enum class TransferOutcome { Completed, Cancelled, IoError, ChecksumError };
+
+// Sends every block of the transfer, stopping before a block when cancel is set and at the
+// first failed block (cancel is then set). Does not release the port.
+TransferOutcome RunBlockTransfer(DownloadTransfer& transfer, DownloadDriver driver);
+
+// The transfer worker. On completion it waits 1000 ms, reads the stored-file list and the
+// space answers, releases the port and posts them; on an error it releases the port; on
+// cancel it closes the port. Each ends with one posted call of done on the window thread.
+class TDLThread : public QThread {
+public:
+    struct Completion {
+        TransferOutcome outcome = TransferOutcome::Completed;
+        QString listReply;  // completion only
+        SpaceAnswer space;  // completion only
+    };
+    using Done = std::function<void(const Completion&)>;
+
+    TDLThread(std::shared_ptr<DownloadTransfer> transfer, QObject* context, Done done);
+
+protected:
+    void run() override;
+
+private:
+    std::shared_ptr<DownloadTransfer> transfer_;
+    QObject* context_;
+    Done done_;
+};
+
+// The progress worker: every 20 ms posts the kilobytes sent while blocks remain; stops without
+// a last post when cancel is set, otherwise posts once more at the end.
+class TDLInfoThread : public QThread {
+public:
+    using Progress = std::function<void(int kilobytes)>;
+    TDLInfoThread(std::shared_ptr<DownloadTransfer> transfer, QObject* context, Progress progress);
+
+protected:
+    void run() override;
+
+private:
+    std::shared_ptr<DownloadTransfer> transfer_;
+    QObject* context_;
+    Progress progress_;
+};
+
+// Posts fn to run on context's thread; dropped when context is destroyed first.
+void PostToWindow(QObject* context, std::function<void()> fn);
