@@ -1,0 +1,35 @@
+#include "FormToolSupport.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+#include "mdlGlobal.h"
+
+namespace tools {
+
+QPushButton* NewButton(QWidget* parent, const char* objectName)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLabel* NewLabel(QWidget* parent, const char* objectName, QWidget* buddy)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    if (buddy) label->setBuddy(buddy);
+    return label;
+}
+
+void LoadWindowIcon(QWidget* window)
+{
+    const QString path = IconsFolder() + QStringLiteral("icon.ico");
+    if (QFileInfo::exists(path)) window->setWindowIcon(QIcon(path));
+}
+
+}  // namespace tools
