@@ -13,7 +13,9 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "InputFilterValidator.h"
 #include "LanguageFont.h"
 #include "RadioGroup.h"
 #include "UiServices.h"
@@ -117,7 +119,9 @@ void T_frmParaSet_Frame::SetLayout(std::vector<BlockFieldRow> rows, std::vector<
                 break;  // language keys and show-time lists are filled when shown
             }
         } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            if (row.maxLength > 0) edit->setMaxLength(row.maxLength);
+            // The limit holds for what the user puts in; a wider value read from the printer is
+            // shown whole (QLineEdit::setMaxLength would cut it).
+            if (row.maxLength > 0) InputFilterValidator::Install(edit, nullptr, row.maxLength);
             // Short number edits stay short; names and PINs get room for their characters.
             const int characters = IsNumberEncoding(row.encoding) ? 6 : 16;
             edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * characters + 16);
@@ -321,10 +325,27 @@ void T_frmParaSet_Frame::FormShow()
         return;
     }
     block_ = fresh;
+    readBlock_ = fresh;
     readSucceeded_ = true;
     btnSet->setEnabled(true);
     SplitSetting();
     AfterRead();
+    RememberShownTexts();
+}
+
+void T_frmParaSet_Frame::RememberShownTexts()
+{
+    shownTexts_.clear();
+    for (const BlockFieldRow& row : rows_)
+        if (auto* edit = qobject_cast<QLineEdit*>(Control(QString::fromLatin1(row.control))))
+            shownTexts_[edit->objectName()] = edit->text();
+}
+
+bool T_frmParaSet_Frame::EditChanged(const QLineEdit* edit) const
+{
+    if (!edit) return false;
+    const auto shown = shownTexts_.find(edit->objectName());
+    return shown == shownTexts_.end() || shown->second != edit->text();
 }
 
 void T_frmParaSet_Frame::InitLanguage()
@@ -443,6 +464,9 @@ bool T_frmParaSet_Frame::ReplacePrintSetting()
     const ParameterBlock before = block_;
     for (const BlockFieldRow& row : rows_) {
         if (row.bluetoothOnly && !bluetoothEnabled_) continue;
+        // An edit the user left alone gives back the bytes it was filled from: what it shows
+        // may be cut short (a text up to its first blank, millimetres rounded down).
+        if (RestoreIfUnchanged(row)) continue;
         QString errorText;
         const bool replaced = row.encoding == FieldEncoding::Custom ? ReplaceCustom(row, errorText)
                                                                     : ReplaceRow(row, block_, errorText);
@@ -455,17 +479,26 @@ bool T_frmParaSet_Frame::ReplacePrintSetting()
     return true;
 }
 
+bool T_frmParaSet_Frame::RestoreIfUnchanged(const BlockFieldRow& row)
+{
+    auto* edit = qobject_cast<QLineEdit*>(Control(QString::fromLatin1(row.control)));
+    if (!edit || EditChanged(edit)) return false;
+    const int end = std::min(row.offset + row.width, static_cast<int>(block_.size()));
+    for (int at = std::max(row.offset, 0); at < end; ++at) block_[at] = readBlock_[at];
+    return true;
+}
+
 void T_frmParaSet_Frame::btnSetClick()
 {
     if (!readSucceeded_ || closing_) return;
     // The range correction normally runs when the focus leaves an edit; Set can be reached
-    // without that (Enter in the edit), and a value past the range must not reach the block
-    // cut to 8 bits.
+    // without that, and a typed value past the range must not reach the block cut to 8 bits.
+    // Values the user left alone go back as read, in range or not.
     for (const BlockFieldRow& row : rows_) {
         if (!IsNumberEncoding(row.encoding)) continue;
         if (row.bluetoothOnly && !bluetoothEnabled_) continue;
         auto* edit = qobject_cast<QLineEdit*>(Control(QString::fromLatin1(row.control)));
-        if (edit && !CheckValue(edit)) return;
+        if (edit && EditChanged(edit) && !CheckValue(edit)) return;
     }
     if (!ApplyPreCheck()) return;
     if (!ReplacePrintSetting()) return;
@@ -516,7 +549,7 @@ bool T_frmParaSet_Frame::eventFilter(QObject* watched, QEvent* event)
             const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
             if (!shortcut && !key->text().isEmpty() && !KeyPassesFilter(row->filter, key->text().at(0))) return true;
         } else if (event->type() == QEvent::FocusOut && row && IsNumberEncoding(row->encoding) && isVisible() &&
-                   !closing_) {
+                   !closing_ && EditChanged(edit)) {
             CheckValue(edit);
         }
     }

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <vector>
 
 #include "BlockFields.h"
@@ -97,6 +98,10 @@ public:
     QStringList LanguageKeys() const;
     // The control of that object name (null when the dialog has none).
     QWidget* Control(const QString& name) const;
+    // True when an edit's text differs from what the read put into it (and for an edit the read
+    // did not fill). Length limits, filters and range corrections concern changed edits only;
+    // an unchanged edit's bytes go back as they were read.
+    bool EditChanged(const QLineEdit* edit) const;
 
     QPushButton* btnSet = nullptr;
     QPushButton* btnClose = nullptr;
@@ -164,12 +169,17 @@ protected:
     bool bluetoothEnabled_ = false;
 
 private:
+    void RememberShownTexts();
+    // Puts the bytes of an unchanged edit's row back as read; false for other rows.
+    bool RestoreIfUnchanged(const BlockFieldRow& row);
     void SplitRow(const BlockFieldRow& row);
     bool ReplaceRow(const BlockFieldRow& row, ParameterBlock& target, QString& errorText);
     void FillShowTimeLists();
 
     std::vector<BlockFieldRow> rows_;
     std::vector<CaptionKeyRow> captions_;
+    ParameterBlock readBlock_{};
+    std::map<QString, QString> shownTexts_;  // edit name -> text after the read
     QVBoxLayout* column_ = nullptr;
     int fixedAddressPosition_ = -1;
     bool readSucceeded_ = false;

@@ -189,9 +189,7 @@ void T_frmParaSet_TMR::SplitCustom(const BlockFieldRow& row)
     if (row.offset != VoltageOffset) return;
     auto* edit = qobject_cast<QLineEdit*>(Control(QString::fromLatin1(row.control)));
     if (!edit) return;
-    storedVoltage_ = block_[VoltageOffset] | (block_[VoltageOffset + 1] << 8);
-    edit->setText(VoltageText(storedVoltage_));
-    shownVoltage_ = edit->text();
+    edit->setText(VoltageText(block_[VoltageOffset] | (block_[VoltageOffset + 1] << 8)));
 }
 
 bool T_frmParaSet_TMR::ReplaceCustom(const BlockFieldRow& row, QString& errorText)
@@ -208,16 +206,13 @@ bool T_frmParaSet_TMR::ReplaceCustom(const BlockFieldRow& row, QString& errorTex
     if (row.offset != VoltageOffset) return true;
     auto* edit = qobject_cast<QLineEdit*>(Control(QString::fromLatin1(row.control)));
     if (!edit) return true;
-    int stored = storedVoltage_;
-    // The shown text is rounded to a tenth; an untouched edit keeps the calibrated value.
-    if (edit->text() != shownVoltage_) {
-        double volts = 0;
-        if (!ParseVolts(edit->text(), volts)) {
-            errorText = VoltsConversionError(edit->text());
-            return false;
-        }
-        stored = VoltageValue(std::clamp(volts, 0.0, FullScaleVolts));
+    // Only a changed edit gets here (the frame puts an untouched one's calibrated value back).
+    double volts = 0;
+    if (!ParseVolts(edit->text(), volts)) {
+        errorText = VoltsConversionError(edit->text());
+        return false;
     }
+    const int stored = VoltageValue(std::clamp(volts, 0.0, FullScaleVolts));
     block_[VoltageOffset] = static_cast<uint8_t>(stored & 0xFF);
     block_[VoltageOffset + 1] = static_cast<uint8_t>((stored >> 8) & 0xFF);
     return true;

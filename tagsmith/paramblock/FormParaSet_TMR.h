@@ -26,9 +26,4 @@ protected:
     void ModelShowSteps() override;
     void SplitCustom(const BlockFieldRow& row) override;
     bool ReplaceCustom(const BlockFieldRow& row, QString& errorText) override;
-
-private:
-    // What the voltage edit showed after the read, and the stored value behind it.
-    QString shownVoltage_;
-    int storedVoltage_ = 0;
 };

@@ -74,8 +74,8 @@ TEST_F(PrintLayout, X63)
                   {"cmbInternationalCharacter", 56, {10}, "Denmark II", "U.S.A.", {0}},
                   {"cmbJudgePaperMode", 58, {0}, Lang("_PaperType_Receipt"), Lang("_PaperType_Label"), {1}},
                   {"txtMarkMaxLength", 68, {0x40, 0x01}, "40", "60", {0xE0, 0x01}},
-                  // A stored 4003 shows 500 and goes back as 4000.
-                  {"txtLabelMaxLength", 70, {0xA3, 0x0F}, "500", "", {0xA0, 0x0F}},
+                  // A stored 4003 shows 500 and, left alone, goes back as 4003.
+                  {"txtLabelMaxLength", 70, {0xA3, 0x0F}, "500", "", {0xA3, 0x0F}},
                   {"gpbAutoPosition", 83, {1}, "1", "0", {0}},
                   {"gpbReprintWhenError", 100, {1}, "1", "0", {0}},
                   {"gpbSmallLabel", 101, {3}, "1", "0", {0}},
