@@ -178,6 +178,10 @@ QString T_frmMain_Label::ParameterDialogClass() const
 void T_frmMain_Label::btnParameterSettingClick()
 {
     if (!OpenCurrentPort()) return;
+    // The language question of a two-language key-protocol printer travels through the
+    // protocol-switched operations: through the TSPL library, on the port just opened, whatever
+    // the function before left in CurProtocol.
+    CurProtocol = ProtocolTspl;
     CurProtocol = DetectProtocol();
     RunDialog(ParameterDialogClass(), btnParameterSetting);
 }

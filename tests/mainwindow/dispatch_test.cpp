@@ -247,6 +247,37 @@ TEST_F(DispatchTest, ParameterDialogIsTheFirstRowListingTheType)
     }
 }
 
+// A two-language key-protocol printer names its language through the key "ppl"; the question
+// goes through the TSPL library whichever library the function before used.
+TEST_F(DispatchTest, TwoLanguageKeyPrinterIsAskedThroughTheTsplLibraryAfterAnyFunction)
+{
+    WriteParameterSet({{"GDS", ",GD1,"}, {"HaveTwoProtocol", ",GD1,"}, {"QA_ParameterSetting", ",GD1,"}});
+    StartWithTypes({"GD1", "ES1", "CP1", "TS1"});
+    struct Case {
+        const char* before;  // the type the last function ran on
+        const char* language;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"ES1", "tsc", ProtocolTspl}, {"CP1", "tsc", ProtocolTspl}, {"ES1", "epl", ProtocolEpl},
+        {"CP1", "epl", ProtocolEpl},  {"TS1", "zpl", ProtocolZpl},
+    };
+    DialogRecorder dialogs({"T_frmParaSet_QA"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " then " + c.language);
+        printer->device.setKey("ppl", c.language);
+        Select(c.before);
+        window->MouseClick(window->btnModelTest);
+        Select("GD1");
+        dialogs.shown.clear();
+        window->btnParameterSettingClick();
+        EXPECT_EQ(dialogs.shown, QStringList{"T_frmParaSet_QA"});
+        EXPECT_EQ(CurProtocol.load(), c.expected);
+        EXPECT_TRUE(printer->Received().contains("getval \"ppl\"\r\n"));
+        EXPECT_TRUE(ui.messages.empty());
+    }
+}
+
 TEST_F(DispatchTest, VersionGatesPickTheNewerOrTheOlderDialog)
 {
     struct Case {
