@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QStringDecoder>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "TextFileEncoding.h"
 #include "mdlFunction.h"
 
 namespace IniFile {
@@ -23,7 +23,7 @@ struct ParsedFile {
     std::vector<Section> sections;  // in file order; the first of a name wins on lookup
     qint64 size = -1;
     QDateTime modified;
-    int codePage = 0;  // code page used to decode; 0 when the file was UTF-8
+    int codePage = 0;  // code page used to decode; 0 when the file was in a Unicode form
 };
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
@@ -98,13 +98,6 @@ QString Lookup(const std::vector<Section>& sections, const QString& section, con
     return {};
 }
 
-bool IsValidUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString ignored = decoder(bytes);
-    return !decoder.hasError();
-}
-
 std::mutex cacheMutex;
 std::unordered_map<std::u16string, ParsedFile> cache;
 
@@ -112,10 +105,7 @@ std::unordered_map<std::u16string, ParsedFile> cache;
 
 QString DecodeIniBytes(const QByteArray& content, int codePage)
 {
-    QByteArray bytes = content;
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    if (IsValidUtf8(bytes)) return QString::fromUtf8(bytes);
-    return CodePageToText(bytes, codePage);
+    return DecodeTextFile(content, codePage);
 }
 
 QString ReadFromBytes(const QByteArray& content, const QString& section, const QString& key, int codePage)
@@ -151,9 +141,10 @@ QString Read(const QString& path, const QString& section, const QString& key)
     if (bytes.size() > MaxIniFileBytes) return {};
 
     ParsedFile parsed;
-    QByteArray withoutBom = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    parsed.codePage = IsValidUtf8(withoutBom) ? 0 : AnsiCodePage();
-    parsed.sections = Parse(DecodeIniBytes(bytes, AnsiCodePage()));
+    const int codePage = AnsiCodePage();
+    TextFileEncoding encoding = TextFileEncoding::Ansi;
+    parsed.sections = Parse(DecodeTextFile(bytes, codePage, &encoding));
+    parsed.codePage = encoding == TextFileEncoding::Ansi ? codePage : 0;
     // The size and time taken before reading: a write racing with this read makes the next
     // read parse again rather than keep a stale result.
     parsed.size = size;

@@ -10,9 +10,10 @@
 //   than MaxIniFileBytes.
 // - Line ends CRLF, LF or a lone CR. A NUL byte ends nothing: it is kept as a character.
 //
-// Encoding: a file is read as UTF-8 (a leading UTF-8 byte-order mark is skipped). A file that is
-// not valid UTF-8 is decoded in the ANSI code page (AnsiCodePage()), so files saved by older
-// tools in GBK, Big5, Shift-JIS or a Windows-125x code page still read right.
+// Encoding (TextFileEncoding.h): UTF-16 with a byte-order mark (as Windows editors save
+// "Unicode" files), UTF-8 with or without byte-order mark, and otherwise the ANSI code page
+// (AnsiCodePage()), so files saved by older tools in GBK, Big5, Shift-JIS or a Windows-125x code
+// page still read right.
 //
 // Parsed files are cached; a file whose size or modification time changed is parsed again, so
 // an edit on disk is seen by the next read. The cache is safe to use from several threads.
@@ -30,10 +31,10 @@ constexpr qint64 MaxIniFileBytes = 16 * 1024 * 1024;
 QString Read(const QString& path, const QString& section, const QString& key);
 
 // The same over INI text already in memory (no cache, no file); used by the fuzz target.
-// codePage is the code page used when the bytes are not valid UTF-8.
+// codePage is the code page used for files in no Unicode form.
 QString ReadFromBytes(const QByteArray& content, const QString& section, const QString& key, int codePage);
 
-// Decodes INI file bytes as described above: UTF-8 (BOM skipped), else the given code page.
+// Decodes INI file bytes as described above; codePage for files in the ANSI code page.
 QString DecodeIniBytes(const QByteArray& content, int codePage);
 
 // Forgets every parsed file (tests).

@@ -9,6 +9,7 @@
 #include <unicode/uloc.h>
 
 #include "IniFile.h"
+#include "TextFileEncoding.h"
 #include "UiServices.h"
 #include "mdlGlobal.h"
 #include "printercore.h"
@@ -125,42 +126,11 @@ int AnsiCodePage()
 
 // ---- Text files, byte files ----------------------------------------------------------------
 
-namespace {
-bool IsValidUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString ignored = decoder(bytes);
-    return !decoder.hasError();
-}
-
-bool IsBlankLine(QStringView line)
-{
-    for (QChar c : line) {
-        if (!c.isSpace()) return false;
-    }
-    return true;
-}
-}  // namespace
-
 QStringList ReadTextLines(const QString& path)
 {
-    QStringList lines;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return lines;
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    QString text = IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : CodePageToText(bytes, AnsiCodePage());
-    qsizetype start = 0;
-    const qsizetype length = text.size();
-    while (start < length) {
-        qsizetype end = start;
-        while (end < length && text[end] != u'\n' && text[end] != u'\r') ++end;
-        QStringView line = QStringView(text).mid(start, end - start);
-        if (!IsBlankLine(line)) lines.append(line.toString());
-        if (end < length && text[end] == u'\r' && end + 1 < length && text[end + 1] == u'\n') ++end;
-        start = end + 1;
-    }
-    return lines;
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return NonBlankLines(DecodeTextFile(file.readAll(), AnsiCodePage()));
 }
 
 QByteArray ReadFileBytes(const QString& path, QString* errorText)

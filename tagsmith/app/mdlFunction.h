@@ -53,8 +53,8 @@ int AnsiCodePage();
 // ---- Text files, byte files ----------------------------------------------------------------
 
 // The file's lines in order, without the lines that are blank after trimming (kept lines are not
-// trimmed). Read in the ANSI code page (UTF-8 when the file is valid UTF-8, BOM skipped). An
-// error ends the reading silently; a missing file gives an empty list.
+// trimmed). UTF-16 with byte-order mark, UTF-8 with or without one, else the ANSI code page
+// (TextFileEncoding.h). An error ends the reading silently; a missing file gives an empty list.
 QStringList ReadTextLines(const QString& path);
 // The whole file; empty when it cannot be read, with the reason in errorText when given.
 QByteArray ReadFileBytes(const QString& path, QString* errorText = nullptr);

@@ -1,5 +1,6 @@
 #include "PrinterList.h"
 
+#include "TextFileEncoding.h"
 #include "mdlFunction.h"
 #include "mdlGlobal.h"
 
@@ -95,6 +96,15 @@ QString WithoutLineBreaks(QString field)
     return field;
 }
 
+// Rewrites the file with the lines in the encoding it had (UTF-8 with byte-order mark when a
+// line cannot be written in the ANSI code page).
+bool WriteLinesKeepingEncoding(QStringList lines, TextFileEncoding encoding, QString* errorText,
+                               const QString& path)
+{
+    for (QString& line : lines) line = WithoutLineBreaks(line);
+    return ReplaceFileContent(path, PrinterListBytes(lines, encoding), errorText);
+}
+
 }  // namespace
 
 QString PrinterListPath()
@@ -145,25 +155,34 @@ QString ComposePortString(const QString& portType, const QString& serialPort,
     return QStringLiteral("Invalid");
 }
 
-QByteArray PrinterListBytes(const QStringList& lines)
+QByteArray PrinterListBytes(const QStringList& lines, TextFileEncoding encoding)
 {
-    const int codePage = AnsiCodePage();
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += TextToCodePage(line, codePage);
-        bytes += kLineEnd;
-    }
-    return bytes;
+    QString text;
+    for (const QString& line : lines) text += line + QStringLiteral("\r\n");
+    return EncodeTextFileKeepingEverything(text, encoding, AnsiCodePage());
 }
 
 bool AppendPrinterListLine(const QString& line, QString* errorText, const QString& path)
 {
     QByteArray content;
     if (!ReadExistingBytes(path, content, errorText)) return false;
+    const int codePage = AnsiCodePage();
+    TextFileEncoding encoding = TextFileEncoding::Ansi;
+    const QString text = DecodeTextFile(content, codePage, &encoding);
     // A last line without its line end would otherwise run into the new entry.
-    if (!content.isEmpty() && !content.endsWith('\n')) content += kLineEnd;
-    content += PrinterListBytes({WithoutLineBreaks(line)});
-    return ReplaceFileContent(path, content, errorText);
+    const QString lineEnd = QStringLiteral("\r\n");
+    const QString separator = text.isEmpty() || text.endsWith(u'\n') ? QString() : lineEnd;
+    QByteArray added;
+    if (EncodeTextPiece(separator + WithoutLineBreaks(line) + lineEnd, encoding, codePage, added)) {
+        // What is there stays byte for byte.
+        if (content.isEmpty()) content = ByteOrderMark(encoding);
+        return ReplaceFileContent(path, content + added, errorText);
+    }
+    // The new entry has characters the file's code page lacks: the whole file goes over to
+    // UTF-8 with byte-order mark rather than storing them as "?".
+    const QString whole = text + separator + WithoutLineBreaks(line) + lineEnd;
+    return ReplaceFileContent(path, EncodeTextFileKeepingEverything(whole, TextFileEncoding::Utf8Bom, codePage),
+                              errorText);
 }
 
 bool ReplacePrinterListLine(int rowIndex, const QString& line, QString* errorText,
@@ -171,28 +190,28 @@ bool ReplacePrinterListLine(int rowIndex, const QString& line, QString* errorTex
 {
     QByteArray existing;
     if (!ReadExistingBytes(path, existing, errorText)) return false;
-    QStringList lines = ReadPrinterListLines(path);
+    TextFileEncoding encoding = TextFileEncoding::Ansi;
+    QStringList lines = NonBlankLines(DecodeTextFile(existing, AnsiCodePage(), &encoding));
     if (rowIndex < 0 || rowIndex >= lines.size()) {
         SetError(errorText, QStringLiteral("row %1 is not in %2").arg(rowIndex).arg(path));
         return false;
     }
-    lines[rowIndex] = WithoutLineBreaks(line);
-    return WritePrinterListLines(lines, errorText, path);
+    lines[rowIndex] = line;
+    return WriteLinesKeepingEncoding(lines, encoding, errorText, path);
 }
 
 bool WritePrinterListLines(const QStringList& lines, QString* errorText, const QString& path)
 {
-    QStringList cleaned;
-    cleaned.reserve(lines.size());
-    for (const QString& line : lines) cleaned.append(WithoutLineBreaks(line));
-    return ReplaceFileContent(path, PrinterListBytes(cleaned), errorText);
+    QByteArray existing;
+    if (!ReadExistingBytes(path, existing, errorText)) return false;
+    return WriteLinesKeepingEncoding(lines, DetectTextFileEncoding(existing), errorText, path);
 }
 
 bool SavePrinterList(const QList<PrinterListEntry>& rows, QString* errorText, const QString& path)
 {
     QStringList lines{QString()};
     for (const PrinterListEntry& row : rows) lines.append(ComposePrinterListLine(row));
-    return ReplaceFileContent(path, PrinterListBytes(lines), errorText);
+    return WritePrinterListLines(lines, errorText, path);
 }
 
 bool SavePrinterList(const QAbstractItemModel& rows, QString* errorText, const QString& path)

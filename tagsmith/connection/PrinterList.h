@@ -1,5 +1,8 @@
 // The printer list file "PrinterList.txt" in the files folder: one printer per line,
-// "type|port type|port string", ANSI code page, lines ended by CR LF, blank lines skipped.
+// "type|port type|port string", lines ended by CR LF, blank lines skipped. Read in any encoding
+// of TextFileEncoding.h; a new file is written in the ANSI code page, and every change keeps
+// the encoding the file has, going over to UTF-8 with byte-order mark only when an entry has
+// characters the ANSI code page lacks.
 //
 // Every change of the file goes through a temporary file in the same folder that is renamed
 // over the old one once it is complete and flushed, so a crash or a full disk leaves either the
@@ -12,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "TextFileEncoding.h"
 
 class QAbstractItemModel;
 
@@ -48,7 +53,8 @@ QString ComposePortString(const QString& portType, const QString& serialPort,
                           const QString& address);
 
 // Adds the line at the end of the file (created when missing). What is there is kept byte for
-// byte; a file whose last line lacks its line end gets one first. False with the reason in
+// byte (unless the whole file has to go over to UTF-8); a file whose last line lacks its line
+// end gets one first. False with the reason in
 // errorText when the file could not be written; the old file is then unchanged.
 bool AppendPrinterListLine(const QString& line, QString* errorText = nullptr,
                            const QString& path = PrinterListPath());
@@ -56,7 +62,7 @@ bool AppendPrinterListLine(const QString& line, QString* errorText = nullptr,
 // order. False (file unchanged) when rowIndex is not a line of the file or writing fails.
 bool ReplacePrinterListLine(int rowIndex, const QString& line, QString* errorText = nullptr,
                             const QString& path = PrinterListPath());
-// Rewrites the file with the lines given, each ended by CR LF.
+// Rewrites the file with the lines given, each ended by CR LF, in the encoding the file had.
 bool WritePrinterListLines(const QStringList& lines, QString* errorText = nullptr,
                            const QString& path = PrinterListPath());
 // Rewrites the file from the main window's rows after a deletion: one empty line, then one line
@@ -67,8 +73,10 @@ bool SavePrinterList(const QList<PrinterListEntry>& rows, QString* errorText = n
 bool SavePrinterList(const QAbstractItemModel& rows, QString* errorText = nullptr,
                      const QString& path = PrinterListPath());
 
-// The exact bytes of a file holding these lines (each line in the ANSI code page + CR LF).
-QByteArray PrinterListBytes(const QStringList& lines);
+// The exact bytes of a file holding these lines, each ended by CR LF, in the encoding given
+// (TextFileEncoding.h); UTF-8 with byte-order mark when a line has characters the ANSI code page
+// lacks, so that no character is ever stored as "?".
+QByteArray PrinterListBytes(const QStringList& lines, TextFileEncoding encoding = TextFileEncoding::Ansi);
 
 // Writes the complete content into the temporary file; false on failure. Replaceable so tests
 // can simulate a full disk or a crash in the middle of a rewrite. An empty function restores

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "IniFile.h"
@@ -155,6 +156,37 @@ TEST_F(IniFileTest, FileNotInUtf8IsReadInTheAnsiCodePage)
     Write("[1033]\nk=Gr\xF6\xDF" "e\n");
     CurLanguageSection = QStringLiteral("1033");
     EXPECT_EQ(Read("1033", "k"), QString::fromUtf8("Größe"));
+    qunsetenv("TAGSMITH_ANSI_CODEPAGE");
+}
+
+// The forms a Windows editor saves a file in, all holding the same Chinese and English texts.
+TEST_F(IniFileTest, EveryEncodingAWindowsEditorSavesReadsTheSame)
+{
+    const QString text = QString::fromUtf8("; 说明\r\n[2052]\r\n_Close=关闭\r\n[1033]\r\n_Close=Close\r\n");
+    auto utf16 = [&](QStringConverter::Encoding encoding, const char* mark) {
+        QStringEncoder encoder(encoding);
+        return QByteArray(mark, 2) + QByteArray(encoder(text));
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* ansiCodePage;
+    };
+    const Case cases[] = {
+        {"UTF-16LE with BOM", utf16(QStringConverter::Utf16LE, "\xFF\xFE"), "1252"},
+        {"UTF-16BE with BOM", utf16(QStringConverter::Utf16BE, "\xFE\xFF"), "1252"},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" + text.toUtf8(), "1252"},
+        {"UTF-8 without BOM", text.toUtf8(), "1252"},
+        {"ANSI code page 936", TextToCodePage(text, 936), "936"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("TAGSMITH_ANSI_CODEPAGE", c.ansiCodePage);
+        Write(c.bytes);
+        EXPECT_EQ(Read("2052", "_Close"), QString::fromUtf8("关闭"));
+        EXPECT_EQ(Read("1033", "_Close"), "Close");
+        IniFile::ClearCache();
+    }
     qunsetenv("TAGSMITH_ANSI_CODEPAGE");
 }
 

@@ -1,6 +1,8 @@
 // The printer list file: reading, the bytes of every kind of write, and that a failed or
 // interrupted rewrite leaves the old list as it was.
 #include "PrinterList.h"
+#include "TextFileEncoding.h"
+#include "mdlFunction.h"
 #include "test_home.h"
 
 #include <QCoreApplication>
@@ -87,6 +89,85 @@ TEST_F(PrinterListFile, LinesAreWrittenInTheAnsiCodePageAndLineBreaksCannotSplit
     // 1033 -> code page 1252: é is one byte; the typed line break is dropped, not stored.
     EXPECT_EQ(FileBytes(ListPath()), QByteArray("K31\xE9|NET|NET,aV58|USB|USB\r\n"));
     EXPECT_EQ(ReadPrinterList(ListPath()).size(), 1);
+}
+
+// A file saved by hand in any encoding a Windows editor offers: every kind of change keeps that
+// encoding and the untouched rows exactly as they were.
+TEST_F(PrinterListFile, ChangesKeepTheEncodingOfTheFile)
+{
+    const QString chinese = QString::fromUtf8("标签机");
+    auto text = [](const QStringList& lines) { return lines.join("\r\n") + "\r\n"; };
+    const QStringList before{chinese + "|USB|USB", "K31|NET|NET,10.0.0.1"};
+    struct Encoded {
+        const char* name;
+        TextFileEncoding encoding;
+        const char* ansiCodePage;
+    };
+    const Encoded encodings[] = {
+        {"UTF-16LE with BOM", TextFileEncoding::Utf16LeBom, "1252"},
+        {"UTF-16BE with BOM", TextFileEncoding::Utf16BeBom, "1252"},
+        {"UTF-8 with BOM", TextFileEncoding::Utf8Bom, "1252"},
+        {"UTF-8 without BOM", TextFileEncoding::Utf8, "1252"},
+        {"ANSI code page 936", TextFileEncoding::Ansi, "936"},
+    };
+    struct Change {
+        const char* name;
+        std::function<bool()> run;
+        QStringList after;
+    };
+    const Change changes[] = {
+        {"append", [&] { return AppendPrinterListLine("V58|USB|USB", nullptr, ListPath()); },
+         {chinese + "|USB|USB", "K31|NET|NET,10.0.0.1", "V58|USB|USB"}},
+        {"replace", [&] { return ReplacePrinterListLine(1, chinese + "|LPT|LPT1", nullptr, ListPath()); },
+         {chinese + "|USB|USB", chinese + "|LPT|LPT1"}},
+        {"save after deletion",
+         [&] { return SavePrinterList(QList<PrinterListEntry>{{chinese, "USB", "USB"}}, nullptr, ListPath()); },
+         {"", chinese + "|USB|USB"}},
+    };
+    for (const Encoded& file : encodings) {
+        qputenv("TAGSMITH_ANSI_CODEPAGE", file.ansiCodePage);
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(file.name) + ", " + change.name);
+            WriteBytes(ListPath(), EncodeTextFileKeepingEverything(text(before), file.encoding, 936));
+            ASSERT_TRUE(change.run());
+            EXPECT_EQ(FileBytes(ListPath()), EncodeTextFileKeepingEverything(text(change.after), file.encoding, 936));
+            EXPECT_EQ(ReadPrinterList(ListPath()).first().printerType, chinese);
+        }
+    }
+    qunsetenv("TAGSMITH_ANSI_CODEPAGE");
+}
+
+// An entry the file's code page cannot hold turns the whole file into UTF-8 with a byte-order
+// mark: nothing, old or new, is stored as "?".
+TEST_F(PrinterListFile, EntryOutsideTheCodePageTurnsTheFileIntoUtf8)
+{
+    qputenv("TAGSMITH_ANSI_CODEPAGE", "1252");
+    const QString german = QString::fromUtf8("Größe|USB|USB");
+    const QString chinese = QString::fromUtf8("标签机|NET|NET,10.0.0.1");
+    const QByteArray utf8Bom = "\xEF\xBB\xBF";
+    const QByteArray old = TextToCodePage(german + "\r\n", 1252);
+    const std::pair<const char*, std::function<bool()>> changes[] = {
+        {"append", [&] { return AppendPrinterListLine(chinese, nullptr, ListPath()); }},
+        {"replace", [&] { return AppendPrinterListLine("K31|USB|USB", nullptr, ListPath()) &&
+                                 ReplacePrinterListLine(1, chinese, nullptr, ListPath()); }},
+        {"save", [&] { return SavePrinterList(ReadPrinterList(ListPath()) + QList<PrinterListEntry>{ParsePrinterListLine(chinese)},
+                                              nullptr, ListPath()); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        WriteBytes(ListPath(), old);
+        ASSERT_TRUE(change());
+        const QByteArray bytes = FileBytes(ListPath());
+        EXPECT_TRUE(bytes.startsWith(utf8Bom));
+        EXPECT_TRUE(bytes.contains((german + "\r\n").toUtf8()));
+        EXPECT_TRUE(bytes.endsWith((chinese + "\r\n").toUtf8()));
+        EXPECT_EQ(ReadPrinterListLines(ListPath()).first(), german);
+    }
+    // In a code page that has the characters the file stays in it.
+    WriteBytes(ListPath(), "K31|USB|USB\r\n");
+    ASSERT_TRUE(AppendPrinterListLine(german, nullptr, ListPath()));
+    EXPECT_EQ(FileBytes(ListPath()), "K31|USB|USB\r\n" + old);
+    qunsetenv("TAGSMITH_ANSI_CODEPAGE");
 }
 
 // Every kind of change goes through the temporary file: a write that fails (a full disk) leaves
