@@ -372,6 +372,11 @@ void T_frmPrinterManage_Label::btnOKClick()
     entry.printerType = cmbPrinterName->currentText();
     entry.portType = cmbPortType->currentText();
     entry.portString = ComposedPortString();
+    if (!PrinterListFieldsAreStorable(entry)) {
+        // The separator would split the entry into other fields when the list is read again.
+        ShowError(LangText(QStringLiteral("FormPrinterManage_MSGSeparator")));
+        return;
+    }
     const QString line = ComposePrinterListLine(entry);
 
     QString errorText;

@@ -119,7 +119,7 @@ QStringList ReadPrinterListLines(const QString& path)
 
 PrinterListEntry ParsePrinterListLine(const QString& line)
 {
-    const QStringList fields = line.split(QLatin1Char('|'));
+    const QStringList fields = line.split(PrinterListSeparator);
     PrinterListEntry entry;
     entry.printerType = fields.value(0);
     entry.portType = fields.value(1);
@@ -134,10 +134,18 @@ QList<PrinterListEntry> ReadPrinterList(const QString& path)
     return entries;
 }
 
+bool PrinterListFieldsAreStorable(const PrinterListEntry& entry)
+{
+    for (const QString* field : {&entry.printerType, &entry.portType, &entry.portString}) {
+        if (field->contains(PrinterListSeparator)) return false;
+    }
+    return true;
+}
+
 QString ComposePrinterListLine(const PrinterListEntry& entry)
 {
-    return WithoutLineBreaks(entry.printerType) + QLatin1Char('|') +
-           WithoutLineBreaks(entry.portType) + QLatin1Char('|') +
+    return WithoutLineBreaks(entry.printerType) + PrinterListSeparator +
+           WithoutLineBreaks(entry.portType) + PrinterListSeparator +
            WithoutLineBreaks(entry.portString);
 }
 

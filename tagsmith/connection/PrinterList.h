@@ -38,6 +38,10 @@ QStringList ReadPrinterListLines(const QString& path = PrinterListPath());
 PrinterListEntry ParsePrinterListLine(const QString& line);
 // The entries of the file, one per non-blank line, in file order (row index = list index).
 QList<PrinterListEntry> ReadPrinterList(const QString& path = PrinterListPath());
+// The character between the fields of an entry.
+inline constexpr QChar PrinterListSeparator = u'|';
+// False when a field holds the separator: such an entry would come back split differently.
+bool PrinterListFieldsAreStorable(const PrinterListEntry& entry);
 // type + "|" + port type + "|" + port string. Line breaks inside a field are dropped, because
 // they would split the entry into lines of its own.
 QString ComposePrinterListLine(const PrinterListEntry& entry);

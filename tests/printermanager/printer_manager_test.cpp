@@ -286,6 +286,42 @@ TEST_F(PrinterManager, CloseAndFailedWritesStoreNothing)
     EXPECT_EQ(ui_.messages[1].icon, MessageIcon::Error);
 }
 
+// "|" separates the fields of a line: an entry holding one would come back split differently,
+// so OK refuses it, says why, and keeps the dialog open with what was entered.
+TEST_F(PrinterManager, OkRefusesTheFieldSeparatorInAnyField)
+{
+    const QByteArray old = "K31|USB|USB\r\n";
+    WriteConfigFile(QStringLiteral("CompanyPrinterList_Label.txt"), "K31\r\nK|31\r\n");
+    LoadConfiguration(QStringLiteral("1033"));
+    ports_.serialPorts.append(QStringLiteral("/dev/serial/by-id/a|b"));
+    struct Case {
+        const char* name;
+        std::function<void()> enter;
+    };
+    const Case cases[] = {
+        {"typed address", [&] { ChoosePortType("NET"); dialog_->txtIPAddress->setText("10.0.0.1|9100"); }},
+        {"serial device path", [&] { ChoosePortType("COM"); dialog_->cmbSerialList->setCurrentText("/dev/serial/by-id/a|b"); }},
+        {"printer type", [&] { dialog_->cmbPrinterName->setCurrentText("K|31"); }},
+    };
+    for (const bool modify : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (modify ? " (modify)" : " (add)"));
+            WriteBytes(ListPath(), old);
+            ui_.messages.clear();
+            if (modify) ShowModify(0, "K31", "USB", "USB");
+            else ShowAdd();
+            c.enter();
+            dialog_->btnOK->click();
+            EXPECT_FALSE(dialog_->changed);
+            EXPECT_TRUE(dialog_->isVisible());
+            EXPECT_EQ(FileBytes(ListPath()), old);
+            ASSERT_EQ(ui_.messages.size(), 1u);
+            EXPECT_EQ(ui_.messages[0].text, "No field may hold the character |.");
+            EXPECT_EQ(ui_.messages[0].icon, MessageIcon::Error);
+        }
+    }
+}
+
 TEST_F(PrinterManager, SavePrinterListReportsAFailedWrite)
 {
     const QByteArray old = "K31|USB|USB\r\nV58|USB|USB\r\n";

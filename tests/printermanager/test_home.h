@@ -56,7 +56,8 @@ inline const char* const kTestLanguageFile =
     "FormPrinterManage_lblParallelList=Parallel port:\r\n"
     "FormPrinterManage_lblIPAddress=IP address:\r\n"
     "FormPrinterManage_btnConnectTest=Test connection\r\n"
-    "FormPrinterManage_btnOK=OK\r\n";
+    "FormPrinterManage_btnOK=OK\r\n"
+    "FormPrinterManage_MSGSeparator=No field may hold the character |.\r\n";
 
 class TestHome : public ::testing::Test {
 protected:
