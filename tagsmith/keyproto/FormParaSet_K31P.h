@@ -1,0 +1,62 @@
+// Parameter setting of the K31P printers through numbered keys in byte frames: density, print
+// speed, baud rate, buzzer, backlight and the cutter position.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The cutter position on the wire: 0 to 99 as it is, a negative position P as the 16-bit
+// pattern of P - 1 (-5 is 65530).
+uint16_t CutterPositionToWire(int position);
+// The position a stored value stands for: up to 99 itself, above that the value - 65535.
+int CutterPositionFromWire(uint16_t stored);
+
+class T_frmParaSet_K31P : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit T_frmParaSet_K31P(QWidget* parent = nullptr);
+
+    void FormShow();
+    void InitLanguage();
+    // Reads every setting.
+    void kivhe8v();
+    void btnSetClick();
+    void btnCloseClick();
+    // The filter of txtPrintToStop: digits, "-" in front.
+    static bool txtPrintToStopKeyPress(QChar character, int position);
+    // Range correction of txtPrintToStop when the user leaves it.
+    void txtPrintToStopExit();
+
+    QStringList LanguageKeys() const;
+    bool ReadSucceeded() const { return readSucceeded_; }
+
+    QLabel* lblDensity = nullptr;
+    QComboBox* cmbDensity = nullptr;
+    QLabel* lblPrintSpeed = nullptr;
+    QComboBox* cmbPrintSpeed = nullptr;
+    QLabel* lblBaudRate = nullptr;
+    QComboBox* cmbBaudRate = nullptr;
+    QLabel* lblBuzzerSound = nullptr;
+    QComboBox* cmbBuzzerSound = nullptr;
+    QLabel* lblBackLight = nullptr;
+    QComboBox* cmbBackLight = nullptr;
+    QLabel* lblPrintToStop = nullptr;
+    QLineEdit* txtPrintToStop = nullptr;
+    QLabel* Label16 = nullptr;
+    QPushButton* btnSet = nullptr;
+    QPushButton* btnClose = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool readSucceeded_ = false;
+};

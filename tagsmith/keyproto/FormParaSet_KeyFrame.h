@@ -1,0 +1,177 @@
+// What the key-based setting dialogs share: the input filter of their edits and the QA/QB
+// dialog, which reads every setting with getval when shown and stores every setting with
+// setval on Set, then restarts the printer. QA and QB are twins; a model table says where they
+// differ (ribbon setting, order of "ppl", density ranges, tear-off and address rules).
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QValidator>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RadioGroup;
+
+// Limits what the user puts into an edit, by every way text enters (typing, paste, drag and
+// drop, input methods): each character must be allowed at its position and the text may not
+// grow past the limit. Text filled in from the printer is never cut or refused: the edit keeps
+// it, and the user may shorten it or change it without adding characters the filter refuses.
+class KeyInputValidator : public QValidator {
+    Q_OBJECT
+
+public:
+    using Allowed = std::function<bool(QChar character, int position)>;
+
+    // Installs itself on edit; maxLength 0 means no limit.
+    KeyInputValidator(QLineEdit* edit, int maxLength, Allowed allowed);
+    State validate(QString& input, int& position) const override;
+
+private:
+    int Refused(const QString& text) const;
+
+    int maxLength_;
+    Allowed allowed_;
+    QString baseline_;  // the text the edit held before this change
+};
+
+// The filters of the key-based dialogs.
+bool CheckImportBTN(QChar character, int position);     // characters 33 to 127, no double quote
+bool CheckImportBTP(QChar character, int position);     // digits
+bool CheckImportSigned(QChar character, int position);  // digits, "-" in front
+bool CheckImportDigits(QChar character, int position);  // digits
+
+// The value a code-page entry stands for: the text inside its last pair of brackets, lower-cased
+// ("LatinI(1252)" -> "1252", "Latin 2 (Cyrillic II/Slavic)(852)" -> "852"); empty without one.
+QString CodePageEntryValue(const QString& entry);
+
+// Corrects the text of a number edit the user has left: empty becomes "0", a number outside
+// low..high becomes the nearer end (no range when high < low). Other text is left as it is.
+QString CorrectNumberText(const QString& text, int low, int high);
+
+// Where QA and QB differ.
+struct KeyDialogModel {
+    struct ProtocolRow {
+        int codePageList;      // 1, 2 or 3: K1, K2, K3
+        int densityTop;        // density entries "0" up to this
+        int densitySelected;   // entry selected after the change
+    };
+    const char* className;
+    bool ribbon;                    // "sw_ribbon" in gpbPrintType
+    bool pplFirst;                  // "ppl" written before everything else
+    QStringList wideDensityReplies; // "ppl" replies that give density "0".."30" when shown
+    std::vector<ProtocolRow> protocolRows;  // by cmbProtocol index; the last row for any other
+    bool tearOffLimitByType;        // limit 90 for types in "IsTealOff90", else 120
+    bool addressRange;              // address edits: digits only, 0 to 255
+};
+
+class T_frmParaSet_KeyFrame : public QDialog {
+    Q_OBJECT
+
+public:
+    T_frmParaSet_KeyFrame(const KeyDialogModel& model, QWidget* parent);
+
+    void FormShow();
+    void InitLanguage();
+    void ParaReadGDS();
+    void ReplacePrintSetting();
+    void btnSetClick();
+    void btnCloseClick();
+    void cmbProtocolChange();
+    void cmbDHCPChange();
+    void cmbJudgePaperModeChange();
+    // Range correction of txtTearOff (QB: CheckValue_) and of the address edits (CheckValue).
+    void CheckValue(QLineEdit* edit);
+
+    // Every language key the dialog looks up.
+    QStringList LanguageKeys() const;
+    // True once the settings were read, so Set has something to store.
+    bool ReadSucceeded() const { return readSucceeded_; }
+    QString TearOffLimit() const { return tearOffLimit_; }
+    QString CoverCloseKey() const { return coverCloseKey_; }
+
+    QGroupBox* gpbBT = nullptr;
+    QLabel* lblBTName = nullptr;
+    QLineEdit* txtBTName = nullptr;
+    QLabel* lblBTNameLen = nullptr;
+    QLabel* lblBTPWD = nullptr;
+    QLineEdit* txtBTPWD = nullptr;
+    QLabel* lblBTPWDLen = nullptr;
+    RadioGroup* gpbAutoPosition = nullptr;
+    RadioGroup* gpbPrintType = nullptr;  // QB only
+    RadioGroup* gpbReprintWhenError = nullptr;
+    RadioGroup* RadioGroup1 = nullptr;
+    RadioGroup* g5 = nullptr;
+    QGroupBox* gpbLanguage = nullptr;
+    QLabel* lblCodepage = nullptr;
+    QComboBox* cmbCodepage = nullptr;
+    QGroupBox* gpbOther = nullptr;
+    QLabel* lblProtocol = nullptr;
+    QComboBox* cmbProtocol = nullptr;
+    QLabel* lblDensity = nullptr;
+    QComboBox* cmbDensity = nullptr;
+    QLabel* lblHeatAdj = nullptr;
+    QComboBox* cmbHeatAdj = nullptr;
+    QLabel* lblPrintSpeed = nullptr;
+    QComboBox* cmbPrintSpeed = nullptr;
+    QLabel* lblJudgePaperMode = nullptr;
+    QComboBox* cmbJudgePaperMode = nullptr;
+    QLabel* lblPrintMode = nullptr;
+    QComboBox* cmbPrintMode = nullptr;
+    QLabel* lblTearOff = nullptr;
+    QLineEdit* txtTearOff = nullptr;
+    QLabel* Label3 = nullptr;
+    QGroupBox* gpbEthernetSetting = nullptr;
+    QLabel* lblDHCP = nullptr;
+    QComboBox* cmbDHCP = nullptr;
+    QLabel* lblIPAddress = nullptr;
+    QLabel* lblSubnet = nullptr;
+    QLabel* lblDefautGateway = nullptr;
+    QLineEdit* txtIP[4] = {};
+    QLineEdit* txtSubnet[4] = {};
+    QLineEdit* txtGateway[4] = {};
+    QGroupBox* gpbCOM = nullptr;
+    QLabel* lblBaudRate = nullptr;
+    QComboBox* cmbBaudrate = nullptr;
+    QLabel* lblDataBits = nullptr;
+    QComboBox* cmbDataBits = nullptr;
+    QLabel* lblParity = nullptr;
+    QComboBox* cmbParity = nullptr;
+    QLabel* lblStopBits = nullptr;
+    QComboBox* cmbStopBits = nullptr;
+    QPushButton* btnSet = nullptr;
+    QPushButton* btnClose = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    QLineEdit* NewEdit(const char* name, int characters);
+    QComboBox* NewCombo(const char* name, const QStringList& items = {});
+    QLabel* NewLabel(const char* name, const QString& fixedText = QString());
+    RadioGroup* NewRadioGroup(const char* name);
+    void AddRow(QGridLayout* grid, QLabel* label, QWidget* control, QLabel* after = nullptr);
+    QWidget* NewAddressRow(const char* stem, QLineEdit* (&edits)[4]);
+    void ApplyAddress(const QString& reply, QLineEdit* const* edits);
+    void WriteAddress(const char* key, QLineEdit* const* edits);
+    void FillCodePages(int list);
+    QString Read(const char* key);
+    std::vector<QLineEdit*> AddressEdits() const;  // IP, subnet mask, gateway
+    std::vector<QLineEdit*> NumberEdits() const;   // tear-off and address edits
+    int TearOffLimitValue() const;
+
+    KeyDialogModel model_;
+    QString reportedProtocol_;
+    QString reportedCodePage_;
+    QString coverCloseKey_ = QStringLiteral("platenin_enter_pause");
+    QString tearOffLimit_ = QStringLiteral("120");
+    bool readSucceeded_ = false;
+};

@@ -1,0 +1,17 @@
+// Parameter setting of the QB printers (with ribbon) through the text key protocol.
+#pragma once
+
+#include "FormParaSet_KeyFrame.h"
+
+class T_frmParaSet_QB : public T_frmParaSet_KeyFrame {
+    Q_OBJECT
+
+public:
+    explicit T_frmParaSet_QB(QWidget* parent = nullptr);
+
+    // Address edits take digits only and are kept within 0 to 255 (CheckValue); the tear-off
+    // edit takes a sign too and is kept within -120 to 120 (CheckValue_).
+    static bool CheckImportNumber(QChar character, int position) { return CheckImportDigits(character, position); }
+    static bool CheckImportNumber_(QChar character, int position) { return CheckImportSigned(character, position); }
+    void CheckValue_() { CheckValue(txtTearOff); }
+};
