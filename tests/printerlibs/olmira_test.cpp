@@ -27,15 +27,26 @@ TEST(Olmira, CreationAndHandles)
     EXPECT_EQ(PrinterCreator(&printer, nullptr), -8);
     EXPECT_EQ(PrinterCreator(nullptr, u"ESC-80"), -1);
 
-    char buffer[8];
-    int32_t count = 3;
-    EXPECT_EQ(PortOpen(nullptr, u"MEM,x"), -6);
-    EXPECT_EQ(PortClose(nullptr), -6);
-    EXPECT_EQ(WriteData(nullptr, "A", 1), -6);
-    EXPECT_EQ(ReadData(nullptr, buffer, 8, &count), -6);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(ReadDataEOF(nullptr, buffer, 0, 8, 0, 10, &count), -6);
-    EXPECT_EQ(PrinterDestroy(nullptr), -6);
+    // Null, destroyed (after an open) and made-up handles.
+    MemPeer peer("olmira_dead_handles");
+    void* destroyed = nullptr;
+    ASSERT_EQ(PrinterCreator(&destroyed, u"ESC-80"), 0);
+    ASSERT_EQ(PortOpen(destroyed, Wide(peer.Port()).c_str()), 0);
+    ASSERT_EQ(PrinterDestroy(destroyed), 0);
+    testpeers::MadeUpPrinter madeUp;
+    for (void* handle : {static_cast<void*>(nullptr), destroyed, static_cast<void*>(&madeUp)}) {
+        char buffer[8];
+        int32_t count = 3;
+        EXPECT_EQ(PortOpen(handle, u"MEM,x"), -6);
+        EXPECT_EQ(PortClose(handle), -6);
+        EXPECT_EQ(WriteData(handle, "A", 1), -6);
+        EXPECT_EQ(ReadData(handle, buffer, 8, &count), -6);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(ReadDataEOF(handle, buffer, 0, 8, 0, 10, &count), -6);
+        EXPECT_EQ(PrinterDestroy(handle), -6);
+        EXPECT_EQ(PrinterDestroy(handle), -6);
+    }
+    EXPECT_EQ(peer.Received(), "");
 }
 
 TEST(Olmira, ExchangeAndRepeatedOpen)

@@ -64,20 +64,30 @@ TEST(TarvekCreate, AnyNonEmptyNameIsAModel)
     EXPECT_EQ(PrtPrinterCreatorW(nullptr, u"RX100"), -1);
 }
 
-TEST(TarvekHandles, NullHandleIsRefusedEverywhere)
+TEST(TarvekHandles, NullDeadAndMadeUpHandlesAreRefusedEverywhere)
 {
-    char buffer[32] = {};
-    int32_t count = 9;
-    EXPECT_EQ(PrtPortOpenW(nullptr, u"MEM,x"), -6);
-    EXPECT_EQ(PrtPortOpenA(nullptr, "MEM,x"), -6);
-    EXPECT_EQ(PrtPortClose(nullptr), -6);
-    EXPECT_EQ(PrtWriteData(nullptr, "A", 1), -6);
-    EXPECT_EQ(PrtReadData(nullptr, buffer, 8, &count), -6);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(PrtReadDataEOF(nullptr, buffer, 0, 8, 0, 10, &count), -6);
-    EXPECT_EQ(TSPL_SelfTest(nullptr), -6);
-    EXPECT_EQ(TSPL_GetSN(nullptr, buffer), -6);
-    EXPECT_EQ(PrtPrinterDestroy(nullptr), -6);
+    MemPeer peer(PeerName());
+    void* destroyed = nullptr;
+    ASSERT_EQ(PrtPrinterCreatorA(&destroyed, "RX100"), 0);
+    ASSERT_EQ(PrtPortOpenA(destroyed, peer.Port().c_str()), 0);
+    ASSERT_EQ(PrtPrinterDestroy(destroyed), 0);
+    testpeers::MadeUpPrinter madeUp;
+    for (void* handle : {static_cast<void*>(nullptr), destroyed, static_cast<void*>(&madeUp)}) {
+        char buffer[32] = {};
+        int32_t count = 9;
+        EXPECT_EQ(PrtPortOpenW(handle, u"MEM,x"), -6);
+        EXPECT_EQ(PrtPortOpenA(handle, "MEM,x"), -6);
+        EXPECT_EQ(PrtPortClose(handle), -6);
+        EXPECT_EQ(PrtWriteData(handle, "A", 1), -6);
+        EXPECT_EQ(PrtReadData(handle, buffer, 8, &count), -6);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(PrtReadDataEOF(handle, buffer, 0, 8, 0, 10, &count), -6);
+        EXPECT_EQ(TSPL_SelfTest(handle), -6);
+        EXPECT_EQ(TSPL_GetSN(handle, buffer), -6);
+        EXPECT_EQ(PrtPrinterDestroy(handle), -6);
+        EXPECT_EQ(PrtPrinterDestroy(handle), -6);
+    }
+    EXPECT_EQ(peer.Received(), "");
 }
 
 TEST_F(TarvekPrinter, OpenWhileOpenAnswersFiveAndLeavesThePort)

@@ -155,6 +155,15 @@ private:
     std::vector<int> connections_;
 };
 
+// A block laid out and tagged (528) like a printer object, open, but never handed out by a
+// creation: a library must refuse it rather than use or free it.
+struct MadeUpPrinter {
+    int32_t sizeTag = 528;
+    void* commandContext = nullptr;
+    void* port = nullptr;
+    uint8_t openFlag = 1;
+};
+
 // Records pauses instead of sleeping; an optional action per pause lets a test feed a reply
 // in pieces, one piece per read attempt.
 struct PauseRecorder {

@@ -163,12 +163,25 @@ TEST(RendekCreate, ModelTableIsWellFormed)
 
 // ---- invalid handles --------------------------------------------------------------------------
 
-TEST(RendekHandles, NullAndUntaggedHandlesAreRefusedEverywhere)
+TEST(RendekHandles, NullDeadAndMadeUpHandlesAreRefusedEverywhere)
 {
     printercore::PrinterObject untagged;
     untagged.sizeTag = 527;
     uint8_t zeros[64] = {};
-    void* handles[] = {nullptr, &untagged, zeros};
+    // Laid out and tagged like a printer object, but never handed out by a creation.
+    printercore::PrinterObject madeUp;
+    madeUp.openFlag = 1;
+    // Destroyed handles, one of them from each creation and one with an open port.
+    MemPeer peer("rendek_dead_handles");
+    void* destroyed = nullptr;
+    ASSERT_EQ(PrtPrinterCreatorA(&destroyed, "RX100"), 0);
+    ASSERT_EQ(PrtPortOpenA(destroyed, peer.Port().c_str()), 0);
+    ASSERT_EQ(PrtPrinterDestroy(destroyed), 0);
+    void* destroyedS = PrtPrinterCreatorS("RX100");
+    ASSERT_NE(destroyedS, nullptr);
+    ASSERT_EQ(PrtPrinterDestroy(destroyedS), 0);
+
+    void* handles[] = {nullptr, &untagged, zeros, &madeUp, destroyed, destroyedS};
     for (void* handle : handles) {
         uint8_t buffer[16] = {};
         int32_t count = 77;
@@ -181,8 +194,14 @@ TEST(RendekHandles, NullAndUntaggedHandlesAreRefusedEverywhere)
         count = 77;
         EXPECT_EQ(PrtReadDataEOF(handle, buffer, 0, sizeof buffer, 0, 10, &count), -6);
         EXPECT_EQ(count, 0);
+        EXPECT_EQ(CPCL_AddLabel(handle, 0, 400, 1), -6);
+        EXPECT_EQ(CPCL_AddTextW(handle, 0, 4, 0, 0, 0, u"x"), -6);
+        EXPECT_EQ(CPCL_AddImageA(handle, 0, 0, 0, "/nonexistent.png"), -6);
         EXPECT_EQ(PrtPrinterDestroy(handle), -6);
+        EXPECT_EQ(PrtPrinterDestroy(handle), -6);  // and again
     }
+    EXPECT_EQ(peer.Received(), "");
+    EXPECT_EQ((std::vector<std::string>{"open", "close"}), peer.Events());
 }
 
 // ---- open and close ---------------------------------------------------------------------------

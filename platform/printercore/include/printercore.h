@@ -32,14 +32,16 @@ struct PrinterObject {
     uint8_t openFlag = 0;
 };
 
-// Null or untagged handles are invalid.
+// The printer object of a handle, or null when the handle is null, was never handed out by
+// NewPrinter of this library, has been deleted already, or is not tagged 528. The handle is
+// looked up in a registry of live objects before it is read.
 PrinterObject* AsPrinter(void* handle);
 
-// A new printer object holding commandContext (owned by the caller's library), or null when
-// memory runs out.
+// A new printer object holding commandContext (owned by the caller's library), registered as
+// live; null when memory runs out.
 PrinterObject* NewPrinter(void* commandContext);
-// Releases the port object and frees the printer object; the command context must have been
-// freed by the caller first. Null is ignored.
+// Unregisters the object, releases its port object and frees it; the command context must have
+// been freed by the caller first. Null, or an object that is not live, is ignored.
 void DeletePrinter(PrinterObject* printer);
 
 // Destroys any port object held, creates a new one from portString and opens it. The port
@@ -56,7 +58,8 @@ int32_t Read(PrinterObject* printer, void* buffer, int32_t size, int32_t* receiv
 // fails, -2 as soon as the capacity (size - start) is full without the end byte.
 int32_t ReadUntil(PrinterObject* printer, void* buffer, int32_t start, int32_t size, uint8_t begin,
                   uint8_t end, int32_t* stored);
-// Destroys the port object (without a close call), clears the tag and frees nothing else.
+// Destroys the port object (without a close call), clears the open flag and the tag; frees
+// nothing else.
 void ReleasePort(PrinterObject* printer);
 
 // ---- The system's "ANSI" code page ----------------------------------------------------------

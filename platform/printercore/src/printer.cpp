@@ -2,23 +2,56 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 #include "printercore.h"
 
 namespace printercore {
 
+namespace {
+
+// Every printer object handed out and not yet freed. A handle is looked up here before it is
+// touched, so a destroyed, doubly destroyed or made-up handle is refused instead of read or
+// freed again (the size tag alone cannot tell: it lives in the freed memory).
+std::mutex& RegistryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::unordered_set<const void*>& LivePrinters()
+{
+    static auto* live = new std::unordered_set<const void*>;  // never freed: handles may be checked during exit
+    return *live;
+}
+
+}  // namespace
+
 PrinterObject* AsPrinter(void* handle)
 {
+    if (handle == nullptr) return nullptr;
+    {
+        std::lock_guard guard(RegistryLock());
+        if (LivePrinters().count(handle) == 0) return nullptr;
+    }
     auto* printer = static_cast<PrinterObject*>(handle);
-    if (printer == nullptr || printer->sizeTag != kSizeTag) return nullptr;
-    return printer;
+    return printer->sizeTag == kSizeTag ? printer : nullptr;
 }
 
 PrinterObject* NewPrinter(void* commandContext)
 {
     auto* printer = new (std::nothrow) PrinterObject;
-    if (printer != nullptr) printer->commandContext = commandContext;
+    if (printer == nullptr) return nullptr;
+    printer->commandContext = commandContext;
+    try {
+        std::lock_guard guard(RegistryLock());
+        LivePrinters().insert(printer);
+    } catch (...) {  // no memory for the registry entry
+        delete printer;
+        return nullptr;
+    }
     return printer;
 }
 
@@ -28,13 +61,16 @@ void ReleasePort(PrinterObject* printer)
     if (printer->port != nullptr) zemo_io_port_destroy(printer->port);
     printer->port = nullptr;
     printer->openFlag = 0;
-    // A handle kept after destruction must no longer pass as a printer.
     printer->sizeTag = 0;
 }
 
 void DeletePrinter(PrinterObject* printer)
 {
     if (printer == nullptr) return;
+    {
+        std::lock_guard guard(RegistryLock());
+        if (LivePrinters().erase(printer) == 0) return;  // not (or no longer) one of ours
+    }
     ReleasePort(printer);
     printer->commandContext = nullptr;
     delete printer;
