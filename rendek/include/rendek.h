@@ -248,8 +248,9 @@ RENDEK_API int32_t CPCL_AddImageData(void* printer, int32_t vertical, int32_t wi
  * Prints a picture file (BMP, GIF, JPEG, PNG or TIFF; for GIF the first image) at x, y as
  * CPCL_AddImageData does, with width (picture width + 7) / 8 bytes and one row per picture
  * row. One-bit pictures are copied dot for dot (palette entry 1 with blue 255 counts as white);
- * all others become grey (0.29891 R + 0.58661 G + 0.11448 B) and then black and white by
- * Floyd-Steinberg error diffusion with a threshold of 128 (128 and below is dark).
+ * all others become grey ((29891 R + 58661 G + 11448 B) / 100000, truncated: a neutral colour
+ * keeps its level) and then black and white by Floyd-Steinberg error diffusion with a
+ * threshold of 128 (128 and below is dark).
  * Results besides those above:
  *   ENOENT (2), EACCES (13), EISDIR (21), EIO (5), ... the file cannot be read;
  *   EINVAL (22)  not a picture of these formats, or corrupt or truncated (RLE-compressed BMPs

@@ -25,22 +25,19 @@ namespace {
 constexpr int32_t kOutOfMemory = -9;
 constexpr int32_t kCorrupt = EINVAL;
 
-// Products of each colour component with its weight; summed in the same order as the formula,
-// so the result is the formula's to the last bit.
+// Products of each colour component with its weight in hundred-thousandths, so that the grey
+// value (29891 R + 58661 G + 11448 B) / 100000 is exact: in floating point the weights are not,
+// and 61 neutral levels (7, 150, 255 among them) would truncate to one less.
 struct GreyTables {
-    double red[256];
-    double green[256];
-    double blue[256];
-    uint8_t ofGrey[256];  // grey of a colour whose three components are equal
+    uint32_t red[256];
+    uint32_t green[256];
+    uint32_t blue[256];
     GreyTables()
     {
-        for (int i = 0; i < 256; ++i) {
-            red[i] = 0.29891 * i;
-            green[i] = 0.58661 * i;
-            blue[i] = 0.11448 * i;
-        }
-        for (int i = 0; i < 256; ++i) {
-            ofGrey[i] = static_cast<uint8_t>(static_cast<int32_t>(red[i] + green[i] + blue[i]) & 0xFF);
+        for (uint32_t i = 0; i < 256; ++i) {
+            red[i] = 29891 * i;
+            green[i] = 58661 * i;
+            blue[i] = 11448 * i;
         }
     }
 };
@@ -53,7 +50,8 @@ const GreyTables& Tables()
 
 inline uint8_t Grey(const GreyTables& t, uint8_t r, uint8_t g, uint8_t b)
 {
-    return static_cast<uint8_t>(static_cast<int32_t>(t.red[r] + t.green[g] + t.blue[b]) & 0xFF);
+    // At most 255 x 100000 / 100000: the low 8 bits are the whole value.
+    return static_cast<uint8_t>((t.red[r] + t.green[g] + t.blue[b]) / 100000);
 }
 
 // Grey values of a row of pixels whose components sit at the given byte offsets.
@@ -65,10 +63,10 @@ void GreyRow(const uint8_t* pixels, int32_t width, int stride, int r, int g, int
     }
 }
 
+// A grey picture's own values: the weights add up to exactly 1.
 void GreyRowOfGrey(const uint8_t* pixels, int32_t width, uint8_t* out)
 {
-    const GreyTables& t = Tables();
-    for (int32_t x = 0; x < width; ++x) out[x] = t.ofGrey[pixels[x]];
+    std::memcpy(out, pixels, size_t(width));
 }
 
 bool TooLarge(uint64_t width, uint64_t height, const DecodeLimits& limits)

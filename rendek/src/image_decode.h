@@ -37,7 +37,7 @@ int32_t DecodePictureFile(const char* path, PictureRowSink& sink, const DecodeLi
 int32_t DecodePictureMemory(const uint8_t* data, size_t size, PictureRowSink& sink,
                             const DecodeLimits& limits);
 
-// Grey value of a colour: 0.29891 R + 0.58661 G + 0.11448 B, truncated, low 8 bits.
+// Grey value of a colour: (29891 R + 58661 G + 11448 B) / 100000, truncated (0 to 255).
 uint8_t GreyOf(uint8_t red, uint8_t green, uint8_t blue);
 
 }  // namespace rendek

@@ -60,7 +60,7 @@ std::string Reference(const Pixels& p)
     std::vector<int32_t> v(size_t(p.width) * p.height);
     for (size_t i = 0; i < v.size(); ++i) {
         const uint8_t* c = &p.rgb[i * 3];
-        v[i] = int32_t(0.29891 * c[0] + 0.58661 * c[1] + 0.11448 * c[2]) & 0xFF;
+        v[i] = int32_t((29891 * c[0] + 58661 * c[1] + 11448 * c[2]) / 100000);
     }
     auto at = [&](int x, int y) -> int32_t& { return v[size_t(y) * p.width + x]; };
     for (int y = 0; y < p.height; ++y) {
@@ -119,6 +119,18 @@ TEST(CpclGraphics, GreyValue128IsDarkAnd129Light)
         WritePngRgb(path, Pixels(1, 1, c.colour.r, c.colour.g, c.colour.b));
         EXPECT_EQ(Printed(path), Header(1, 1) + Bytes({c.expected}));
     }
+}
+
+TEST(CpclGraphics, ANeutralLevelKeepsItsExactGrey)
+{
+    // Grey 150 spreads e = -105 and its right neighbour gets -45, so 174 becomes 129: light.
+    // A grey computed one too low (149) would spread -46 and make the neighbour dark.
+    Pixels pixels(2, 1);
+    pixels.SetGrey(0, 0, 150);
+    pixels.SetGrey(1, 0, 174);
+    const std::string path = TempPath("neutral.png");
+    WritePngRgb(path, pixels);
+    EXPECT_EQ(Printed(path), Header(1, 1) + Bytes({0xFF}));
 }
 
 TEST(CpclGraphics, ErrorOfGrey200IsSpreadTruncatedTowardZero)
