@@ -1,5 +1,6 @@
 // What the function buttons of the main window do: fixed printer commands, key commands, the
 // self test, and the dialogs of the functions, created through the dialog factory.
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -201,11 +202,15 @@ void T_frmMain_Label::btnDFUClick()
         else DialogFactory::Instance().ShowModal(firmwareDialogK31P_);
         return;
     }
-    // Without the firmware tool nothing happens: a printer switched into update mode with no
-    // tool to serve it would only wait to be switched off.
+    // Without the firmware tool nothing is sent (a printer switched into update mode with no
+    // tool to serve it would only wait to be switched off), and the user learns where it was
+    // looked for.
     const QString tool = FirmwareToolPath();
     const QFileInfo toolFile(tool);
-    if (!toolFile.isFile() || !toolFile.isExecutable()) return;
+    if (!toolFile.isFile() || !toolFile.isExecutable()) {
+        ShowError(LangTextWith(QStringLiteral("FormMain_Label_MSGFirmwareToolMissing"), QDir::toNativeSeparators(tool)));
+        return;
+    }
     if (!ListedTrailing("DFUWithoutCMD")) {
         if (!OpenCurrentPort()) return;
         SendAndClose(CmdFirmwareUpdateMode);

@@ -28,6 +28,16 @@ QString LangText(const QString& key)
     return ReadIniValue(LanguageFileName, CurLanguageSection, key);
 }
 
+QString LangTextWith(const QString& key, const QString& value)
+{
+    QString text = LangText(key);
+    for (QLatin1String placeholder : {QLatin1String("%s"), QLatin1String("%d"), QLatin1String("%1")}) {
+        const qsizetype at = text.indexOf(placeholder);
+        if (at >= 0) return text.replace(at, placeholder.size(), value);
+    }
+    return text.isEmpty() ? value : text + u' ' + value;
+}
+
 QString LanguageSectionForArgument(const QString& argument)
 {
     static const std::array<std::pair<const char*, const char*>, 7> table{{
@@ -345,12 +355,7 @@ QString FormatThousands(const QString& text)
 QString CheckFileName(const QString& name)
 {
     if (name.size() > 32) {
-        QString message = LangText(QStringLiteral("_Err_FileNameLength"));
-        // The language texts carry a C-style "%d"; "%1" is accepted too.
-        qsizetype at = message.indexOf(QLatin1String("%d"));
-        if (at < 0) at = message.indexOf(QLatin1String("%1"));
-        if (at >= 0) message.replace(at, 2, QStringLiteral("32"));
-        return message;
+        return LangTextWith(QStringLiteral("_Err_FileNameLength"), QStringLiteral("32"));
     }
     for (QChar c : name) {
         if (c == u' ' || c.unicode() > 255) return LangText(QStringLiteral("msgASCIIFileName"));

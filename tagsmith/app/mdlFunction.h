@@ -16,6 +16,9 @@
 QString ReadIniValue(const QString& fileName, const QString& section, const QString& key);
 // The text of key in the current language section of the language file.
 QString LangText(const QString& key);
+// LangText(key) with its first "%s", "%d" or "%1" replaced by value; a text without any of them
+// gets value appended after a blank, so the value is never lost.
+QString LangTextWith(const QString& key, const QString& value);
 
 // The language section preset by the first command-line argument ("-CN" -> "2052", ...); empty
 // for any other argument. Case-sensitive.

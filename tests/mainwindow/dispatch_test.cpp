@@ -339,14 +339,34 @@ TEST_F(FirmwareUpdateTest, ToolPresentSwitchesThePrinterAndStartsTheToolWithoutA
     EXPECT_EQ(T_frmMain_Label::FirmwareToolPath(), HomePath() + "FWUpdate/Firmloader");
 }
 
-TEST_F(FirmwareUpdateTest, ToolMissingDoesNothing)
+// Without the tool nothing is sent and nothing started, whether or not the type needs the
+// update-mode command, and the message names the place the tool was looked for.
+TEST_F(FirmwareUpdateTest, ToolMissingSendsNothingAndSaysWhereItWasLookedFor)
 {
-    StartWithTypes({"TS1"});
-    Select("TS1");
-    window->btnDFUClick();
-    EXPECT_TRUE(printer->Received().isEmpty());
-    EXPECT_TRUE(ui.startedPrograms.empty());
-    EXPECT_TRUE(ui.messages.empty());
+    QDir().mkpath(HomePath() + "FWUpdate");
+    QFile notExecutable(HomePath() + "FWUpdate/Firmloader");
+    for (const char* withoutCommand : {"", ",TS1,"}) {
+        for (const bool present : {false, true}) {
+            SCOPED_TRACE(std::string(present ? "not executable" : "missing") + (*withoutCommand ? ", no command" : ""));
+            if (present) {
+                ASSERT_TRUE(notExecutable.open(QIODevice::WriteOnly));
+                notExecutable.close();
+            }
+            WriteParameterSet({{"DFUWithoutCMD", withoutCommand}});
+            IniFile::ClearCache();
+            ResetConfigurationState();
+            SetProgramFolder(HomePath());
+            StartWithTypes({"TS1"});
+            Select("TS1");
+            window->btnDFUClick();
+            EXPECT_TRUE(printer->Received().isEmpty());
+            EXPECT_TRUE(ui.startedPrograms.empty());
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].text, "No firmware tool at " + HomePath() + "FWUpdate/Firmloader, nothing sent");
+            EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+            notExecutable.remove();
+        }
+    }
 }
 
 TEST_F(FirmwareUpdateTest, TypeWithoutCommandStartsTheToolWithoutOpeningThePort)
