@@ -179,6 +179,14 @@ TEST_F(Loopback, OpenTwiceAnswersAlreadyOpenAndReopenAfterClose)
     EXPECT_EQ(receive_exactly(5), "again");
 }
 
+TEST_F(Loopback, AHostNameIsLookedUp)
+{
+    test_port port("NET,localhost:" + std::to_string(port_number));
+    connect(port);
+    EXPECT_EQ(port.write("by name"), ZEMO_IO_OK);
+    EXPECT_EQ(receive_exactly(7), "by name");
+}
+
 TEST_F(Loopback, UnreachableAddressesAnswerNetUnreachable)
 {
     close(listener);  // nothing listens on that port now: refused

@@ -20,7 +20,8 @@
  * is 1 to 65535. Baud rates: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400.
  * A device path with ",BAUDRATE_<rate>" is a serial line, without it a write-only port.
  *
- * Time limits: a TCP connect gives up after 3 s (ZEMO_IO_NET_UNREACHABLE). Reads wait a short
+ * Time limits: a TCP open, name lookup and connect together, gives up after 3 s
+ * (ZEMO_IO_NET_UNREACHABLE), however long the system resolver would wait. Reads wait a short
  * time for the first byte (ZEMOIO_READ_TIMEOUT_MS, default 100 ms, or zemo_io_set_read_timeout)
  * and then return whatever has arrived; they never wait to fill the buffer. Answering 0 bytes
  * is a success. A write fails with ZEMO_IO_WRITE_TIMEOUT when the device takes no byte for

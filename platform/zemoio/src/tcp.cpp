@@ -1,5 +1,6 @@
 // NET,<host>[:<port>]: a TCP connection to a network printer (raw port 9100 by default).
 #include "port_internal.h"
+#include "resolve.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -67,18 +68,22 @@ int connect_before(const addrinfo& address, int64_t deadline)
 int32_t tcp_open(port_base* base)
 {
     tcp_port* port = as_tcp(base);
+    // One limit for the name lookup and the connect together.
+    const int64_t deadline = now_ms() + connect_timeout_ms;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
     addrinfo* addresses = nullptr;
-    const int lookup = getaddrinfo(port->host.c_str(), port->service.c_str(), &hints, &addresses);
+    const int lookup = lookup_within(port->host.c_str(), port->service.c_str(), hints,
+                                     deadline - now_ms(), &addresses);
     if (lookup != 0 || addresses == nullptr) {
         if (trace_enabled()) {
-            trace("%s: %s", port->port_string.c_str(), gai_strerror(lookup));
+            trace("%s: %s", port->port_string.c_str(),
+                  lookup == lookup_timed_out ? "name lookup timed out" : gai_strerror(lookup));
         }
         return ZEMO_IO_NET_UNREACHABLE;
     }
-    const int64_t deadline = now_ms() + connect_timeout_ms;
     int fd = -1;
     for (addrinfo* address = addresses; address != nullptr && fd < 0; address = address->ai_next) {
         fd = connect_before(*address, deadline);
