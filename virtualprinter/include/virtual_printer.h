@@ -44,6 +44,17 @@ Block DefaultBlock();
 // A fault of one key: no reply at all, or a reply that is no value of the key.
 enum class KeyFault { Silent, Garbage };
 
+// Faults of a firmware update (packets after 1D 75 55 AA) or an update package (after
+// do "dfu"). Each strikes once, at the packet or header whose index is Faults::updateAt (or at
+// the last one for kUpdateAtLast), and then clears itself:
+//   WrongCrc  the packet's CRC counts as wrong (status 1); in a package the final status is 3
+//   Status    the acknowledgement or header answer carries Faults::updateStatus; at the last
+//             step of a package the final status does
+//   Silence   no answer to that packet or header; at the last step no final status
+//   Drop      the connection ends at that packet or header
+enum class UpdateFault { None, WrongCrc, Status, Silence, Drop };
+constexpr uint32_t kUpdateAtLast = 0xFFFFFFFFu;
+
 // Download faults: each strikes once, at the download start (NoOk) or at the block whose
 // sequence number is Faults::downloadBlock, and then clears itself.
 enum class DownloadFault { None, NoOk, WrongEcho, Status, AckChecksum, Silence, Drop };
@@ -57,6 +68,9 @@ struct Faults {
     int dropAfterRequests = -1;      // >= 0: a connection is closed once it has had N requests
     DownloadFault download = DownloadFault::None;
     uint32_t downloadBlock = 0;
+    UpdateFault update = UpdateFault::None;
+    uint32_t updateAt = 0;
+    uint8_t updateStatus = 0;
     std::map<std::string, KeyFault> keyFaults;       // getval of these text keys
     std::map<uint16_t, KeyFault> numberedKeyFaults;  // getkey of these numbered keys
 };
@@ -176,6 +190,14 @@ public:
     std::optional<std::vector<uint8_t>> storedFile(const std::string& kind, const std::string& name) const;
     void putStoredFile(const std::string& kind, const std::string& name, std::vector<uint8_t> bytes);
 
+    // Update mode (firmware_update.cpp): "none", "firmware" after 1D 75 55 AA, "package"
+    // after do "dfu". A completed update leaves it and the printer reports the new version.
+    std::string updateMode() const;
+    // Entries of the last package taken whole, by name.
+    std::optional<std::vector<uint8_t>> packageEntry(const std::string& name) const;
+    // How many updates the printer has completed.
+    int updatesCompleted() const;
+
     std::vector<TranscriptEntry> transcript() const;
     void clearTranscript();
     // Appends every entry from now on to path as a line "<in|out> <kind> <hex bytes>".
@@ -189,6 +211,25 @@ private:
     std::unique_ptr<PrinterState> state_;
     std::unique_ptr<Session> ownSession_;
 };
+
+// A firmware image the virtual printer takes: body, then a 16-byte trailer "VPFW", the four
+// version bytes, the body length (32-bit little-endian) and the CRC (register from 0, result
+// inverted) of the body. The update is complete when the bytes received so far end in a
+// trailer that fits them; other images are taken packet by packet but never applied.
+std::vector<uint8_t> MakeFirmwareImage(const std::vector<uint8_t>& body,
+                                       const std::vector<uint8_t>& version);
+
+// Update packages: entries of a 76-byte header (entries in the package, data size, type,
+// 32-byte name, 32-byte version text; numbers little-endian) followed by the data. The
+// printer answers each header with one status byte and the whole package with one more.
+constexpr size_t kPackageHeaderSize = 76;
+struct PackageEntry {
+    uint32_t type = 1;
+    std::string name;
+    std::string version;
+    std::vector<uint8_t> data;
+};
+std::vector<uint8_t> MakePackage(const std::vector<PackageEntry>& entries);
 
 // Serves a printer on TCP. Each accepted connection gets its own session; all run on one
 // thread. Honours the delay and dropped-connection faults.

@@ -14,6 +14,8 @@ using Bytes = std::span<const uint8_t>;
 
 struct Storage;  // downloaded files and the download under way (downloads.cpp)
 
+struct UpdateState;  // update mode, firmware image and package under way (firmware_update.cpp)
+
 class PrinterState {
 public:
     explicit PrinterState(Profile profile);
@@ -28,6 +30,7 @@ public:
     std::vector<TranscriptEntry> transcript;
     std::FILE* transcriptFile = nullptr;
     std::shared_ptr<Storage> storage;
+    std::shared_ptr<UpdateState> update;
     int restarts = 0;
 
     void Record(TranscriptEntry::Direction direction, std::string kind, Bytes bytes);
@@ -109,6 +112,10 @@ void ApplyNumberedKeyFault(const PrinterState& state, uint16_t number, size_t le
                            Outcome& outcome);
 // do "reset_printer": the printer restarts with what it has stored.
 void Restart(PrinterState& state);
+
+// firmware_update.cpp: the update-mode request, firmware packets, do "dfu" and the package
+// stream that follows it. Ahead of every other handler, since package data is raw bytes.
+Outcome HandleUpdateRequest(PrinterState& state, Bytes bytes);
 
 // Kind of a run of print data ("print-tspl", ...); guesses the language for "any".
 std::string PrintDataKind(const std::string& language, Bytes data);  // print_data.cpp

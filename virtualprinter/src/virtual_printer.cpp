@@ -58,6 +58,7 @@ namespace {
 // Order matters only where one request's bytes are a prefix of another's; none are today.
 // Download blocks, firmware packets and update packages go here as further entries.
 constexpr HandlerEntry kHandlers[] = {
+    {"update", HandleUpdateRequest},
     {"fixed-command", HandleFixedCommand},
     {"block", HandleBlockRequest},
     {"key", HandleKeyRequest},

@@ -1,0 +1,68 @@
+#include "UpdateLink.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "mdlFunction.h"
+#include "mdlPrinterLib_TSPL.h"
+
+namespace {
+std::mutex hookMutex;
+std::function<void(int)>& Hook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+}  // namespace
+
+void SetUpdatePauseHook(std::function<void(int)> hook)
+{
+    std::lock_guard lock(hookMutex);
+    Hook() = std::move(hook);
+}
+
+bool UpdateLink::Wait(int milliseconds)
+{
+    if (cancelled_) return false;
+    std::function<void(int)> hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = Hook();
+    }
+    if (hook) {
+        hook(milliseconds);
+        return !cancelled_;
+    }
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)), [this] { return cancelled_.load(); });
+    return !cancelled_;
+}
+
+void UpdateLink::Cancel()
+{
+    {
+        // Under the lock, so a waiter between its check and its sleep cannot miss the wake.
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+    }
+    wake_.notify_all();
+}
+
+int UpdateLink::Collect(uint8_t* buffer, int wanted, int pauseMs, int attempts, int32_t* lastResult)
+{
+    int stored = 0;
+    int32_t result = 0;
+    for (int attempt = 0; attempt < attempts && stored < wanted; ++attempt) {
+        if (cancelled_) break;
+        int32_t received = 0;
+        result = TsplBinding().Read(buffer + stored, wanted - stored, &received);
+        stored += std::clamp(received, 0, wanted - stored);
+        if (stored < wanted && !Wait(pauseMs)) break;
+    }
+    if (lastResult) *lastResult = result;
+    return stored;
+}
+
+QString UpdateModeNote() { return LangText(QStringLiteral("_UpdateModeWaiting")); }
+
+QString WithUpdateModeNote(const QString& text) { return text + QStringLiteral("\n\n") + UpdateModeNote(); }
