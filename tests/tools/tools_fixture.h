@@ -160,6 +160,15 @@ protected:
         return true;
     }
 
+    // Lets timers and posted results run for a few dozen milliseconds.
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+    }
+
     // The texts of the message boxes shown so far.
     QStringList MessageTexts() const
     {

@@ -114,6 +114,14 @@ bool LoadProfile(const std::string& path, Profile& profile, std::string& error);
 // reason goes to *error when given).
 Profile LoadProfile(const std::string& path, std::string* error = nullptr);
 
+// A print job as the printer took it: the print data of one language ("tspl", "zpl", "epl",
+// "cpcl", "esc") from its first byte to the line that prints it, or to the end of the
+// connection. print_jobs.cpp.
+struct PrintJob {
+    std::string language;
+    std::vector<uint8_t> bytes;
+};
+
 struct TranscriptEntry {
     enum class Direction { In, Out };
     Direction direction = Direction::In;
@@ -197,6 +205,13 @@ public:
     std::optional<std::vector<uint8_t>> packageEntry(const std::string& name) const;
     // How many updates the printer has completed.
     int updatesCompleted() const;
+
+    // The status word getval "printer_status" answers from now on.
+    void setStatus(const std::array<uint8_t, kStatusSize>& status);
+    // Every print job finished so far, in order; the transcript file gets a line
+    // "job <language> <hex bytes>" for each.
+    std::vector<PrintJob> printJobs() const;
+    void clearPrintJobs();
 
     std::vector<TranscriptEntry> transcript() const;
     void clearTranscript();

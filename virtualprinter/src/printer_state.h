@@ -16,6 +16,8 @@ struct Storage;  // downloaded files and the download under way (downloads.cpp)
 
 struct UpdateState;  // update mode, firmware image and package under way (firmware_update.cpp)
 
+struct PrintJobs;  // print jobs being gathered and finished (print_jobs.cpp)
+
 class PrinterState {
 public:
     explicit PrinterState(Profile profile);
@@ -29,6 +31,7 @@ public:
     std::map<uint16_t, std::vector<uint8_t>> numberedKeys;
     std::vector<TranscriptEntry> transcript;
     std::FILE* transcriptFile = nullptr;
+    std::shared_ptr<PrintJobs> printJobs;
     std::shared_ptr<Storage> storage;
     std::shared_ptr<UpdateState> update;
     int restarts = 0;
@@ -116,6 +119,11 @@ void Restart(PrinterState& state);
 // firmware_update.cpp: the update-mode request, firmware packets, do "dfu" and the package
 // stream that follows it. Ahead of every other handler, since package data is raw bytes.
 Outcome HandleUpdateRequest(PrinterState& state, Bytes bytes);
+
+// print_jobs.cpp: a run of print data of a session added to its job; the session's end
+// finishes its job.
+void NotePrintRun(PrinterState& state, const void* session, const std::string& kind, Bytes run);
+void EndPrintJob(PrinterState& state, const void* session);
 
 // Kind of a run of print data ("print-tspl", ...); guesses the language for "any".
 std::string PrintDataKind(const std::string& language, Bytes data);  // print_data.cpp

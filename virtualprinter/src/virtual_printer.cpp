@@ -249,10 +249,12 @@ void VirtualPrinter::ResetStream() {
 void VirtualPrinter::FlushSession(Session& session) {
     std::lock_guard lock(mutex_);
     if (!session.pending_.empty()) {
-        state_->Record(TranscriptEntry::Direction::In,
-                       PrintDataKind(state_->language, session.pending_), session.pending_);
+        const std::string kind = PrintDataKind(state_->language, session.pending_);
+        state_->Record(TranscriptEntry::Direction::In, kind, session.pending_);
+        NotePrintRun(*state_, &session, kind, session.pending_);
         session.pending_.clear();
     }
+    EndPrintJob(*state_, &session);
 }
 
 std::vector<uint8_t> VirtualPrinter::ReceiveOn(Session& session, const uint8_t* data,
@@ -277,7 +279,9 @@ std::vector<uint8_t> VirtualPrinter::ReceiveOn(Session& session, const uint8_t* 
     const auto flushPrint = [&] {
         if (position > printStart) {
             const Bytes run(pending.data() + printStart, position - printStart);
-            state.Record(TranscriptEntry::Direction::In, PrintDataKind(state.language, run), run);
+            const std::string kind = PrintDataKind(state.language, run);
+            state.Record(TranscriptEntry::Direction::In, kind, run);
+            NotePrintRun(state, &session, kind, run);
         }
     };
 
