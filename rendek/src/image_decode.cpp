@@ -699,11 +699,17 @@ int32_t DecodePictureMemory(const uint8_t* data, size_t size, PictureRowSink& si
                             const DecodeLimits& limits)
 {
     if (data == nullptr || size < 4) return kCorrupt;
-    if (data[0] == 'B' && data[1] == 'M') return DecodeBmp(data, size, sink, limits);
-    if (data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G') return DecodePng(data, size, sink, limits);
-    if (data[0] == 0xFF && data[1] == 0xD8) return DecodeJpeg(data, size, sink, limits);
-    if (std::memcmp(data, "GIF8", 4) == 0) return DecodeGif(data, size, sink, limits);
-    if ((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')) return DecodeTiff(data, size, sink, limits);
+    // The decoders catch their own allocation failures; this is the last line for any other,
+    // as nothing may unwind into the C exports.
+    try {
+        if (data[0] == 'B' && data[1] == 'M') return DecodeBmp(data, size, sink, limits);
+        if (data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G') return DecodePng(data, size, sink, limits);
+        if (data[0] == 0xFF && data[1] == 0xD8) return DecodeJpeg(data, size, sink, limits);
+        if (std::memcmp(data, "GIF8", 4) == 0) return DecodeGif(data, size, sink, limits);
+        if ((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')) return DecodeTiff(data, size, sink, limits);
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    }
     return kCorrupt;
 }
 

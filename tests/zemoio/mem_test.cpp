@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -148,6 +150,36 @@ TEST_F(MemPeer, DestroyClosesAnOpenPort)
     ASSERT_EQ(port->open(port), ZEMO_IO_OK);
     EXPECT_EQ(zemo_io_port_destroy(raw), ZEMO_IO_OK);
     EXPECT_EQ(peer.closed, 1);
+}
+
+// A peer whose callbacks throw, as a C++ peer that runs out of memory would: the exception
+// must end in a result code, not unwind through the C interface.
+TEST(MemThrowingPeer, ExceptionsOfThePeerBecomeResultCodes)
+{
+    static bool throwing = true;
+    zemo_io_mem_peer table{};
+    table.opened = [](void*) {
+        if (throwing) throw std::bad_alloc();
+    };
+    table.received = [](void*, const uint8_t*, int32_t) {
+        if (throwing) throw std::runtime_error("peer failed");
+    };
+    ASSERT_EQ(zemo_io_mem_register("throwing", &table), ZEMO_IO_OK);
+    test_port port("MEM,throwing");
+    EXPECT_EQ(port.open(), ZEMO_IO_OPEN_FAILED);
+    EXPECT_EQ(port.close(), ZEMO_IO_NOT_OPEN);
+
+    throwing = false;
+    ASSERT_EQ(port.open(), ZEMO_IO_OK);
+    throwing = true;
+    int32_t transferred = -1;
+    EXPECT_EQ(port.write("ABC", &transferred), ZEMO_IO_WRITE_FAILED);
+    EXPECT_EQ(transferred, 0);
+    // The port's lock was released: it goes on working.
+    throwing = false;
+    EXPECT_EQ(port.write("ABC"), ZEMO_IO_OK);
+    EXPECT_EQ(port.close(), ZEMO_IO_OK);
+    zemo_io_mem_unregister("throwing");
 }
 
 TEST(MemRegistry, BadArgumentsAndUnknownNamesAreRefused)

@@ -66,11 +66,15 @@ bool CodePageKnown(int32_t codePage)
 int32_t LanguageIdOfLocale(const char* localeName)
 {
     if (localeName == nullptr) return 0;
-    // "zh_CN.UTF-8@pinyin" -> "zh_CN": ICU wants the bare language and region.
-    std::string name(localeName, std::strcspn(localeName, ".@"));
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-    if (name.empty() || name == "C" || name == "POSIX") return 0;
-    return static_cast<int32_t>(uloc_getLCID(name.c_str()));
+    // "zh_CN.UTF-8@pinyin" -> "zh_CN": ICU wants the bare language and region. A fixed area, so
+    // that the conversions built on this never allocate for it.
+    char name[64] = {};
+    const size_t length = std::strcspn(localeName, ".@");
+    if (length >= sizeof name) return 0;
+    std::memcpy(name, localeName, length);
+    for (size_t end = length; end > 0 && (name[end - 1] == ' ' || name[end - 1] == '\t'); --end) name[end - 1] = '\0';
+    if (name[0] == '\0' || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) return 0;
+    return static_cast<int32_t>(uloc_getLCID(name));
 }
 
 int32_t AnsiCodePageOfLanguage(int32_t languageId)

@@ -150,12 +150,13 @@ int32_t create_mem_port(std::string_view port_string, std::string_view name, por
     if (name.empty()) {
         return ZEMO_IO_INVALID_SETTING;
     }
-    auto* port = new (std::nothrow) mem_port(&mem_backend, port_string);
+    // Owned here until handed out, so a copy that throws leaks nothing.
+    std::unique_ptr<mem_port> port(new (std::nothrow) mem_port(&mem_backend, port_string));
     if (port == nullptr) {
         return ZEMO_IO_ERROR;
     }
     port->name = std::string(name);
-    *out = port;
+    *out = port.release();
     return ZEMO_IO_OK;
 }
 

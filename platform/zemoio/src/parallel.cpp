@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <unistd.h>
 
@@ -79,12 +80,13 @@ int32_t create_parallel_port(std::string_view port_string, std::string_view devi
     if (device.empty()) {
         return ZEMO_IO_INVALID_SETTING;
     }
-    auto* port = new (std::nothrow) parallel_port(&parallel_backend, port_string);
+    // Owned here until handed out, so a copy that throws leaks nothing.
+    std::unique_ptr<parallel_port> port(new (std::nothrow) parallel_port(&parallel_backend, port_string));
     if (port == nullptr) {
         return ZEMO_IO_ERROR;
     }
     port->device = std::string(device);
-    *out = port;
+    *out = port.release();
     return ZEMO_IO_OK;
 }
 

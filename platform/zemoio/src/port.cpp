@@ -68,7 +68,7 @@ int32_t op_open(zemo_io_port* handle)
     std::lock_guard guard(port->lock);
     int32_t result = ZEMO_IO_ALREADY_OPEN;
     if (!port->is_open) {
-        result = port->backend->open(port);
+        result = guarded(ZEMO_IO_OPEN_FAILED, [&] { return port->backend->open(port); });
         port->is_open = result == ZEMO_IO_OK;
     }
     if (trace_enabled()) {
@@ -86,7 +86,10 @@ int32_t op_close(zemo_io_port* handle)
     std::lock_guard guard(port->lock);
     int32_t result = ZEMO_IO_NOT_OPEN;
     if (port->is_open) {
-        port->backend->close(port);
+        guarded(ZEMO_IO_OK, [&] {
+            port->backend->close(port);
+            return ZEMO_IO_OK;
+        });
         port->is_open = false;
         result = ZEMO_IO_OK;
     }
@@ -110,9 +113,9 @@ int32_t op_write(zemo_io_port* handle, const void* data, int32_t, int32_t count,
     std::lock_guard guard(port->lock);
     int32_t result = ZEMO_IO_NOT_OPEN;
     if (port->is_open) {
-        result = count == 0 ? ZEMO_IO_OK
-                            : port->backend->write(port, static_cast<const uint8_t*>(data), count,
-                                                   transferred);
+        result = count == 0 ? ZEMO_IO_OK : guarded(ZEMO_IO_WRITE_FAILED, [&] {
+            return port->backend->write(port, static_cast<const uint8_t*>(data), count, transferred);
+        });
     }
     if (trace_enabled()) {
         trace("%s write %d -> %d, %d written%s", port->port_string.c_str(), count, result,
@@ -135,9 +138,10 @@ int32_t read_with(const char* what, zemo_io_port* handle, void* buffer, int32_t 
     std::lock_guard guard(port->lock);
     int32_t result = ZEMO_IO_NOT_OPEN;
     if (port->is_open) {
-        result = size == 0 ? ZEMO_IO_OK
-                           : port->backend->read(port, static_cast<uint8_t*>(buffer), size,
-                                                 port->read_timeout_ms.load(), transferred);
+        result = size == 0 ? ZEMO_IO_OK : guarded(ZEMO_IO_READ_FAILED, [&] {
+            return port->backend->read(port, static_cast<uint8_t*>(buffer), size,
+                                       port->read_timeout_ms.load(), transferred);
+        });
     }
     if (trace_enabled()) {
         trace("%s %s %d -> %d, %d read%s", port->port_string.c_str(), what, size, result,
@@ -250,22 +254,22 @@ void trace(const char* format, ...)
     }
 }
 
-std::string hex_preview(const uint8_t* data, int32_t count)
+hex_text hex_preview(const uint8_t* data, int32_t count)
 {
+    hex_text out{};
     if (data == nullptr || count <= 0) {
-        return {};
+        return out;
     }
     constexpr int32_t shown = 32;
-    std::string text = ":";
-    char digits[4];
+    size_t used = 0;
+    out.text[used++] = ':';
     for (int32_t i = 0; i < count && i < shown; ++i) {
-        std::snprintf(digits, sizeof digits, " %02x", data[i]);
-        text += digits;
+        used += std::snprintf(out.text + used, sizeof out.text - used, " %02x", data[i]);
     }
     if (count > shown) {
-        text += " ...";
+        std::snprintf(out.text + used, sizeof out.text - used, " ...");
     }
-    return text;
+    return out;
 }
 
 int64_t now_ms()
@@ -375,7 +379,10 @@ extern "C" ZEMOIO_EXPORT int32_t zemo_io_port_destroy(void* port)
     {
         std::lock_guard guard(base->lock);  // waits for an operation under way elsewhere
         if (base->is_open) {
-            base->backend->close(base);
+            guarded(ZEMO_IO_OK, [&] {
+                base->backend->close(base);
+                return ZEMO_IO_OK;
+            });
             base->is_open = false;
         }
     }

@@ -69,8 +69,25 @@ int32_t create_mem_port(std::string_view port_string, std::string_view name, por
 // Trace support (port.cpp).
 bool trace_enabled();
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Appends up to 32 bytes as hexadecimal to line, for trace lines about transferred data.
-std::string hex_preview(const uint8_t* data, int32_t count);
+// Up to 32 bytes as hexadecimal, for trace lines about transferred data. A fixed area, so that
+// tracing never allocates.
+struct hex_text {
+    char text[112];
+    const char* c_str() const { return text; }
+};
+hex_text hex_preview(const uint8_t* data, int32_t count);
+
+// Runs a transport step; a C++ exception (an allocation that failed, a peer callback that
+// threw) becomes `failure`, since nothing may unwind through the C interface.
+template <typename Step>
+int32_t guarded(int32_t failure, Step&& step) noexcept
+{
+    try {
+        return step();
+    } catch (...) {
+        return failure;
+    }
+}
 
 // Helpers for transports that talk to a file descriptor (fd_io.cpp).
 // Writes all bytes, waiting with poll() when the descriptor is full; gives up with

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <libserialport.h>
+#include <memory>
 #include <new>
 #include <termios.h>
 #include <unistd.h>
@@ -49,11 +50,15 @@ std::string enumerated_device(int32_t number)
     if (sp_list_ports(&ports) != SP_OK) {
         return device;
     }
-    for (int32_t i = 0; ports[i] != nullptr; ++i) {
-        if (i + 1 == number) {
-            device = sp_get_port_name(ports[i]);
-            break;
+    try {
+        for (int32_t i = 0; ports[i] != nullptr; ++i) {
+            if (i + 1 == number) {
+                device = sp_get_port_name(ports[i]);
+                break;
+            }
         }
+    } catch (...) {  // no memory for the name: the list is freed all the same
+        device.clear();
     }
     sp_free_port_list(ports);
     return device;
@@ -173,14 +178,15 @@ int32_t create_serial_port(std::string_view port_string, std::string_view device
     if (!has_settings || !parse_baud_rate(settings, &speed)) {
         return ZEMO_IO_INVALID_BAUDRATE;
     }
-    auto* port = new (std::nothrow) serial_port(&serial_backend, port_string);
+    // Owned here until handed out, so a copy that throws leaks nothing.
+    std::unique_ptr<serial_port> port(new (std::nothrow) serial_port(&serial_backend, port_string));
     if (port == nullptr) {
         return ZEMO_IO_ERROR;
     }
     port->device = std::string(device);
     port->com_number = com_number;
     port->speed = speed;
-    *out = port;
+    *out = port.release();
     return ZEMO_IO_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <memory>
 #include <new>
 #include <poll.h>
 #include <sys/socket.h>
@@ -195,13 +196,14 @@ int32_t create_tcp_port(std::string_view port_string, std::string_view address, 
     if (has_service && (!parse_decimal(service, 65535, &number) || number == 0)) {
         return ZEMO_IO_INVALID_SETTING;
     }
-    auto* port = new (std::nothrow) tcp_port(&tcp_backend, port_string);
+    // Owned here until handed out, so a copy that throws leaks nothing.
+    std::unique_ptr<tcp_port> port(new (std::nothrow) tcp_port(&tcp_backend, port_string));
     if (port == nullptr) {
         return ZEMO_IO_ERROR;
     }
     port->host = std::string(host);
     port->service = has_service ? std::to_string(number) : default_service;
-    *out = port;
+    *out = port.release();
     return ZEMO_IO_OK;
 }
 

@@ -1,6 +1,7 @@
 // USB, USB,<vid>:<pid>, USB,<device path>: USB printers, through libusb (printer class 7,
 // bulk endpoints) or through the kernel's usblp device file.
 #include "port_internal.h"
+#include "usb_transfer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,7 +31,10 @@ struct usb_port : port_base {
     uint8_t endpoint_out = 0;
     uint8_t endpoint_in = 0;  // 0 when the printer cannot answer
     int32_t in_packet_size = 64;
-    std::vector<uint8_t> pending;  // bytes of a bulk packet that did not fit the caller's buffer
+    // The area of the bulk IN transfers and what of it did not fit the caller's buffer; both
+    // made once, on the first read, and reused.
+    std::vector<uint8_t> in_area;
+    std::vector<uint8_t> pending;
 };
 
 usb_port* as_usb(port_base* port)
@@ -296,21 +300,29 @@ int32_t usb_read(port_base* base, uint8_t* buffer, int32_t size, int32_t timeout
     if (port->endpoint_in == 0) {
         return ZEMO_IO_OK;  // a printer without a way back answers nothing
     }
-    // Ask for whole packets: a packet larger than the request would be an overflow error and
-    // its bytes lost. What does not fit the caller's buffer waits for the next read.
-    const int32_t packets = (size + port->in_packet_size - 1) / port->in_packet_size;
-    std::vector<uint8_t> area(static_cast<size_t>(packets) * port->in_packet_size);
+    const int32_t length = bulk_in_length(size, port->in_packet_size);
+    if (port->in_area.size() < static_cast<size_t>(length)) {
+        try {
+            const size_t most = static_cast<size_t>(bulk_in_length(max_bulk_in_bytes, port->in_packet_size));
+            port->in_area.resize(most);
+            port->pending.reserve(most);
+        } catch (const std::bad_alloc&) {
+            return ZEMO_IO_READ_FAILED;
+        }
+    }
     int received = 0;
     // libusb takes 0 as "no time limit"; the shortest real wait stands for "do not wait".
-    const int result = libusb_bulk_transfer(port->handle, port->endpoint_in, area.data(),
-                                            static_cast<int>(area.size()), &received,
+    const int result = libusb_bulk_transfer(port->handle, port->endpoint_in, port->in_area.data(),
+                                            length, &received,
                                             static_cast<unsigned>(std::max(timeout_ms, 1)));
     if (result != LIBUSB_SUCCESS && result != LIBUSB_ERROR_TIMEOUT) {
         return traced_libusb(port, "read", result);
     }
+    received = std::clamp(received, 0, length);
     const int32_t taken = std::min(size, received);
-    std::copy_n(area.begin(), taken, buffer);
-    port->pending.assign(area.begin() + taken, area.begin() + received);
+    std::copy_n(port->in_area.begin(), taken, buffer);
+    // Within the reserved capacity: no allocation.
+    port->pending.assign(port->in_area.begin() + taken, port->in_area.begin() + received);
     *transferred = taken;
     return ZEMO_IO_OK;
 }
