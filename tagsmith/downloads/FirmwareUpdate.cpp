@@ -130,7 +130,7 @@ FirmwareStep FirmwareUpdate::AskPacketLength()
     return step;
 }
 
-FirmwareStep FirmwareUpdate::SendNextPacket()
+FirmwareStep FirmwareUpdate::SendNextPacket(const std::function<void()>& written)
 {
     if (link_.Cancelled()) return Fail(FirmwareFailure::Cancelled);
     const int index = packetIndex_;
@@ -138,6 +138,7 @@ FirmwareStep FirmwareUpdate::SendNextPacket()
     if (TsplBinding().Write(packet.constData(), static_cast<int32_t>(packet.size())) != 0)
         return Fail(FirmwareFailure::PacketWrite);
     ++packetIndex_;
+    if (written) written();
     if (!link_.Wait(FirmwarePacketPauseMs)) return Fail(FirmwareFailure::Cancelled);
 
     uint8_t ack[FirmwareAckSize] = {};

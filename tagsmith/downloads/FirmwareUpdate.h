@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "UpdateLink.h"
 
@@ -79,8 +80,9 @@ public:
     // Update-mode request, 4 s, open again, packet length, open again. Expects the TSPL
     // binding's port open.
     FirmwareStep EnterUpdateMode();
-    // One packet: build and write it, 1 s, its acknowledgement.
-    FirmwareStep SendNextPacket();
+    // One packet: build and write it, 1 s, its acknowledgement. written runs (on the calling
+    // thread) once the packet went out.
+    FirmwareStep SendNextPacket(const std::function<void()>& written = {});
 
     // True once the update-mode request went out: from then on a failure leaves the printer
     // waiting in its update mode.

@@ -1,0 +1,356 @@
+#include "FormDLF.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "DialogFactory.h"
+#include "LanguageFont.h"
+#include "PrinterCMD.h"
+#include "UiServices.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+#include "mdlPrinterLib_TSPL.h"
+
+TAGSMITH_REGISTER_DIALOG(TfrmDLF)
+
+namespace {
+constexpr int MinimumMillimetres = 10;
+constexpr int MaximumHeightMillimetres = 210;
+constexpr int TestTextLength = 255;
+
+// Digits only, whichever way the text comes in.
+void DigitsOnly(QLineEdit* edit)
+{
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+}
+
+QString Clamped(const QString& text, int maximum)
+{
+    const int value = text.toInt();
+    if (value > maximum) return QString::number(maximum);
+    if (value < MinimumMillimetres) return QString::number(MinimumMillimetres);
+    return text;
+}
+}  // namespace
+
+TfrmDLF::TfrmDLF(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmDLF"));
+    lblSelectFont = new QLabel(this);
+    txtFontPath = new QLineEdit(this);
+    txtFontPath->setReadOnly(true);
+    txtFontPath->setMinimumWidth(320);
+    btnSelectFont = new QPushButton(this);
+    btnDownload = new QPushButton(this);
+    lblCarPosi = new QLabel(this);
+    cmbLakeBoart = new QComboBox(this);
+    cmbLakeBoart->setEnabled(false);
+    pbDownload = new QProgressBar(this);
+    pbDownload->setTextVisible(false);
+    lblProgressInfo = new QLabel(this);
+    lblDLI = new QLabel(this);
+    lblDLI2 = new QLabel(this);
+    lblSpaceInfo = new QLabel(this);
+    lblSpaceInfo->setVisible(false);
+    lvFonts = new QTreeWidget(this);
+    lvFonts->setColumnCount(2);
+    lvFonts->setRootIsDecorated(false);
+    lvFonts->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvFonts->header()->setStretchLastSection(true);
+    btnDeleteCurFont = new QPushButton(this);
+    btnDeleteAllFont = new QPushButton(this);
+    lblTestTextF = new QLabel(this);
+    txtTestText = new QLineEdit(this);
+    txtTestText->setMaxLength(TestTextLength);
+    lblPrintableWidth = new QLabel(this);
+    txtWidth = new QLineEdit(QStringLiteral("30"), this);
+    lblWidthRange = new QLabel(this);
+    lblPrintableHeight = new QLabel(this);
+    txtHeight = new QLineEdit(QStringLiteral("30"), this);
+    lblHeightRange = new QLabel(this);
+    for (QLineEdit* edit : {txtWidth, txtHeight}) {
+        DigitsOnly(edit);
+        edit->setMaximumWidth(60);
+    }
+    btnTestFont = new QPushButton(this);
+    btnTestFont->setEnabled(false);
+    for (QWidget* progress : std::initializer_list<QWidget*>{pbDownload, lblProgressInfo, lblDLI, lblDLI2})
+        progress->setVisible(false);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(lblSelectFont);
+    fileRow->addWidget(txtFontPath, 1);
+    fileRow->addWidget(btnSelectFont);
+    layout->addLayout(fileRow);
+    auto* storageRow = new QHBoxLayout;
+    storageRow->addWidget(lblCarPosi);
+    storageRow->addWidget(cmbLakeBoart);
+    storageRow->addStretch(1);
+    storageRow->addWidget(btnDownload);
+    layout->addLayout(storageRow);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(pbDownload, 1);
+    progressRow->addWidget(lblProgressInfo);
+    progressRow->addWidget(lblDLI);
+    progressRow->addWidget(lblDLI2);
+    layout->addLayout(progressRow);
+    layout->addWidget(lblSpaceInfo);
+    layout->addWidget(lvFonts, 1);
+    auto* deleteRow = new QHBoxLayout;
+    deleteRow->addStretch(1);
+    deleteRow->addWidget(btnDeleteCurFont);
+    deleteRow->addWidget(btnDeleteAllFont);
+    layout->addLayout(deleteRow);
+    auto* testGrid = new QGridLayout;
+    testGrid->addWidget(lblTestTextF, 0, 0);
+    testGrid->addWidget(txtTestText, 0, 1, 1, 3);
+    testGrid->addWidget(lblPrintableWidth, 1, 0);
+    testGrid->addWidget(txtWidth, 1, 1);
+    testGrid->addWidget(lblWidthRange, 1, 2);
+    testGrid->addWidget(lblPrintableHeight, 2, 0);
+    testGrid->addWidget(txtHeight, 2, 1);
+    testGrid->addWidget(lblHeightRange, 2, 2);
+    testGrid->addWidget(btnTestFont, 2, 3, Qt::AlignRight);
+    testGrid->setColumnStretch(2, 1);
+    layout->addLayout(testGrid);
+
+    connect(btnSelectFont, &QPushButton::clicked, this, &TfrmDLF::btnSelectFontClick);
+    connect(btnDownload, &QPushButton::clicked, this, &TfrmDLF::btnDownloadClick);
+    connect(lvFonts, &QTreeWidget::itemClicked, this, [this] { lvFontsClick(); });
+    connect(btnDeleteCurFont, &QPushButton::clicked, this, &TfrmDLF::btnDeleteCurFontClick);
+    connect(btnDeleteAllFont, &QPushButton::clicked, this, &TfrmDLF::btnDeleteAllFontClick);
+    connect(btnTestFont, &QPushButton::clicked, this, &TfrmDLF::btnTestFontClick);
+    connect(txtWidth, &QLineEdit::editingFinished, this, &TfrmDLF::txtWidthExit);
+    connect(txtHeight, &QLineEdit::editingFinished, this, &TfrmDLF::txtHeightExit);
+    DisableDefaultButtons(this);
+    transfer_->listKey = QString::fromLatin1(Key_fonts);
+}
+
+TfrmDLF::~TfrmDLF() { run_.StopAndWait(); }
+
+void TfrmDLF::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) FormShow();
+    QDialog::showEvent(event);
+}
+
+void TfrmDLF::closeEvent(QCloseEvent* event)
+{
+    // No worker outlives its dialog: a running transfer is cancelled and waited for.
+    run_.StopAndWait();
+    QDialog::closeEvent(event);
+}
+
+QString TfrmDLF::RamText() const { return LangText(QStringLiteral("FormDLFile_cmbLakeBoart1")); }
+QString TfrmDLF::FlashText() const { return LangText(QStringLiteral("FormDLFile_cmbLakeBoart2")); }
+
+int TfrmDLF::MaxPrintableWidth()
+{
+    struct Width {
+        const char* key;
+        int millimetres;
+    };
+    for (const Width& width : {Width{"PaperWidth56", 56}, Width{"PaperWidth80", 80}, Width{"PaperWidth108", 108}})
+        if (TypeListedTrailing(CurPrinterType, ParameterSetValue(QString::fromLatin1(width.key)))) return width.millimetres;
+    return 48;
+}
+
+void TfrmDLF::InitLanguage()
+{
+    setWindowTitle(LangText(QStringLiteral("FormDLF_Caption")));
+    NameControl(lblSelectFont, txtFontPath, LangText(QStringLiteral("FormDLF_lblSelectFont")));
+    btnSelectFont->setText(LangText(QStringLiteral("FormDLF_btnSelectFont")));
+    btnSelectFont->setAccessibleName(lblSelectFont->text());
+    btnDownload->setText(LangText(transferring_ ? QStringLiteral("msgCC") : QStringLiteral("msgDL")));
+    NameControl(lblCarPosi, cmbLakeBoart, LangText(QStringLiteral("FormDLFile_lblCarPosi")));
+    cmbLakeBoart->clear();
+    cmbLakeBoart->addItems({RamText(), FlashText()});
+    lblProgressInfo->setText(LangText(QStringLiteral("FormDLF_ProgressInfo")));
+    pbDownload->setAccessibleName(lblProgressInfo->text());
+    lblDLI->setText(QStringLiteral("0"));
+    lblDLI2->setText(LangText(QStringLiteral("FormDLF_DLI2")));
+    lvFonts->setHeaderLabels({LangText(QStringLiteral("FormDLF_lvFontsItem0")), LangText(QStringLiteral("FormDLF_lvFontsItem1"))});
+    lvFonts->setAccessibleName(LangText(QStringLiteral("FormDLF_lvFontsItem1")));
+    btnDeleteCurFont->setText(LangText(QStringLiteral("FormDLF_btnDeleteCurFont")));
+    btnDeleteAllFont->setText(LangText(QStringLiteral("FormDLF_btnDeleteAllFont")));
+    NameControl(lblTestTextF, txtTestText, LangText(QStringLiteral("FormDLF_lblTestTextF")));
+    NameControl(lblPrintableWidth, txtWidth, LangText(QStringLiteral("FormPrintTextLabel_lblPrintableWidth")));
+    NameControl(lblPrintableHeight, txtHeight, LangText(QStringLiteral("FormPrintTextLabel_lblPrintableHeight")));
+    lblWidthRange->setText(LangText(QStringLiteral("FormDLF_lblWidthRange")).replace(u'*', QString::number(MaxPrintableWidth())));
+    lblHeightRange->setText(LangText(QStringLiteral("FormDLF_lblHeightRange")));
+    btnTestFont->setText(LangText(QStringLiteral("FormDLF_btnTestFont")));
+}
+
+void TfrmDLF::FormShow()
+{
+    InitLanguage();
+    ApplyLanguageFont(this);
+    if (!AcquirePort()) return;
+    FillStoredFileList(lvFonts, KeyGetVal(QString::fromLatin1(Key_fonts)), RamText(), FlashText());
+    cmbLakeBoart->setCurrentIndex(StorageItemFlash);
+    RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
+    ReleasePort();
+}
+
+void TfrmDLF::btnSelectFontClick()
+{
+    const QString path = Ui().OpenFileDialog(LangText(QStringLiteral("FormDLF_lblSelectFont")),
+                                             QStringLiteral("*.ttf,*.prtf|*.ttf;*.prtf"));
+    if (path.isEmpty()) return;
+    txtFontPath->setText(path);
+    targetName_ = QFileInfo(path).fileName();
+    const QString refusal = CheckFileName(targetName_);
+    if (!refusal.isEmpty()) ShowError(refusal);
+}
+
+void TfrmDLF::SetTransferring(bool running)
+{
+    transferring_ = running;
+    btnDownload->setText(LangText(running ? QStringLiteral("msgCC") : QStringLiteral("msgDL")));
+}
+
+void TfrmDLF::LockForTransfer(bool busy)
+{
+    // The port belongs to the transfer worker until it ends: nothing else may talk to the printer.
+    for (QWidget* control : std::initializer_list<QWidget*>{btnSelectFont, btnDeleteCurFont, btnDeleteAllFont, lvFonts})
+        control->setEnabled(!busy);
+    if (busy) btnTestFont->setEnabled(false);
+}
+
+void TfrmDLF::btnDownloadClick()
+{
+    if (transferring_) {
+        transfer_->cancel = -1;
+        SetTransferring(false);
+        return;
+    }
+    if (txtFontPath->text().isEmpty()) return;
+    SetTransferring(true);
+    // This open leaves the port-held flag clear, so the port stays open after the transfer.
+    if (!OpenPrinterPort()) return;
+    QString readError;
+    QByteArray data = ReadFileBytes(txtFontPath->text(), &readError);
+    if (data.isEmpty() && !readError.isEmpty()) {
+        ShowError(readError);
+        SetTransferring(false);
+        return;
+    }
+    if (data.size() > transfer_->freeSpace) {
+        ShowNoSpace();
+        return;
+    }
+    KeyDoArgs(QString::fromLatin1(Key_download), QString::fromLatin1(Key_fonts),
+              StoragePrefix(cmbLakeBoart->currentIndex() == StorageItemRam) + targetName_);
+    if (!AwaitDownloadStart()) {
+        ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
+        return;
+    }
+    transfer_->Reset(std::move(data));
+    transfer_->storageItem = cmbLakeBoart->currentIndex();
+    pbDownload->setRange(0, std::max(transfer_->blockCount, 1));
+    pbDownload->setValue(0);
+    lblDLI->setText(QStringLiteral("0"));
+    lblDLI2->setText(LangText(QStringLiteral("FormDLF_DLI2")).replace(QLatin1String("{1}"), QString::number(transfer_->blockCount)));
+    for (QWidget* progress : std::initializer_list<QWidget*>{pbDownload, lblProgressInfo, lblDLI, lblDLI2})
+        progress->setVisible(true);
+    run_.Start(
+        transfer_, this, [this](const TDLThread::Completion& completion) { TransferEnded(completion); },
+        [this](int kilobytes) {
+            pbDownload->setValue(kilobytes / DownloadKilobytesPerBlock);
+            lblDLI->setText(QString::number(kilobytes));
+        });
+    LockForTransfer(true);
+}
+
+void TfrmDLF::TransferEnded(const TDLThread::Completion& completion)
+{
+    run_.StopAndWait();
+    LockForTransfer(false);
+    switch (completion.outcome) {
+    case TransferOutcome::Completed:
+        FillStoredFileList(lvFonts, completion.listReply, RamText(), FlashText());
+        ShowSpaceInfo(lblSpaceInfo, completion.space);
+        SetTransferring(false);
+        ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
+        break;
+    case TransferOutcome::Cancelled:
+        SetTransferring(false);
+        break;
+    default:
+        SetTransferring(false);
+        ShowError(ThreadedTransferErrorText(completion.outcome));
+        break;
+    }
+}
+
+void TfrmDLF::lvFontsClick()
+{
+    btnTestFont->setEnabled(!run_.Running() && (CurProtocol == ProtocolTspl || CurProtocol == ProtocolZpl));
+}
+
+void TfrmDLF::btnDeleteCurFontClick()
+{
+    if (!AcquirePort()) return;
+    if (QTreeWidgetItem* row = lvFonts->currentItem()) {
+        const QString name = StoredFileName(row, RamText());
+        delete row;
+        DeleteStoredFile(QString::fromLatin1(Key_fonts), name);
+        RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
+    }
+    ReleasePort();
+}
+
+void TfrmDLF::btnDeleteAllFontClick()
+{
+    if (!AcquirePort()) return;
+    for (int i = 0; i < lvFonts->topLevelItemCount(); ++i)
+        DeleteStoredFile(QString::fromLatin1(Key_fonts), StoredFileName(lvFonts->topLevelItem(i), RamText()));
+    lvFonts->clear();
+    RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
+    ReleasePort();
+}
+
+QByteArray TfrmDLF::TestJob(int protocol, const QString& text, const QString& fontName, const QString& prefix,
+                            const QString& width, const QString& height)
+{
+    const QString quote = QStringLiteral("\"");
+    QStringList lines;
+    if (protocol == ProtocolTspl)
+        lines = {QStringLiteral("SIZE ") + width + QStringLiteral(" mm,") + height + QStringLiteral(" mm"), QStringLiteral("CLS"),
+                 QStringLiteral("TEXT 10,10,") + quote + fontName + quote + QStringLiteral(",0,48,48,") + quote + text + quote,
+                 QStringLiteral("PRINT 1,1")};
+    else if (protocol == ProtocolZpl)
+        lines = {QStringLiteral("^XA"), QStringLiteral("^A@N,50,50,") + prefix + fontName, QStringLiteral("^FO100,100"),
+                 QStringLiteral("^FD") + text + QStringLiteral("^FS"), QStringLiteral("^XZ")};
+    if (lines.isEmpty()) return {};
+    return TextToCodePage(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), AnsiCodePage());
+}
+
+void TfrmDLF::btnTestFontClick()
+{
+    QTreeWidgetItem* row = lvFonts->currentItem();
+    if (!row || !AcquirePort()) return;
+    const QByteArray job = TestJob(CurProtocol, txtTestText->text(), row->text(1), StoragePrefix(row->text(0) == RamText()),
+                                   txtWidth->text(), txtHeight->text());
+    if (TsplBinding().Write(job.constData(), static_cast<int32_t>(job.size())) != 0) {
+        ShowWriteError();
+        return;
+    }
+    ReleasePort();
+}
+
+void TfrmDLF::txtWidthExit() { txtWidth->setText(Clamped(txtWidth->text(), MaxPrintableWidth())); }
+void TfrmDLF::txtHeightExit() { txtHeight->setText(Clamped(txtHeight->text(), MaximumHeightMillimetres)); }

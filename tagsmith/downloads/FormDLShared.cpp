@@ -1,0 +1,89 @@
+#include "FormDLShared.h"
+
+#include <QAccessible>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "PrinterCMD.h"
+#include "UiServices.h"
+#include "mdlFunction.h"
+
+void FillStoredFileList(QTreeWidget* list, const QString& reply, const QString& ramText, const QString& flashText)
+{
+    if (reply.isEmpty()) return;
+    list->clear();
+    for (const StoredFileRow& row : ParseStoredFileList(reply))
+        new QTreeWidgetItem(list, {row.ram ? ramText : flashText, row.name});
+}
+
+QString StoredFileName(const QTreeWidgetItem* row, const QString& ramText)
+{
+    return StoragePrefix(row->text(0) == ramText) + row->text(1);
+}
+
+void ShowSpaceInfo(QLabel* label, const SpaceAnswer& answer)
+{
+    if (!answer.answered()) return;
+    label->setText(SpaceInfoText(LangText(QStringLiteral("FormDLF_SpaceInfo")), answer));
+    label->setVisible(true);
+}
+
+bool RunSpaceQuery(int storageItem, DownloadTransfer& transfer, QLabel* label)
+{
+    if (!AcquirePort()) return false;
+    const SpaceAnswer answer = QueryStorageSpace(storageItem);
+    if (answer.answered()) transfer.freeSpace = answer.freeBytes();
+    ShowSpaceInfo(label, answer);
+    return true;
+}
+
+QString ThreadedTransferErrorText(TransferOutcome outcome)
+{
+    return LangText(outcome == TransferOutcome::ChecksumError ? QStringLiteral("_Err_CheckSum")
+                                                               : QStringLiteral("FormGDL_ErrIO"));
+}
+
+void ShowNoSpace()
+{
+    Ui().ShowMessage(LangText(QStringLiteral("mNoSP")), LangText(QStringLiteral("_MSG_Title_Warn")),
+                     MessageIcon::Warning, MessageButtons::Ok);
+}
+
+void DisableDefaultButtons(QDialog* dialog)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+}
+
+void NameControl(QLabel* label, QWidget* control, const QString& text)
+{
+    label->setText(text);
+    label->setBuddy(control);
+    control->setAccessibleName(text);
+}
+
+ThreadedTransferRun::~ThreadedTransferRun() { StopAndWait(); }
+
+void ThreadedTransferRun::Start(std::shared_ptr<DownloadTransfer> transfer, QObject* context, TDLThread::Done done,
+                                TDLInfoThread::Progress progress)
+{
+    StopAndWait();
+    transfer_ = transfer;
+    worker_ = std::make_unique<TDLThread>(transfer, context, std::move(done));
+    info_ = std::make_unique<TDLInfoThread>(transfer, context, std::move(progress));
+    info_->start();
+    worker_->start();
+}
+
+bool ThreadedTransferRun::Running() const { return worker_ && worker_->isRunning(); }
+
+void ThreadedTransferRun::StopAndWait()
+{
+    if (transfer_ && Running()) transfer_->cancel = -1;
+    if (worker_) worker_->wait();
+    if (info_) info_->wait();
+}

@@ -1,0 +1,51 @@
+// Pieces the download dialogs share: the stored-file list, the free-space label, the progress
+// controls and the messages of a threaded transfer.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "DownloadEngine.h"
+
+class QDialog;
+class QLabel;
+class QProgressBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+// Replaces the rows of list with those of a stored-file list answer; an empty answer leaves the
+// list as it is. The first column is the storage selector's text of RAM or flash.
+void FillStoredFileList(QTreeWidget* list, const QString& reply, const QString& ramText, const QString& flashText);
+// The prefixed name of a row: "R_" when its storage column reads as the RAM item, else "E_".
+QString StoredFileName(const QTreeWidgetItem* row, const QString& ramText);
+// Fills the free-space label from the answers and shows it; unanswered leaves it as it was.
+void ShowSpaceInfo(QLabel* label, const SpaceAnswer& answer);
+// Space query of the dialogs: opens the port (held) unless it is held already, asks, keeps
+// the free space in the transfer and fills the label. False when the port would not open.
+bool RunSpaceQuery(int storageItem, DownloadTransfer& transfer, QLabel* label);
+// The message of a failed threaded transfer: "FormGDL_ErrIO" or "_Err_CheckSum".
+QString ThreadedTransferErrorText(TransferOutcome outcome);
+// "mNoSP" with the warning caption.
+void ShowNoSpace();
+// No button of the dialog takes Enter: only a click writes to the printer.
+void DisableDefaultButtons(QDialog* dialog);
+// A label naming a control for the eye and for the accessibility tree.
+void NameControl(QLabel* label, QWidget* control, const QString& text);
+
+// The two workers of a threaded transfer, owned by the dialog that starts them.
+class ThreadedTransferRun {
+public:
+    ~ThreadedTransferRun();  // stops and waits
+    // Starts both workers on transfer; done and progress run on context's thread.
+    void Start(std::shared_ptr<DownloadTransfer> transfer, QObject* context, TDLThread::Done done,
+               TDLInfoThread::Progress progress);
+    bool Running() const;
+    // Asks both workers to stop before the next block and waits until they have.
+    void StopAndWait();
+
+private:
+    std::shared_ptr<DownloadTransfer> transfer_;
+    std::unique_ptr<TDLThread> worker_;
+    std::unique_ptr<TDLInfoThread> info_;
+};

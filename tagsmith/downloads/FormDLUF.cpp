@@ -1,0 +1,245 @@
+#include "FormDLUF.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "DialogFactory.h"
+#include "FormDLShared.h"
+#include "LanguageFont.h"
+#include "PrinterCMD.h"
+#include "UiServices.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+#include "mdlPrinterLib_TSPL.h"
+
+TAGSMITH_REGISTER_DIALOG(TfrmDLUF)
+
+namespace {
+constexpr int TimerIntervalMs = 10;
+constexpr const char* Encodings[] = {"GBK", "BIG5", "JIS", "EUC", "ASCII"};
+}  // namespace
+
+TfrmDLUF::TfrmDLUF(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmDLUF"));
+    lblSelectFile = new QLabel(this);
+    txtFilePath = new QLineEdit(this);
+    txtFilePath->setReadOnly(true);
+    txtFilePath->setMinimumWidth(320);
+    btnSelectFile = new QPushButton(this);
+    lblLanguage = new QLabel(this);
+    cmbLanguage = new QComboBox(this);
+    for (const char* encoding : Encodings) cmbLanguage->addItem(QString::fromLatin1(encoding));
+    btnDownload = new QPushButton(this);
+    pbDownload = new QProgressBar(this);
+    pbDownload->setTextVisible(false);
+    lblProgressInfo = new QLabel(this);
+    btnClose = new QPushButton(this);
+    timSend.setInterval(TimerIntervalMs);
+    timSend.setSingleShot(true);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(lblSelectFile, 0, 0);
+    grid->addWidget(txtFilePath, 0, 1);
+    grid->addWidget(btnSelectFile, 0, 2);
+    grid->addWidget(lblLanguage, 1, 0);
+    grid->addWidget(cmbLanguage, 1, 1, Qt::AlignLeft);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(pbDownload);
+    layout->addWidget(lblProgressInfo);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnDownload);
+    buttons->addWidget(btnClose);
+    layout->addLayout(buttons);
+
+    connect(btnSelectFile, &QPushButton::clicked, this, &TfrmDLUF::btnSelectFileClick);
+    connect(btnDownload, &QPushButton::clicked, this, &TfrmDLUF::btnDownloadClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmDLUF::btnCloseClick);
+    connect(&timSend, &QTimer::timeout, this, &TfrmDLUF::timSendTimer);
+    DisableDefaultButtons(this);
+}
+
+TfrmDLUF::~TfrmDLUF()
+{
+    timSend.stop();
+    WaitForBlock();
+}
+
+void TfrmDLUF::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) FormShow();
+    QDialog::showEvent(event);
+}
+
+void TfrmDLUF::closeEvent(QCloseEvent* event)
+{
+    timSend.stop();
+    WaitForBlock();  // the block in flight ends before the port closes under it
+    sending_ = false;
+    btnDownload->setText(DownloadText());
+    TsplBinding().Close();
+    QDialog::closeEvent(event);
+}
+
+QString TfrmDLUF::DownloadText() const
+{
+    return LangText(sending_ ? QStringLiteral("FormDownloadFont_btnDownload1") : QStringLiteral("FormDownloadFont_btnDownload"));
+}
+
+void TfrmDLUF::InitLanguage()
+{
+    setWindowTitle(LangText(QStringLiteral("FormDownloadFont_Caption")));
+    NameControl(lblSelectFile, txtFilePath, LangText(QStringLiteral("FormDownloadFont_lblSelectFile")));
+    btnSelectFile->setText(LangText(QStringLiteral("FormDownloadFont_btnSelectFile")));
+    btnSelectFile->setAccessibleName(lblSelectFile->text());
+    NameControl(lblLanguage, cmbLanguage, LangText(QStringLiteral("FormParaSet_TMR_lblLanguage")));
+    btnDownload->setText(DownloadText());
+    btnClose->setText(LangText(QStringLiteral("_Close")));
+    pbDownload->setAccessibleName(LangText(QStringLiteral("FormDownloadFont_btnDownload")));
+}
+
+void TfrmDLUF::FormShow()
+{
+    setWindowIcon(QIcon(IconsFolder() + QStringLiteral("icon.ico")));
+    InitLanguage();
+    ApplyLanguageFont(this);
+    cmbLanguage->setCurrentIndex(0);
+}
+
+void TfrmDLUF::btnSelectFileClick()
+{
+    const QString path = Ui().OpenFileDialog(LangText(QStringLiteral("FormDownloadFont_lblSelectFile")), QString());
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).size() >= FontLibraryLimit) {
+        ShowError(LangText(QStringLiteral("_Err_FileToBig")));
+        return;
+    }
+    txtFilePath->setText(path);
+}
+
+void TfrmDLUF::btnDownloadClick()
+{
+    if (sending_) {
+        Cancel();
+        return;
+    }
+    const QString path = txtFilePath->text();
+    if (path.isEmpty()) return;
+    if (!QFileInfo(path).isFile()) {
+        ShowError(LangText(QStringLiteral("_Err_FileNotExist")));
+        return;
+    }
+    // A new start never overlaps a block still in flight from a cancelled one.
+    WaitForBlock();
+    const int32_t created = TsplBinding().Create(CurSdkModel);
+    if (created != 0) ShowCreateError(created);
+    const int32_t opened = TsplBinding().Open(CurPortString);
+    if (opened != 0 && opened != kPortAlreadyOpen) {
+        ShowError(LangText(QStringLiteral("_Err_OpenPort")));
+        return;
+    }
+    QString readError;
+    data_ = ReadFileBytes(path, &readError);
+    if (data_.isEmpty() && !readError.isEmpty()) {
+        ShowError(readError);
+        return;
+    }
+    KeyDoQuoted(QString::fromLatin1(Key_userfont_download), cmbLanguage->currentText().toLower());
+    if (!AwaitDownloadStart()) {
+        ShowError(LangText(QStringLiteral("FormDownloadFont_ErrIO")));
+        return;
+    }
+    blocksSent_ = 0;
+    blockCount_ = DownloadBlockCount(data_.size());
+    cancelled_ = false;
+    sending_ = true;
+    btnDownload->setText(DownloadText());
+    pbDownload->setRange(0, std::max(blockCount_, 1));
+    pbDownload->setValue(0);
+    timSend.start();
+}
+
+void TfrmDLUF::timSendTimer()
+{
+    timSend.stop();
+    if (blocksSent_ >= blockCount_) {
+        // An empty library has no block to send.
+        BlockAnswered(BlockResult::Accepted);
+        return;
+    }
+    const QByteArray data = data_;
+    const uint32_t sequence = static_cast<uint32_t>(blocksSent_);
+    step_.reset(QThread::create([this, data, sequence] {
+        const BlockResult result =
+            SendDownloadBlock(data, sequence, DownloadDriver::Timer, [this] { PostToWindow(this, [this] { BlockWritten(); }); });
+        PostToWindow(this, [this, result] { BlockAnswered(result); });
+    }));
+    step_->start();
+}
+
+void TfrmDLUF::BlockWritten()
+{
+    ++blocksSent_;
+    pbDownload->setValue(blocksSent_);
+    const qint64 kilobytes = (data_.size() + 1023) / 1024;
+    lblProgressInfo->setText(LangText(QStringLiteral("FormDownloadFont_lblProgressInfo"))
+                                 .replace(QLatin1String("{1}"), QString::number(kilobytes))
+                                 .replace(QLatin1String("{2}"), QString::number(blocksSent_ * DownloadKilobytesPerBlock)));
+}
+
+void TfrmDLUF::BlockAnswered(BlockResult result)
+{
+    WaitForBlock();
+    if (cancelled_ || !sending_) {
+        // Cancelled while the block was in flight: the port is closed now that it is free.
+        cancelled_ = false;
+        TsplBinding().Close();
+        return;
+    }
+    if (result == BlockResult::ChecksumError) {
+        ShowError(LangText(QStringLiteral("_Err_CheckSum")));
+        return;
+    }
+    if (result != BlockResult::Accepted) {
+        ShowError(LangText(QStringLiteral("FormDownloadFont_ErrIO")));
+        return;
+    }
+    if (blocksSent_ < blockCount_) {
+        timSend.start();
+        return;
+    }
+    TsplBinding().Close();
+    sending_ = false;
+    btnDownload->setText(DownloadText());
+    ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
+}
+
+void TfrmDLUF::Cancel()
+{
+    timSend.stop();
+    sending_ = false;
+    btnDownload->setText(DownloadText());
+    if (step_ && step_->isRunning())
+        cancelled_ = true;
+    else
+        TsplBinding().Close();
+}
+
+void TfrmDLUF::btnCloseClick() { close(); }
+
+void TfrmDLUF::WaitForBlock()
+{
+    if (step_) step_->wait();
+}

@@ -1,0 +1,383 @@
+// The three download dialogs against the virtual printer, off screen: what they send, what they
+// store in the printer, the messages they end in, and that workers never outlive them.
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QValidator>
+
+#include "DialogFactory.h"
+#include "FormDLF.h"
+#include "FormDLFile.h"
+#include "FormDLUF.h"
+#include "ImageConversion.h"
+#include "download_fixture.h"
+
+using namespace downloads;
+using virtualprinter::DownloadFault;
+
+namespace {
+
+class DialogTest : public PrinterTest {
+protected:
+    void TearDown() override
+    {
+        dialog.reset();
+        PrinterTest::TearDown();
+    }
+
+    template <typename Dialog>
+    Dialog* Show()
+    {
+        dialog.reset(DialogFactory::Instance().Create(QString::fromLatin1(Dialog::staticMetaObject.className()), nullptr));
+        auto* shown = qobject_cast<Dialog*>(dialog.get());
+        if (shown) shown->show();
+        return shown;
+    }
+
+    QString WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder.path() + QLatin1Char('/') + name;
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+    // A picture of black bars on white, width × height dots.
+    QString WritePicture(const QString& name, int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        for (int x = 0; x < width; x += 5) painter.fillRect(x, 0, 2, height, Qt::black);
+        painter.end();
+        const QString path = folder.path() + QLatin1Char('/') + name;
+        image.save(path);
+        return path;
+    }
+
+    bool SuccessShown() const
+    {
+        for (const auto& message : ui.messages)
+            if (message.text == LangText(QStringLiteral("_DownloadSuccess"))) return true;
+        return false;
+    }
+
+    // Saves a picture of the dialog when TAGSMITH_SCREENSHOT_DIR names a folder.
+    void Screenshot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("TAGSMITH_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) dialog->grab().save(dir + QLatin1Char('/') + name);
+    }
+
+    std::unique_ptr<QDialog> dialog;
+};
+
+}  // namespace
+
+TEST(DownloadDialogs, AreRegisteredUnderTheirClassNames)
+{
+    for (const char* name : {"TfrmDLF", "TfrmDLUF", "TfrmDLFile"})
+        EXPECT_TRUE(DialogFactory::Instance().IsRegistered(QString::fromLatin1(name))) << name;
+}
+
+TEST_F(DialogTest, FileDownloadConvertsSendsWithProgressAndListsTheImage)
+{
+    StartPrinter();
+    const QString picture = WritePicture(QStringLiteral("logo.png"), 400, 180);
+    auto* form = Show<TfrmDLFile>();
+    ASSERT_TRUE(form);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_TRUE(form->lblSpaceInfo->isVisible());
+    EXPECT_EQ(form->cmbLakeBoart->currentIndex(), 1);
+
+    ui.fileDialogAnswers = {picture};
+    form->btnSelectFile->click();
+    EXPECT_EQ(form->txtFilePath->text(), picture);
+    form->btnDownload->click();
+    // Mid-transfer: the window thread is free, the bar and the kilobyte counter move.
+    EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("msgCC")));
+    EXPECT_TRUE(form->pbDownload->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return form->pbDownload->value() >= 3; }));
+    EXPECT_NE(form->lblDLI->text(), "0");
+    Screenshot(QStringLiteral("TfrmDLFile-mid-transfer.png"));
+    ASSERT_TRUE(WaitFor([&] { return SuccessShown(); }));
+
+    QImage expectedBitmap(picture);
+    const QByteArray expected = BuildPrinterImage(OneBitPicture(expectedBitmap, expectedBitmap.size()));
+    ASSERT_EQ(expected.size(), 4 + 50 * 8 * 23);
+    EXPECT_EQ(printer->storedFile("bitmaps", "E_logo.GRF"), ToVector(expected));
+    EXPECT_EQ(form->pbDownload->value(), form->pbDownload->maximum());
+    EXPECT_EQ(form->lblDLI->text(), QString::number(DownloadBlockCount(expected.size())));
+    ASSERT_EQ(form->lvImages->topLevelItemCount(), 1);
+    EXPECT_EQ(form->lvImages->topLevelItem(0)->text(0), LangText(QStringLiteral("FormDLFile_cmbLakeBoart2")));
+    EXPECT_EQ(form->lvImages->topLevelItem(0)->text(1), "logo.GRF");
+    EXPECT_TRUE(form->lblSpaceInfo->text().contains(FormatThousands(QString::number(4096000 - expected.size()))))
+        << form->lblSpaceInfo->text().toStdString();
+    EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("msgDL")));
+    EXPECT_FALSE(PortHeld());
+}
+
+struct WidthCase {
+    int dpi;
+    int width;
+    bool refused;
+};
+
+TEST_F(DialogTest, FileDownloadRefusesPicturesWiderThanTheDpiLimitBeforeSendingAnything)
+{
+    for (const WidthCase& c : {WidthCase{203, 864, false}, WidthCase{203, 865, true}, WidthCase{300, 1248, false},
+                               WidthCase{300, 1249, true}}) {
+        virtualprinter::Profile profile;
+        profile.dpi = c.dpi;
+        StartPrinter(profile);
+        ui.messages.clear();
+        auto* form = Show<TfrmDLFile>();
+        ui.fileDialogAnswers = {WritePicture(QStringLiteral("wide.bmp"), c.width, 8)};
+        form->btnSelectFile->click();
+        form->btnDownload->click();
+        const std::string label = std::to_string(c.dpi) + " dpi, " + std::to_string(c.width) + " dots";
+        if (c.refused) {
+            ASSERT_EQ(MessageTexts(), std::vector<QString>{LangText(QStringLiteral("_E_ITW"))}) << label;
+            EXPECT_EQ(Count("download"), 0) << label;
+            EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("msgDL"))) << label;
+        } else {
+            EXPECT_TRUE(ui.messages.empty()) << label;
+            EXPECT_EQ(Count("download"), 1) << label;
+        }
+        dialog->close();  // cancels a running transfer and waits for its workers
+        EXPECT_FALSE(PortHeld()) << label;
+        dialog.reset();
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    const char* fileName;
+    std::function<void(DialogTest*, virtualprinter::Profile&)> setUp;
+    const char* messageKey;
+};
+
+TEST_F(DialogTest, FileDownloadFailuresEndInTheirMessageWithTheBlocksUnsentAndThePortReleased)
+{
+    const std::vector<FailureCase> cases = {
+        {"corrupt picture", "broken.png", [](DialogTest*, virtualprinter::Profile&) {}, "_E_IC"},
+        {"storage full", "logo.png", [](DialogTest*, virtualprinter::Profile& p) { p.flashCapacity = 1000; }, "mNoSP"},
+        {"no OK to the start", "logo.png", [](DialogTest*, virtualprinter::Profile& p) { p.faults.download = DownloadFault::NoOk; },
+         "FormGDL_ErrIO"},
+    };
+    for (const FailureCase& c : cases) {
+        virtualprinter::Profile profile;
+        c.setUp(this, profile);
+        StartPrinter(profile);
+        ui.messages.clear();
+        const QString path = QString::fromLatin1(c.fileName) == QLatin1String("broken.png")
+                                 ? WriteFile(QStringLiteral("broken.png"), "\x89PNG\r\n\x1a\nbroken")
+                                 : WritePicture(QStringLiteral("logo.png"), 100, 100);
+        auto* form = Show<TfrmDLFile>();
+        ui.fileDialogAnswers = {path};
+        form->btnSelectFile->click();
+        form->btnDownload->click();
+        EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText(QString::fromLatin1(c.messageKey))}) << c.name;
+        EXPECT_EQ(Count("download-block"), 0) << c.name;
+        EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("msgDL"))) << c.name;
+        EXPECT_FALSE(PortHeld()) << c.name;
+        dialog.reset();
+    }
+}
+
+TEST_F(DialogTest, StoredImagesAreListedPrintedAndDeleted)
+{
+    StartPrinter();
+    printer->putStoredFile("bitmaps", "E_A.GRF", {1, 2, 3});
+    printer->putStoredFile("bitmaps", "R_B.GRF", {4, 5});
+    printer->putStoredFile("bitmaps", "E_C.GRF", {6});
+    auto* form = Show<TfrmDLFile>();
+    ReleasePort();
+    form->btnGetAllImage->click();
+    ASSERT_EQ(form->lvImages->topLevelItemCount(), 3);
+    EXPECT_EQ(form->lvImages->topLevelItem(2)->text(0), LangText(QStringLiteral("FormDLFile_cmbLakeBoart1")));
+
+    form->btnPrintImage->click();  // nothing selected
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText(QStringLiteral("msgsi"))});
+    EXPECT_EQ(Count("print-stored") + Count("print-missing"), 0);
+
+    form->lvImages->setCurrentItem(form->lvImages->topLevelItem(2));  // R:B.GRF
+    form->btnPrintImage->click();
+    EXPECT_EQ(Count("print-stored"), 1);
+    form->btnDelCurImage->click();
+    EXPECT_FALSE(printer->storedFile("bitmaps", "R_B.GRF"));
+    EXPECT_EQ(form->lvImages->topLevelItemCount(), 2);
+
+    form->btnDelAllImage->click();
+    EXPECT_EQ(form->lvImages->topLevelItemCount(), 0);
+    EXPECT_EQ(printer->key("bitmaps"), "");
+    EXPECT_EQ(Count("delete-stored"), 3);
+    EXPECT_FALSE(PortHeld());
+}
+
+TEST_F(DialogTest, FontDownloadStoresTheFontAndReportsEachInjectedFault)
+{
+    struct Case {
+        DownloadFault fault;
+        const char* messageKey;  // empty: completes
+    };
+    StartPrinter();
+    auto* form = Show<TfrmDLF>();
+    ASSERT_TRUE(form);
+    const QByteArray font = PatternBytes(2 * 1024 + 100);
+    ui.fileDialogAnswers = {WriteFile(QStringLiteral("ARIAL.TTF"), font)};
+    form->btnSelectFont->click();
+    for (const Case& c : {Case{DownloadFault::WrongEcho, "FormGDL_ErrIO"}, Case{DownloadFault::AckChecksum, "_Err_CheckSum"},
+                          Case{DownloadFault::Drop, "FormGDL_ErrIO"}, Case{DownloadFault::None, ""}}) {
+        InjectDownloadFault(c.fault, 1);
+        ui.messages.clear();
+        form->btnDownload->click();
+        const QString expected = *c.messageKey ? LangText(QString::fromLatin1(c.messageKey)) : LangText(QStringLiteral("_DownloadSuccess"));
+        ASSERT_TRUE(WaitFor([&] { return !ui.messages.empty(); })) << c.messageKey;
+        EXPECT_EQ(MessageTexts(), std::vector<QString>{expected});
+        EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("msgDL")));
+    }
+    EXPECT_EQ(printer->storedFile("fonts", "E_ARIAL.TTF"), ToVector(font));
+    ASSERT_EQ(form->lvFonts->topLevelItemCount(), 1);
+    EXPECT_EQ(form->lvFonts->topLevelItem(0)->text(1), "ARIAL.TTF");
+}
+
+TEST_F(DialogTest, FontDownloadRefusesAFileLargerThanTheFreeSpace)
+{
+    virtualprinter::Profile profile;
+    profile.flashCapacity = 2000;
+    StartPrinter(profile);
+    auto* form = Show<TfrmDLF>();
+    ui.fileDialogAnswers = {WriteFile(QStringLiteral("BIG.TTF"), PatternBytes(2001))};
+    form->btnSelectFont->click();
+    form->btnDownload->click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, LangText(QStringLiteral("mNoSP")));
+    EXPECT_EQ(ui.messages[0].caption, LangText(QStringLiteral("_MSG_Title_Warn")));
+    EXPECT_EQ(Count("download"), 0);
+}
+
+TEST_F(DialogTest, ClosingTheFontDialogMidTransferCancelsAndWaitsForTheWorkers)
+{
+    StartPrinter();
+    auto* form = Show<TfrmDLF>();
+    ui.fileDialogAnswers = {WriteFile(QStringLiteral("LONG.TTF"), PatternBytes(60 * 1024))};
+    form->btnSelectFont->click();
+    form->btnDownload->click();
+    ASSERT_TRUE(WaitFor([&] { return form->Transfer()->blocksSent >= 2; }));
+    form->close();
+    const int sent = form->Transfer()->blocksSent;
+    EXPECT_LT(sent, 60);
+    EXPECT_EQ(form->Transfer()->cancel, -1);
+    dialog.reset();  // the workers are gone: nothing runs on after the dialog
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Count("download-block"), sent);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(DialogTest, FontSampleJobsAndTheSizeEdits)
+{
+    EXPECT_EQ(TfrmDLF::TestJob(ProtocolTspl, QStringLiteral("Abc"), QStringLiteral("ARIAL.TTF"), QStringLiteral("E_"),
+                               QStringLiteral("30"), QStringLiteral("30")),
+              QByteArray("SIZE 30 mm,30 mm\r\nCLS\r\nTEXT 10,10,\"ARIAL.TTF\",0,48,48,\"Abc\"\r\nPRINT 1,1\r\n"));
+    EXPECT_EQ(TfrmDLF::TestJob(ProtocolZpl, QStringLiteral("Abc"), QStringLiteral("ARIAL.TTF"), QStringLiteral("R_"),
+                               QStringLiteral("30"), QStringLiteral("30")),
+              QByteArray("^XA\r\n^A@N,50,50,R_ARIAL.TTF\r\n^FO100,100\r\n^FDAbc^FS\r\n^XZ\r\n"));
+
+    QFile table(folder.path() + QStringLiteral("/files/PrinterTypeList_Label.ini"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("[ParameterSet]\r\nPaperWidth56=T56,\r\nPaperWidth80=T56,T80,\r\n");
+    table.close();
+    CurPrinterType = QStringLiteral("T56");
+    StartPrinter();
+    printer->putStoredFile("fonts", "E_ARIAL.TTF", {1});
+    auto* form = Show<TfrmDLF>();
+    EXPECT_EQ(TfrmDLF::MaxPrintableWidth(), 56);
+    EXPECT_TRUE(form->lblWidthRange->text().contains(QStringLiteral("10-56")));
+    form->txtWidth->setText(QStringLiteral("200"));
+    emit form->txtWidth->editingFinished();
+    EXPECT_EQ(form->txtWidth->text(), "56");
+    form->txtHeight->setText(QStringLiteral("5"));
+    emit form->txtHeight->editingFinished();
+    EXPECT_EQ(form->txtHeight->text(), "10");
+    int position = 0;
+    QString typed = QStringLiteral("1a");
+    EXPECT_EQ(form->txtWidth->validator()->validate(typed, position), QValidator::Invalid);
+
+    // A click on the list enables the sample for a TSPL printer; the job goes out as print data.
+    ASSERT_EQ(form->lvFonts->topLevelItemCount(), 1);
+    EXPECT_FALSE(form->btnTestFont->isEnabled());
+    form->lvFonts->setCurrentItem(form->lvFonts->topLevelItem(0));
+    form->lvFontsClick();
+    ASSERT_TRUE(form->btnTestFont->isEnabled());
+    form->txtTestText->setText(QStringLiteral("Abc"));
+    form->btnTestFont->click();
+    EXPECT_TRUE(WaitFor([&] { return Count("print-tspl") == 1; }, 3000));
+    EXPECT_FALSE(PortHeld());
+}
+
+TEST_F(DialogTest, FontLibraryDownloadRunsOnTimerTicksWithTheWindowResponsive)
+{
+    StartPrinter();
+    auto* form = Show<TfrmDLUF>();
+    ASSERT_TRUE(form);
+    // The size limit: one byte below it is taken, the limit itself is refused.
+    const QString tooBig = WriteFile(QStringLiteral("big.lib"), {});
+    QFile(tooBig).resize(FontLibraryLimit);
+    ui.fileDialogAnswers = {tooBig};
+    form->btnSelectFile->click();
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText(QStringLiteral("_Err_FileToBig"))});
+    EXPECT_TRUE(form->txtFilePath->text().isEmpty());
+    QFile(tooBig).resize(FontLibraryLimit - 1);
+    ui.fileDialogAnswers = {tooBig};
+    form->btnSelectFile->click();
+    EXPECT_EQ(form->txtFilePath->text(), tooBig);
+
+    const QByteArray library = PatternBytes(2 * 1024 + 7);
+    ui.messages.clear();
+    ui.fileDialogAnswers = {WriteFile(QStringLiteral("big5.lib"), library)};
+    form->btnSelectFile->click();
+    form->cmbLanguage->setCurrentIndex(form->cmbLanguage->findText(QStringLiteral("BIG5")));
+    int ticks = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start(10);
+    form->btnDownload->click();
+    EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("FormDownloadFont_btnDownload1")));
+    ASSERT_TRUE(WaitFor([&] { return SuccessShown(); }));
+    // The second before the first acknowledgement passed with the window's own timers running.
+    EXPECT_GT(ticks, 20);
+    EXPECT_EQ(printer->storedFile("userfont", "big5"), ToVector(library));
+    EXPECT_EQ(form->pbDownload->value(), 3);
+    EXPECT_EQ(form->lblProgressInfo->text(),
+              LangText(QStringLiteral("FormDownloadFont_lblProgressInfo")).replace("{1}", "3").replace("{2}", "3"));
+    EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("FormDownloadFont_btnDownload")));
+}
+
+TEST_F(DialogTest, FontLibraryDownloadStopsAtARefusedBlockAndCancelClosesThePort)
+{
+    StartPrinter();
+    auto* form = Show<TfrmDLUF>();
+    ui.fileDialogAnswers = {WriteFile(QStringLiteral("gbk.lib"), PatternBytes(4 * 1024))};
+    form->btnSelectFile->click();
+    InjectDownloadFault(DownloadFault::Status, 1);
+    form->btnDownload->click();
+    ASSERT_TRUE(WaitFor([&] { return !ui.messages.empty(); }));
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText(QStringLiteral("FormDownloadFont_ErrIO"))});
+    EXPECT_EQ(Count("download-block"), 1);
+    // After the failure the button cancels; a new start then sends the whole library.
+    form->btnDownload->click();
+    EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("FormDownloadFont_btnDownload")));
+    ui.messages.clear();
+    form->btnDownload->click();
+    ASSERT_TRUE(WaitFor([&] { return SuccessShown(); }));
+    EXPECT_EQ(printer->storedFile("userfont", "gbk"), ToVector(PatternBytes(4 * 1024)));
+}
