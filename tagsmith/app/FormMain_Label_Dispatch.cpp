@@ -89,10 +89,9 @@ void T_frmMain_Label::SendAndClose(const QByteArray& bytes)
 
 void T_frmMain_Label::ReportMissingDialog(const QString& className, QPushButton* function)
 {
-    QString name = function ? function->text() : QString();
-    if (name.isEmpty()) name = className;
-    ShowInformation(name + QStringLiteral(": this function is not available in this build (") + className +
-                    QStringLiteral(")."));
+    const QString name = function && !function->text().isEmpty() ? function->text() + QStringLiteral(" (") + className + u')'
+                                                                  : className;
+    ShowInformation(LangTextWith(QStringLiteral("FormMain_Label_MSGFunctionMissing"), name));
 }
 
 void T_frmMain_Label::RunDialog(const QString& className, QPushButton* function, const char* propertyName,

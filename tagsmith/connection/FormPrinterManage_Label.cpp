@@ -453,8 +453,8 @@ PortEnumeration T_frmPrinterManage_Label::SystemPortEnumeration()
     const int32_t count = zemo_io_list_serial_ports(buffer.data(), static_cast<int32_t>(buffer.size()));
     if (count < 0) {
         result.ok = false;
-        result.errorText = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                                      : QStringLiteral("serial port enumeration failed: %1").arg(count);
+        result.errorText = LangTextWith(QStringLiteral("FormPrinterManage_MSGPortListFailed"),
+                                        errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString::number(count));
         return result;
     }
     if (count > 0) {
@@ -475,7 +475,7 @@ QStringList T_frmPrinterManage_Label::ListPorts(const QString& kind)
         return {};
     }
     if (ports.serialPorts.isEmpty() && ports.parallelPorts.isEmpty()) {
-        Ui().ShowMessage(QStringLiteral("no ports present !"),
+        Ui().ShowMessage(LangText(QStringLiteral("FormPrinterManage_MSGNoPorts")),
                          SharedText(QStringLiteral("_MSG_Title_Message")),
                          MessageIcon::Information, MessageButtons::Ok);
         return {};

@@ -33,6 +33,13 @@ void SetError(QString* errorText, const QString& text)
     if (errorText != nullptr) *errorText = text;
 }
 
+// The language text of key naming the list, with the system's reason after it when there is one.
+QString ListErrorText(const char* key, const QString& path, const QString& reason)
+{
+    const QString text = LangTextWith(QString::fromLatin1(key), QDir::toNativeSeparators(path));
+    return reason.isEmpty() ? text : text + u'\n' + reason;
+}
+
 // Makes the rename itself durable: without this a power cut right after the rename could bring
 // back the old directory entry (harmless) or, on some file systems, an empty one.
 void SyncFolderOf(const QString& path)
@@ -53,7 +60,7 @@ bool ReplaceFileContent(const QString& path, const QByteArray& content, QString*
     // Writing straight into the target would bring back the very fault this avoids.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
-        SetError(errorText, file.errorString());
+        SetError(errorText, ListErrorText("FormPrinterManage_MSGWriteFailed", path, file.errorString()));
         return false;
     }
     const PrinterListContentWriter& writer = ContentWriter();
@@ -61,13 +68,12 @@ bool ReplaceFileContent(const QString& path, const QByteArray& content, QString*
     if (!written) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        SetError(errorText, reason.isEmpty() || reason == QStringLiteral("Unknown error")
-                                ? QStringLiteral("writing %1 failed").arg(path)
-                                : reason);
+        const bool noReason = reason == QStringLiteral("Unknown error");
+        SetError(errorText, ListErrorText("FormPrinterManage_MSGWriteFailed", path, noReason ? QString() : reason));
         return false;
     }
     if (!file.commit()) {
-        SetError(errorText, file.errorString());
+        SetError(errorText, ListErrorText("FormPrinterManage_MSGWriteFailed", path, file.errorString()));
         return false;
     }
     SyncFolderOf(path);
@@ -83,7 +89,7 @@ bool ReadExistingBytes(const QString& path, QByteArray& bytes, QString* errorTex
     QString reason;
     bytes = ReadFileBytes(path, &reason);
     if (!reason.isEmpty()) {
-        SetError(errorText, reason);
+        SetError(errorText, ListErrorText("FormPrinterManage_MSGReadFailed", path, reason));
         return false;
     }
     return true;
@@ -201,7 +207,7 @@ bool ReplacePrinterListLine(int rowIndex, const QString& line, QString* errorTex
     TextFileEncoding encoding = TextFileEncoding::Ansi;
     QStringList lines = NonBlankLines(DecodeTextFile(existing, AnsiCodePage(), &encoding));
     if (rowIndex < 0 || rowIndex >= lines.size()) {
-        SetError(errorText, QStringLiteral("row %1 is not in %2").arg(rowIndex).arg(path));
+        SetError(errorText, LangTextWith(QStringLiteral("FormPrinterManage_MSGRowMissing"), QString::number(rowIndex + 1)));
         return false;
     }
     lines[rowIndex] = line;

@@ -69,7 +69,7 @@ bool ParseInteger(const QString& text, int& value)
 
 QString ConversionErrorText(const QString& text)
 {
-    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+    return LangTextWith(QStringLiteral("_Err_NotAnInteger"), text);
 }
 
 RangeOutcome CorrectRange(QString& text, int minimum, int maximum)

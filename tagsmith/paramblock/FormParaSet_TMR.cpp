@@ -68,7 +68,7 @@ bool ParseVolts(const QString& text, double& volts)
 
 QString VoltsConversionError(const QString& text)
 {
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+    return LangTextWith(QStringLiteral("_Err_NotANumber"), text);
 }
 
 }  // namespace

@@ -41,8 +41,9 @@ const std::vector<BlockFieldRow>& V58Rows()
     return rows;
 }
 
-// The Bluetooth group keeps its own caption.
+// The Bluetooth group's caption is the same shared text as in the other Bluetooth dialogs.
 const std::vector<CaptionKeyRow> V58Captions = {
+    {"gpbBT", "_BTSet"},
     {"lblBTNameLen", "FormParaSet_V24_lblBTNameLen"},
     {"lblBTName", "_BTName"},
     {"lblBTPWD", "_BTPWD"},
@@ -68,7 +69,6 @@ T_frmParaSet_V58::T_frmParaSet_V58(QWidget* parent) : T_frmParaSet_Frame(parent)
     setObjectName(QStringLiteral("T_frmParaSet_V58"));
 
     QGroupBox* bluetooth = NewGroup("gpbBT");
-    bluetooth->setTitle(QStringLiteral("Bluetooth"));
     AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTName", NewEdit("txtBTName"), "lblBTNameLen");
     AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewEdit("txtBTPWD"), "lblBTPWDLen");
     AddRow(GroupGrid(bluetooth), nullptr, NewCheck("chkSimplePairing"));

@@ -5,11 +5,46 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <utility>
+
+#include "mdlFunction.h"
+
+namespace {
+
+// The texts of the standard buttons, by language key.
+constexpr std::pair<QMessageBox::StandardButton, const char*> ButtonTextKeys[] = {
+    {QMessageBox::Ok, "_Button_OK"},
+    {QMessageBox::Cancel, "_Button_Cancel"},
+    {QMessageBox::Yes, "_Button_Yes"},
+    {QMessageBox::No, "_Button_No"},
+};
+
+constexpr std::pair<QFileDialog::DialogLabel, const char*> FileDialogLabelKeys[] = {
+    {QFileDialog::LookIn, "_FileDialog_LookIn"},
+    {QFileDialog::FileName, "_FileDialog_FileName"},
+    {QFileDialog::FileType, "_FileDialog_FileType"},
+    {QFileDialog::Accept, "_FileDialog_Open"},
+    {QFileDialog::Reject, "_Button_Cancel"},
+};
+
+}  // namespace
 
 MessageAnswer QtUiServices::ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
                                         MessageButtons buttons)
 {
     QMessageBox box(QApplication::activeWindow());
+    PrepareMessageBox(box, text, caption, icon, buttons);
+    switch (box.exec()) {
+    case QMessageBox::Ok: return MessageAnswer::Ok;
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    default: return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Cancel;
+    }
+}
+
+void QtUiServices::PrepareMessageBox(QMessageBox& box, const QString& text, const QString& caption, MessageIcon icon,
+                                     MessageButtons buttons)
+{
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
@@ -33,11 +68,10 @@ MessageAnswer QtUiServices::ShowMessage(const QString& text, const QString& capt
         box.setDefaultButton(QMessageBox::Yes);
         break;
     }
-    switch (box.exec()) {
-    case QMessageBox::Ok: return MessageAnswer::Ok;
-    case QMessageBox::Yes: return MessageAnswer::Yes;
-    case QMessageBox::No: return MessageAnswer::No;
-    default: return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Cancel;
+    for (const auto& [standardButton, key] : ButtonTextKeys) {
+        QAbstractButton* button = box.button(standardButton);
+        const QString label = LangText(QString::fromLatin1(key));
+        if (button && !label.isEmpty()) button->setText(label);
     }
 }
 
@@ -59,7 +93,24 @@ QString QtUiServices::QtFileFilter(const QString& filter)
 
 QString QtUiServices::OpenFileDialog(const QString& title, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), QtFileFilter(filter));
+    QFileDialog dialog(QApplication::activeWindow());
+    PrepareOpenFileDialog(dialog, title, filter);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
+}
+
+void QtUiServices::PrepareOpenFileDialog(QFileDialog& dialog, const QString& title, const QString& filter)
+{
+    dialog.setWindowTitle(title);
+    dialog.setNameFilter(QtFileFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Qt's own dialog, so that its labels can be set; the system's would show its own texts.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    for (const auto& [label, key] : FileDialogLabelKeys) {
+        const QString text = LangText(QString::fromLatin1(key));
+        if (!text.isEmpty()) dialog.setLabelText(label, text);
+    }
 }
 
 bool QtUiServices::StartProgram(const QString& path, const QStringList& arguments)

@@ -4,6 +4,9 @@
 
 #include "UiServices.h"
 
+class QFileDialog;
+class QMessageBox;
+
 class QtUiServices : public UiServices {
 public:
     // Confirmations (OK/Cancel) make Cancel the default button and stay on top of all windows,
@@ -18,4 +21,10 @@ public:
 
     // The "description|pattern|..." form converted to Qt's; other texts unchanged.
     static QString QtFileFilter(const QString& filter);
+
+    // The box and the dialog as they are shown: every text of their own (buttons, labels) comes
+    // from the language file; a key missing there leaves Qt's text.
+    static void PrepareMessageBox(QMessageBox& box, const QString& text, const QString& caption, MessageIcon icon,
+                                  MessageButtons buttons);
+    static void PrepareOpenFileDialog(QFileDialog& dialog, const QString& title, const QString& filter);
 };

@@ -204,8 +204,7 @@ TEST_F(DispatchTest, DialogNotInThisBuildIsReportedByFunctionAndClass)
     window->MouseClick(window->btnPrinterInformation);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Information);
-    EXPECT_TRUE(ui.messages[0].text.contains("Information"));
-    EXPECT_TRUE(ui.messages[0].text.contains("T_frmPrinterInformation"));
+    EXPECT_EQ(ui.messages[0].text, "Information (T_frmPrinterInformation) is not in this build");
 }
 
 // ---- Parameter dialog choice ----------------------------------------------------------------------

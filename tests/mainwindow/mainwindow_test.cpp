@@ -1,8 +1,10 @@
 // The main window: start-up, the printer list and its selection, the function grid, list
 // management and the connection test.
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -410,6 +412,39 @@ TEST(QtUiServicesTest, OlderFilterFormIsConvertedToQtFilters)
         {"Odd|*.bin|trailing", "Odd (*.bin);;trailing"},
     };
     for (const auto& [filter, expected] : cases) EXPECT_EQ(QtUiServices::QtFileFilter(filter), expected) << filter.toStdString();
+}
+
+// The texts of the message box buttons and of the open-file dialog are the language file's.
+TEST_F(WindowTest, MessageBoxButtonsAndFileDialogLabelsComeFromTheLanguageFile)
+{
+    IniSection texts = EnglishTexts;
+    texts.insert({{"_Button_OK", "Fine"}, {"_Button_Cancel", "Leave"}, {"_Button_Yes", "Sure"}, {"_Button_No", "Nope"},
+                  {"_FileDialog_LookIn", "Folder:"}, {"_FileDialog_FileName", "Name:"},
+                  {"_FileDialog_FileType", "Kind:"}, {"_FileDialog_Open", "Take"}});
+    WriteLanguageFile(texts);
+    LoadConfiguration(QStringLiteral("1033"));
+    const std::pair<MessageButtons, std::vector<std::pair<QMessageBox::StandardButton, QString>>> boxes[] = {
+        {MessageButtons::Ok, {{QMessageBox::Ok, "Fine"}}},
+        {MessageButtons::OkCancel, {{QMessageBox::Ok, "Fine"}, {QMessageBox::Cancel, "Leave"}}},
+        {MessageButtons::YesNo, {{QMessageBox::Yes, "Sure"}, {QMessageBox::No, "Nope"}}},
+    };
+    for (const auto& [buttons, expected] : boxes) {
+        QMessageBox box;
+        QtUiServices::PrepareMessageBox(box, "text", "caption", MessageIcon::Question, buttons);
+        for (const auto& [button, label] : expected) {
+            ASSERT_NE(box.button(button), nullptr);
+            EXPECT_EQ(box.button(button)->text(), label);
+        }
+    }
+    QFileDialog dialog;
+    QtUiServices::PrepareOpenFileDialog(dialog, "Open a picture", "Pictures|*.bmp");
+    EXPECT_EQ(dialog.windowTitle(), "Open a picture");
+    EXPECT_EQ(dialog.nameFilters(), QStringList{"Pictures (*.bmp)"});
+    const std::pair<QFileDialog::DialogLabel, QString> labels[] = {
+        {QFileDialog::LookIn, "Folder:"}, {QFileDialog::FileName, "Name:"}, {QFileDialog::FileType, "Kind:"},
+        {QFileDialog::Accept, "Take"},    {QFileDialog::Reject, "Leave"},
+    };
+    for (const auto& [label, text] : labels) EXPECT_EQ(dialog.labelText(label), text);
 }
 
 // ---- Language font ------------------------------------------------------------------------------------

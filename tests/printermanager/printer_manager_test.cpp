@@ -206,7 +206,7 @@ TEST_F(PrinterManager, MissingOrFailingPortEnumeration)
     ChoosePortType("LPT");
     EXPECT_EQ(dialog_->cmbParallel->count(), 0);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].text, "no ports present !");
+    EXPECT_EQ(ui_.messages[0].text, "The system reports no port.");
 
     // The enumeration itself fails: the system's text, and the list stays empty.
     ports_ = PortEnumeration{false, "Permission denied", {"COM1:"}, {}};
@@ -283,6 +283,8 @@ TEST_F(PrinterManager, CloseAndFailedWritesStoreNothing)
     EXPECT_EQ(FileBytes(ListPath()), old);
     ASSERT_EQ(ui_.messages.size(), 2u);
     EXPECT_EQ(ui_.messages[0].caption, "Error");
+    EXPECT_EQ(ui_.messages[0].text, "Row 6 is gone.");
+    EXPECT_EQ(ui_.messages[1].text, "Cannot write " + ListPath() + ".");
     EXPECT_EQ(ui_.messages[1].icon, MessageIcon::Error);
 }
 

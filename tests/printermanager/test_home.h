@@ -57,7 +57,10 @@ inline const char* const kTestLanguageFile =
     "FormPrinterManage_lblIPAddress=IP address:\r\n"
     "FormPrinterManage_btnConnectTest=Test connection\r\n"
     "FormPrinterManage_btnOK=OK\r\n"
-    "FormPrinterManage_MSGSeparator=No field may hold the character |.\r\n";
+    "FormPrinterManage_MSGSeparator=No field may hold the character |.\r\n"
+    "FormPrinterManage_MSGNoPorts=The system reports no port.\r\n"
+    "FormPrinterManage_MSGRowMissing=Row %s is gone.\r\n"
+    "FormPrinterManage_MSGWriteFailed=Cannot write %s.\r\n";
 
 class TestHome : public ::testing::Test {
 protected:
