@@ -1,0 +1,187 @@
+#include "FormDFU_K31P.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "DialogFactory.h"
+#include "LanguageFont.h"
+#include "UiServices.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+#include "mdlPrinterLib_TSPL.h"
+
+TAGSMITH_REGISTER_DIALOG(TfrmDFU_K31P)
+
+TfrmDFU_K31P::TfrmDFU_K31P(QWidget* parent) : UpdateDialogBase(parent)
+{
+    setObjectName(QStringLiteral("TfrmDFU_K31P"));
+    lblSelectFile = new QLabel(this);
+    txtFilePath = new QLineEdit(this);
+    txtFilePath->setReadOnly(true);
+    txtFilePath->setMinimumWidth(360);
+    btnSelectFile = new QPushButton(QStringLiteral("..."), this);
+    pbDownload = new QProgressBar(this);
+    pbDownload->setTextVisible(false);
+    lblProgressInfo = new QLabel(this);
+    btnDownload = new QPushButton(this);
+    btnClose = new QPushButton(this);
+    for (QPushButton* button : {btnSelectFile, btnDownload, btnClose}) {
+        // Only a click writes to the printer; Enter in the window does not.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(lblSelectFile);
+    fileRow->addWidget(txtFilePath, 1);
+    fileRow->addWidget(btnSelectFile);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnDownload);
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fileRow);
+    layout->addWidget(pbDownload);
+    layout->addWidget(lblProgressInfo);
+    layout->addLayout(buttons);
+
+    connect(btnSelectFile, &QPushButton::clicked, this, &TfrmDFU_K31P::btnSelectFileClick);
+    connect(btnDownload, &QPushButton::clicked, this, &TfrmDFU_K31P::btnDownloadClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmDFU_K31P::btnCloseClick);
+    connect(&timSend, &QTimer::timeout, this, &TfrmDFU_K31P::timSendTimer);
+}
+
+void TfrmDFU_K31P::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) FormShow();
+    QDialog::showEvent(event);
+}
+
+QString TfrmDFU_K31P::DownloadText(bool sending) const
+{
+    return LangText(sending ? QStringLiteral("FormDownloadFont_btnDownload1") : QStringLiteral("FormDownloadFont_btnDownload"));
+}
+
+void TfrmDFU_K31P::InitLanguage()
+{
+    setWindowTitle(LangText(QStringLiteral("FormDFU_K31P_Caption")));
+    NameUpdateControl(lblSelectFile, txtFilePath, LangText(QStringLiteral("FormDFU_K31P_lblSelectFile")));
+    btnSelectFile->setAccessibleName(lblSelectFile->text());
+    btnDownload->setText(DownloadText(Sending()));
+    btnClose->setText(LangText(QStringLiteral("_Close")));
+    pbDownload->setAccessibleName(LangText(QStringLiteral("FormDFU_K31P_Caption")));
+}
+
+void TfrmDFU_K31P::FormShow()
+{
+    setWindowIcon(QIcon(IconsFolder() + QStringLiteral("icon.ico")));
+    InitLanguage();
+    ApplyLanguageFont(this);
+}
+
+void TfrmDFU_K31P::btnSelectFileClick()
+{
+    const QString path = Ui().OpenFileDialog(lblSelectFile->text(), QString());
+    if (!path.isEmpty()) txtFilePath->setText(path);
+}
+
+void TfrmDFU_K31P::btnDownloadClick()
+{
+    if (Sending()) {
+        Cancel();
+        return;
+    }
+    if (StepInFlight()) return;
+    const QString path = txtFilePath->text();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        ShowError(LangText(QStringLiteral("_Err_FileNotExist")));
+        return;
+    }
+    const int32_t created = TsplBinding().Create(CurSdkModel);
+    if (created != 0) ShowCreateError(created);
+    const int32_t opened = TsplBinding().Open(CurPortString);
+    if (opened != 0 && opened != kPortAlreadyOpen) {
+        ShowOpenError(opened);
+        return;
+    }
+    QString readError;
+    QByteArray file = ReadFileBytes(path, &readError);
+    if (!readError.isEmpty()) {
+        TsplBinding().Close();
+        ShowError(readError);
+        return;
+    }
+    update_ = std::make_shared<FirmwareUpdate>(std::move(file), CurPortString, link_);
+    packetsShown_ = 0;
+    pbDownload->setValue(0);
+    lblProgressInfo->clear();
+    BeginSending();
+    const std::shared_ptr<FirmwareUpdate> update = update_;
+    RunStep<FirmwareStep>([update] { return update->EnterUpdateMode(); },
+                          [this](const FirmwareStep& step) { UpdateModeAnswered(step); });
+}
+
+void TfrmDFU_K31P::UpdateModeAnswered(const FirmwareStep& step)
+{
+    inUpdateMode_ = update_->InUpdateMode();
+    if (step.failure != FirmwareFailure::None) {
+        Failed(step);
+        return;
+    }
+    pbDownload->setRange(0, std::max(update_->Plan().PacketCount(), 1));
+    pbDownload->setValue(0);
+    timSend.start();
+}
+
+void TfrmDFU_K31P::timSendTimer()
+{
+    timSend.stop();
+    const std::shared_ptr<FirmwareUpdate> update = update_;
+    RunStep<FirmwareStep>(
+        [this, update] {
+            return update->SendNextPacket([this, update] {
+                const int packets = update->PacketIndex();
+                PostToWindow(this, [this, packets] { PacketWritten(packets); });
+            });
+        },
+        [this](const FirmwareStep& step) { PacketAnswered(step); });
+}
+
+void TfrmDFU_K31P::PacketWritten(int packets)
+{
+    packetsShown_ = packets;
+    const FirmwarePlan& plan = update_->Plan();
+    pbDownload->setValue(std::min(packets, pbDownload->maximum()));
+    lblProgressInfo->setText(LangText(QStringLiteral("FormDownloadFont_lblProgressInfo"))
+                                 .replace(QLatin1String("{1}"), QString::number(plan.FileKilobytes()))
+                                 .replace(QLatin1String("{2}"), QString::number(plan.KilobytesAfter(packets))));
+}
+
+void TfrmDFU_K31P::PacketAnswered(const FirmwareStep& step)
+{
+    if (step.failure != FirmwareFailure::None) {
+        Failed(step);
+        return;
+    }
+    if (!step.finished) {
+        timSend.start();
+        return;
+    }
+    Succeed();
+}
+
+void TfrmDFU_K31P::Failed(const FirmwareStep& step)
+{
+    // The packet-length request opens the port itself; its open failure is told first.
+    if (step.failure == FirmwareFailure::PackLengthOpen) ShowOpenError(step.code);
+    FailWith(LangText(QStringLiteral("FormDownloadFont_ErrIO")));
+}
+
+void TfrmDFU_K31P::btnCloseClick() { reject(); }

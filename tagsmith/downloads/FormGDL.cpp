@@ -1,0 +1,242 @@
+#include "FormGDL.h"
+
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "DialogFactory.h"
+#include "LanguageFont.h"
+#include "PrinterCMD.h"
+#include "UiServices.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+#include "mdlPrinterLib_TSPL.h"
+
+TAGSMITH_REGISTER_DIALOG(TfrmGDL)
+
+namespace {
+// Column texts when the language file has none.
+constexpr const char* ColumnDefaults[] = {"File Name", "File Size(Byte)", "Version", "Type"};
+}  // namespace
+
+TfrmGDL::TfrmGDL(QWidget* parent) : UpdateDialogBase(parent)
+{
+    setObjectName(QStringLiteral("TfrmGDL"));
+    gpbSelectFile = new QGroupBox(this);
+    txtFilePath = new QLineEdit(gpbSelectFile);
+    txtFilePath->setReadOnly(true);
+    txtFilePath->setMinimumWidth(360);
+    btnSelectFile = new QPushButton(QStringLiteral("..."), gpbSelectFile);
+    lblImagesList = new QLabel(this);
+    lvDetails = new QTreeWidget(this);
+    lvDetails->setColumnCount(4);
+    lvDetails->setRootIsDecorated(false);
+    lvDetails->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvDetails->header()->setStretchLastSection(false);
+    lvDetails->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lvDetails->setMinimumHeight(140);
+    pbDownload = new QProgressBar(this);
+    pbDownload->setTextVisible(false);
+    lblProgressInfo = new QLabel(this);
+    btnDownload = new QPushButton(this);
+    btnClose = new QPushButton(this);
+    for (QPushButton* button : {btnSelectFile, btnDownload, btnClose}) {
+        // Only a click writes to the printer; Enter in the window does not.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    auto* fileRow = new QHBoxLayout(gpbSelectFile);
+    fileRow->addWidget(txtFilePath, 1);
+    fileRow->addWidget(btnSelectFile);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnDownload);
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(gpbSelectFile);
+    layout->addWidget(lblImagesList);
+    layout->addWidget(lvDetails, 1);
+    layout->addWidget(pbDownload);
+    layout->addWidget(lblProgressInfo);
+    layout->addLayout(buttons);
+    ShowProgressControls(false);
+
+    connect(btnSelectFile, &QPushButton::clicked, this, &TfrmGDL::btnSelectFileClick);
+    connect(btnDownload, &QPushButton::clicked, this, &TfrmGDL::btnDownloadClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmGDL::btnCloseClick);
+    connect(&timSend, &QTimer::timeout, this, &TfrmGDL::timSendTimer);
+}
+
+void TfrmGDL::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) FormShow();
+    QDialog::showEvent(event);
+}
+
+QString TfrmGDL::DownloadText(bool sending) const
+{
+    return LangText(sending ? QStringLiteral("FormDownloadFile_TSPL_btnDownload1")
+                            : QStringLiteral("FormDownloadFile_TSPL_btnDownload"));
+}
+
+void TfrmGDL::InitLanguage()
+{
+    setWindowTitle(LangText(QStringLiteral("FormDownloadFile_TSPL_Cpation")));
+    gpbSelectFile->setTitle(LangText(QStringLiteral("FormGDL_gpbSelectFile")));
+    txtFilePath->setAccessibleName(gpbSelectFile->title());
+    btnSelectFile->setAccessibleName(gpbSelectFile->title());
+    NameUpdateControl(lblImagesList, lvDetails, LangText(QStringLiteral("FormDownloadFile_TSPL_lblImagesList")));
+    QStringList columns;
+    for (int i = 0; i < 4; ++i) {
+        const QString text = LangText(QStringLiteral("FormGDL_lvDetails_Col%1").arg(i + 1));
+        columns.append(text.isEmpty() ? QString::fromLatin1(ColumnDefaults[i]) : text);
+    }
+    lvDetails->setHeaderLabels(columns);
+    btnDownload->setText(DownloadText(Sending()));
+    btnClose->setText(LangText(QStringLiteral("_Close")));
+    pbDownload->setAccessibleName(LangText(QStringLiteral("FormGDL_gpbSelectFile")));
+}
+
+void TfrmGDL::FormShow()
+{
+    setWindowIcon(QIcon(IconsFolder() + QStringLiteral("icon.ico")));
+    InitLanguage();
+    ApplyLanguageFont(this);
+}
+
+void TfrmGDL::ShowProgressControls(bool visible)
+{
+    pbDownload->setVisible(visible);
+    lblProgressInfo->setVisible(visible);
+}
+
+void TfrmGDL::ClearPackage()
+{
+    package_.clear();
+    layout_ = {};
+    txtFilePath->clear();
+    lvDetails->clear();
+}
+
+bool TfrmGDL::LoadPackage(const QString& path)
+{
+    ClearPackage();
+    QString readError;
+    QByteArray package = ReadFileBytes(path, &readError);
+    if (!readError.isEmpty()) {
+        ShowError(readError);
+        return false;
+    }
+    const PackageLayout layout = WalkPackage(package);
+    if (!layout.Sendable()) {
+        // A damaged package is never taken: nothing of it can be sent.
+        ShowError(PackageDamageText(layout));
+        return false;
+    }
+    txtFilePath->setText(path);
+    for (const PackageEntryInfo& entry : layout.entries) {
+        auto* row = new QTreeWidgetItem(lvDetails);
+        row->setText(0, entry.name);
+        row->setText(1, QString::number(entry.size));
+        row->setText(2, entry.version);
+        row->setText(3, QString::number(entry.type));
+    }
+    for (int column = 1; column < 4; ++column) lvDetails->resizeColumnToContents(column);
+    package_ = std::move(package);
+    layout_ = layout;
+    return true;
+}
+
+void TfrmGDL::btnSelectFileClick()
+{
+    const QString path = Ui().OpenFileDialog(gpbSelectFile->title(), QString());
+    if (path.isEmpty()) return;
+    LoadPackage(path);
+    ShowProgressControls(false);
+}
+
+void TfrmGDL::btnDownloadClick()
+{
+    if (Sending()) {
+        Cancel();
+        return;
+    }
+    if (StepInFlight()) return;
+    const QString path = txtFilePath->text();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        ShowError(LangText(QStringLiteral("_Err_FileNotExist")));
+        return;
+    }
+    if (KeyDo(QString::fromLatin1(Key_dfu)) != 0) {
+        // The request did not reach the printer: it is not in its update mode.
+        ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
+        return;
+    }
+    // KeyDo has shown its open failure already and sent nothing.
+    if (LastResult != 0) return;
+    BeginSending();
+    inUpdateMode_ = true;
+    const int32_t opened = TsplBinding().Open(CurPortString);
+    if (opened != 0 && opened != kPortAlreadyOpen) {
+        FailWith(LangText(QStringLiteral("_Err_OpenPort")) + QLatin1Char(':') + QString::number(opened));
+        return;
+    }
+    update_ = std::make_shared<PackageUpdate>(package_, layout_.stepCount, link_);
+    ShowProgressControls(true);
+    pbDownload->setRange(0, static_cast<int>(std::max<qint64>(layout_.stepCount, 1)));
+    ShowProgress(0);
+    timSend.start();
+}
+
+void TfrmGDL::timSendTimer()
+{
+    timSend.stop();
+    const std::shared_ptr<PackageUpdate> update = update_;
+    RunStep<PackageStep>([update] { return update->Step(); },
+                         [this](const PackageStep& step) { StepAnswered(step); });
+}
+
+void TfrmGDL::ShowProgress(qint64 stepsDone)
+{
+    pbDownload->setValue(static_cast<int>(std::min<qint64>(stepsDone, pbDownload->maximum())));
+    lblProgressInfo->setText(LangText(QStringLiteral("FormGDL_lblProgressInfo"))
+                                 .replace(QLatin1String("{1}"), QString::number(layout_.stepCount))
+                                 .replace(QLatin1String("{2}"), QString::number(stepsDone)));
+}
+
+void TfrmGDL::StepAnswered(const PackageStep& step)
+{
+    ShowProgress(update_->StepsDone());
+    switch (step.outcome) {
+    case PackageOutcome::Continue:
+        timSend.start();
+        return;
+    case PackageOutcome::Success:
+        Succeed();
+        return;
+    case PackageOutcome::WriteError:
+        FailWith(LangText(QStringLiteral("FormGDL_ErrIO")));
+        return;
+    case PackageOutcome::NoStatus:
+        FailWith(LangText(QStringLiteral("_Err_ReadData")));
+        return;
+    case PackageOutcome::Refused:
+        FailWith(PackageStatusText(step.status));
+        return;
+    case PackageOutcome::Cancelled:
+        // A cancel always stops the run first; nothing is left to do here.
+        return;
+    }
+}
+
+void TfrmGDL::btnCloseClick() { reject(); }
