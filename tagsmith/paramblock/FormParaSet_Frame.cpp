@@ -80,6 +80,11 @@ T_frmParaSet_Frame::T_frmParaSet_Frame(QWidget* parent) : QDialog(parent)
     btnClose = new QPushButton(this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setMinimumWidth(90);
+    // Only a press of Set writes the printer: no default button for Enter to reach.
+    for (QPushButton* button : {btnSet, btnClose}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     buttons->addWidget(btnSet);
     buttons->addWidget(btnClose);
     outer->addLayout(buttons);
@@ -119,9 +124,13 @@ void T_frmParaSet_Frame::SetLayout(std::vector<BlockFieldRow> rows, std::vector<
                 break;  // language keys and show-time lists are filled when shown
             }
         } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            // The limit holds for what the user puts in; a wider value read from the printer is
-            // shown whole (QLineEdit::setMaxLength would cut it).
-            if (row.maxLength > 0) InputFilterValidator::Install(edit, nullptr, row.maxLength);
+            // Filter and limit hold for whatever the user puts in (typing, paste, input methods,
+            // drag and drop); a value read from the printer is shown whole
+            // (QLineEdit::setMaxLength would cut it).
+            InputFilterValidator::CharacterTest allowed;
+            if (row.filter != InputFilter::None)
+                allowed = [filter = row.filter](QChar typed) { return KeyPassesFilter(filter, typed); };
+            if (allowed || row.maxLength > 0) InputFilterValidator::Install(edit, allowed, row.maxLength);
             // Short number edits stay short; names and PINs get room for their characters.
             const int characters = IsNumberEncoding(row.encoding) ? 6 : 16;
             edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * characters + 16);
@@ -543,13 +552,15 @@ bool T_frmParaSet_Frame::eventFilter(QObject* watched, QEvent* event)
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit) {
         const BlockFieldRow* row = RowOf(edit->objectName());
-        if (event->type() == QEvent::KeyPress && row) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            // Shortcuts (copy, paste, select all) are not typed characters.
-            const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-            if (!shortcut && !key->text().isEmpty() && !KeyPassesFilter(row->filter, key->text().at(0))) return true;
-        } else if (event->type() == QEvent::FocusOut && row && IsNumberEncoding(row->encoding) && isVisible() &&
-                   !closing_ && EditChanged(edit)) {
+        const bool numberRow = row && IsNumberEncoding(row->encoding);
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            // Enter corrects the edit it was pressed in and goes no further.
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (numberRow && EditChanged(edit)) CheckValue(edit);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut && numberRow && isVisible() && !closing_ && EditChanged(edit)) {
             CheckValue(edit);
         }
     }
