@@ -2,14 +2,45 @@
  * Rendek: printer control library for CPCL label printers.
  *
  * A printer object is created for a model name, a port is opened on it from a port string
- * (see zemoio.h for the forms: "NET,192.168.1.50", "COM1,BAUDRATE_9600", "USB", "LPT1" ...),
- * and bytes are written and read through it. The CPCL_* family composes a CPCL label job on
- * an open printer object, writing every command to the printer as soon as it is added.
+ * (below), and bytes are written and read through it. The CPCL_* family composes a CPCL label
+ * job on an open printer object, writing every command to the printer as soon as it is added.
+ *
+ * Life of a handle: every handle, from PrtPrinterCreatorA, PrtPrinterCreatorW or
+ * PrtPrinterCreatorS alike, is freed with PrtPrinterDestroy, once, and never used after that.
+ * Create -> open -> writes, reads, CPCL_* commands -> close -> destroy; open may be repeated
+ * and destroy may follow open directly (it releases the port). A handle that is null, was
+ * never handed out by this library or has been destroyed is "invalid": every operation
+ * answers -6 for it and touches nothing (a destroyed handle's memory may later serve another
+ * printer object, so holding on to one is still a fault of the caller).
  *
  * Every operation returns a 32-bit result code: 0 for success, a negative code otherwise
- * (PrtFormatErrorA / PrtFormatErrorW turn any code into a text). Codes from -300 downward come
- * from the port library and are passed through unchanged. A handle is "invalid" when it is
- * null or does not point to a live printer object; every operation answers -6 for it.
+ * (PrtFormatErrorA / PrtFormatErrorW turn any code into a text); no operation throws, aborts
+ * or reads through a null pointer. -1 always means "an argument is wrong"; each function says
+ * which. Codes from -300 downward come from the port library and are passed through unchanged.
+ *
+ * Port strings (scheme names and "BAUDRATE_" in any letter case; at most 254 bytes):
+ *   NET,<host>[:<port>]              TCP, port 9100 when none is given; host a name, an IPv4
+ *                                    address, an IPv6 address bare or in brackets ([::1]:9100)
+ *   COM<n>,BAUDRATE_<rate>           the n-th serial port in the system's enumeration, 8N1, no
+ *                                    flow control; rates 1200 to 230400
+ *   <device path>,BAUDRATE_<rate>    a serial device named directly (/dev/ttyUSB0,BAUDRATE_9600)
+ *   LPT<n>, <device path>            a parallel or other write-only port (LPT1 is /dev/lp0);
+ *                                    reads answer 0 bytes
+ *   USB                              the first USB printer-class device
+ *   USB,<vid>:<pid>                  one USB printer by its hexadecimal ids (USB,0483:5740)
+ *   USB,/dev/usb/lp<n>               a USB printer through the kernel's usblp device
+ *   MEM,<name>                       an in-process peer of the port library (tests)
+ * Time limits: opening a NET port, name lookup and connect together, gives up after 3 s
+ * (-352). A read waits a short time for the first byte (ZEMOIO_READ_TIMEOUT_MS, default
+ * 100 ms) and then returns what has arrived; a write that makes no progress for
+ * ZEMOIO_WRITE_TIMEOUT_MS (default 5000 ms) fails with -322. ZEMOIO_TRACE=1 traces every port
+ * operation to stderr.
+ * Port codes: -301 malformed port string, -302 too long, -311 open failed (device missing or
+ * refused), -312 / -313 serial line settings refused, -321 write failed, -322 write timed out,
+ * -331 read failed (also: the peer closed the connection), -351 baud rate missing or not
+ * supported, -352 network printer unreachable (unknown host, refused, timed out), -371 USB
+ * selector neither ids nor a path, -372 USB printer not found, -373 USB printer busy,
+ * -1101 to -1112 and -1199 other USB failures (libusb's errors in its order).
  *
  * Text parameters of the A forms (and the plain CPCL_AddText) are in the system's ANSI code
  * page: TAGSMITH_ANSI_CODEPAGE when it holds a code page number ("936"), else the one of the
@@ -55,34 +86,41 @@ enum {
 /*
  * Creates a printer object for a model name (exact, case-sensitive; "unknown" is the generic
  * model that accepts every command set). *printer is set to null first and receives the handle
- * on success. -1: printer is null. -8: unknown model. -9: out of memory.
+ * on success; free it with PrtPrinterDestroy. -1: printer (the out pointer) is null. -8:
+ * unknown or null model name. -9: out of memory.
  */
 RENDEK_API int32_t PrtPrinterCreatorA(void** printer, const char* model);
-/* As PrtPrinterCreatorA with a UTF-16 name; -8 also when the name needs more than 31 bytes in
- * the ANSI code page or cannot be converted. */
+/* As PrtPrinterCreatorA with a UTF-16 name; -1 when printer is null; -8 also when the name is
+ * null or needs more than 31 bytes in the ANSI code page. */
 RENDEK_API int32_t PrtPrinterCreatorW(void** printer, const char16_t* model);
-/* Returns the new handle, or null for an unknown model or when memory runs out. */
+/* Returns the new handle, or null for an unknown or null model name or when memory runs out.
+ * The handle is freed with PrtPrinterDestroy like any other. */
 RENDEK_API void* PrtPrinterCreatorS(const char* model);
-/* Frees the printer object and its port object (no close is sent first). -6 invalid handle. */
+/* Frees the printer object and its port object (the port library closes an open port). The
+ * handle is invalid from then on: a second destroy answers -6 and frees nothing. */
 RENDEK_API int32_t PrtPrinterDestroy(void* printer);
 
 /*
- * Opens a port from a port string. A port object already held is destroyed first. The port
- * library's code is returned unchanged: -301 malformed string, -311 open failed, -351 invalid
- * baud rate, -352 network printer unreachable, -372 USB device not found, ...
+ * Opens a port from a port string (forms above). A port object already held is destroyed
+ * first. -1: port is null. Otherwise the port library's code is returned unchanged: -301
+ * malformed string, -311 open failed, -351 invalid baud rate, -352 network printer
+ * unreachable, -372 USB device not found, ... After a failure the port is not open.
  */
 RENDEK_API int32_t PrtPortOpenA(void* printer, const char* port);
-/* As PrtPortOpenA with a UTF-16 port string; -1 when it cannot be converted or needs more
- * than 255 bytes. */
+/* As PrtPortOpenA with a UTF-16 port string; -1 when it is null or needs more than 255 bytes
+ * (its terminator included) in the ANSI code page. */
 RENDEK_API int32_t PrtPortOpenW(void* printer, const char16_t* port);
 /* Closes the port. -309 when it is not open (also on a second close). */
 RENDEK_API int32_t PrtPortClose(void* printer);
 
-/* Writes count bytes in one write of the port. -309 port not open; port codes on failure. */
+/* Writes count bytes in one write of the port. -1: count below 0, or data null with count
+ * above 0. -309 port not open; port codes on failure. */
 RENDEK_API int32_t PrtWriteData(void* printer, const void* data, int32_t count);
 /*
- * Reads what arrives, at most size bytes; *received gets the count (0 is a success). The port
- * waits briefly for the first byte. -309 port not open; port codes on failure.
+ * Reads what arrives, at most size bytes; *received gets the count (0 is a success; it is set
+ * to 0 first whenever received is not null). The port waits briefly for the first byte. -1:
+ * size below 0, buffer null with size above 0, or received null. -309 port not open; port
+ * codes on failure.
  */
 RENDEK_API int32_t PrtReadData(void* printer, void* buffer, int32_t size, int32_t* received);
 /*
@@ -91,8 +129,9 @@ RENDEK_API int32_t PrtReadData(void* printer, void* buffer, int32_t size, int32_
  * not stored). At most 11 read attempts are made, each one that does not complete followed
  * by a 20 ms pause. *stored gets the bytes stored, the end byte included. 0 when the end byte
  * was stored; -332 when it never came; the port's code at once when a read fails. When the
- * capacity fills before the end byte, the read stops there and the result is -2. -1 for a
- * null buffer or stored pointer, or start outside 0..size.
+ * capacity fills before the end byte, the read stops there and the result is -2 (also for a
+ * capacity of 0). -1 for a null buffer or stored pointer, or start outside 0..size. -9 when
+ * memory for the receive area runs out.
  */
 RENDEK_API int32_t PrtReadDataEOF(void* printer, void* buffer, int32_t start, int32_t size,
                                   uint8_t begin, uint8_t end, int32_t* stored);
@@ -104,7 +143,8 @@ RENDEK_API int32_t PrtReadDataEOF(void* printer, void* buffer, int32_t start, in
  * not in the table get the text for an unknown error. Codes above 0 are system errors (errno
  * values, the C library's text). The A form writes GBK (a few English texts hold a full-width
  * colon), the W form UTF-16. 0 on success; -2 when the text and its terminator do not fit
- * (the area stays zeroed); -1 for a null buffer or an offset outside 0..size.
+ * (the area stays zeroed); -1 for a null buffer, a size below 0 or an offset outside 0..size
+ * (nothing is written then); -9 when memory runs out.
  * For PrtFormatErrorW, offset and size count bytes.
  */
 RENDEK_API int32_t PrtFormatErrorA(int32_t code, int32_t language, char* buffer, int32_t offset,
@@ -255,14 +295,16 @@ RENDEK_API int32_t CPCL_AddImageData(void* printer, int32_t vertical, int32_t wi
  *   ENOENT (2), EACCES (13), EISDIR (21), EIO (5), ... the file cannot be read;
  *   EINVAL (22)  not a picture of these formats, or corrupt or truncated (RLE-compressed BMPs
  *                are not supported);
- *   EILSEQ (84)  the path cannot be converted;
- *   -1           the picture is 7993 dots wide or more (width 1000 bytes or more);
+ *   EILSEQ (84)  the UTF-16 path holds a lone surrogate;
+ *   -1           the path is null, or the picture is 7993 dots wide or more (width 1000
+ *                bytes or more);
  *   -9           the picture has more than 67,108,864 dots or its file more than 256 MiB, or
  *                memory runs out.
  * Every one of them is latched. CPCL_AddImageW takes a UTF-16 path. CPCL_AddImageA takes an
  * ANSI path of at most 259 characters and first REPLACES the latched error with the result of
- * converting it (0; -1 null path; ENAMETOOLONG (36) too long; EILSEQ not convertible), which is
- * how a caller clears an earlier failure.
+ * converting it (0; -1 null path; ENAMETOOLONG (36) too long; -9 out of memory; bytes that are
+ * not a character of the code page become U+FFFD, so such a file is not found), which is how a
+ * caller clears an earlier failure.
  */
 RENDEK_API int32_t CPCL_AddImageW(void* printer, int32_t vertical, int32_t x, int32_t y,
                                   const char16_t* path);

@@ -198,10 +198,7 @@ bool PathFromUtf16(const char16_t* path, std::string& out)
     }
 }
 
-bool AnsiPathToUtf16(const char* path, std::u16string& out)
-{
-    return printercore::AnsiToUtf16(path, out) == RENDEK_OK;
-}
+
 
 int32_t ImageFromPath(void* handle, int32_t vertical, int32_t x, int32_t y, const std::string& path)
 {
@@ -418,10 +415,9 @@ RENDEK_API int32_t CPCL_AddImageA(void* printer, int32_t vertical, int32_t x, in
         rendek::latchedError = RENDEK_PARAMETER_ERROR;
     } else if (std::strlen(path) > size_t(rendek::kMaxImagePathCharacters)) {
         rendek::latchedError = ENAMETOOLONG;
-    } else if (!rendek::AnsiPathToUtf16(path, wide)) {
-        rendek::latchedError = EILSEQ;
     } else {
-        rendek::latchedError = RENDEK_OK;
+        // Only memory can fail: bytes that are no character become U+FFFD.
+        rendek::latchedError = printercore::AnsiToUtf16(path, wide) == RENDEK_OK ? RENDEK_OK : RENDEK_OUT_OF_MEMORY;
     }
     if (rendek::latchedError != RENDEK_OK) return rendek::latchedError;
     return CPCL_AddImageW(printer, vertical, x, y, wide.c_str());
