@@ -238,6 +238,7 @@ void TfrmDLF::btnDownloadClick()
         return;
     }
     if (txtFontPath->text().isEmpty()) return;
+    run_.StopAndWait();  // a cancelled transfer still finishing its block ends first
     SetTransferring(true);
     // This open leaves the port-held flag clear, so the port stays open after the transfer.
     if (!OpenPrinterPort()) return;
@@ -258,8 +259,9 @@ void TfrmDLF::btnDownloadClick()
         ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
         return;
     }
-    transfer_->Reset(std::move(data));
-    transfer_->storageItem = cmbLakeBoart->currentIndex();
+    // Each download has its own transfer, so a late word from a cancelled one is told apart.
+    transfer_ = NextTransfer(*transfer_, std::move(data), cmbLakeBoart->currentIndex());
+    const std::shared_ptr<DownloadTransfer> transfer = transfer_;
     pbDownload->setRange(0, std::max(transfer_->blockCount, 1));
     pbDownload->setValue(0);
     lblDLI->setText(QStringLiteral("0"));
@@ -267,7 +269,10 @@ void TfrmDLF::btnDownloadClick()
     for (QWidget* progress : std::initializer_list<QWidget*>{pbDownload, lblProgressInfo, lblDLI, lblDLI2})
         progress->setVisible(true);
     run_.Start(
-        transfer_, this, [this](const TDLThread::Completion& completion) { TransferEnded(completion); },
+        transfer, this,
+        [this, transfer](const TDLThread::Completion& completion) {
+            if (transfer == transfer_) TransferEnded(completion);
+        },
         [this](int kilobytes) {
             pbDownload->setValue(kilobytes / DownloadKilobytesPerBlock);
             lblDLI->setText(QString::number(kilobytes));
@@ -277,7 +282,6 @@ void TfrmDLF::btnDownloadClick()
 
 void TfrmDLF::TransferEnded(const TDLThread::Completion& completion)
 {
-    run_.StopAndWait();
     LockForTransfer(false);
     switch (completion.outcome) {
     case TransferOutcome::Completed:

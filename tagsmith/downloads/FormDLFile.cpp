@@ -252,11 +252,14 @@ void TfrmDLFile::SetTransferring(bool running)
 {
     transferring_ = running;
     btnDownload->setText(LangText(running ? QStringLiteral("msgCC") : QStringLiteral("msgDL")));
+}
+
+void TfrmDLFile::LockForTransfer(bool busy)
+{
     // The port belongs to the transfer worker until it ends: nothing else may talk to the printer.
-    const bool idle = !running && !run_.Running();
     for (QWidget* control : std::initializer_list<QWidget*>{btnSelectFile, cmbImageTimes, lvImages, btnGetAllImage, btnPrintImage,
                                                              btnDelCurImage, btnDelAllImage})
-        control->setEnabled(idle);
+        control->setEnabled(!busy);
 }
 
 void TfrmDLFile::ShowProgress(bool visible)
@@ -284,6 +287,7 @@ void TfrmDLFile::StartDownload()
         ShowError(LangText(QStringLiteral("_Err_FileNotExist")));
         return;
     }
+    run_.StopAndWait();  // a cancelled transfer still finishing its block ends first
     if (!AcquirePort()) return;
     SetTransferring(true);
     const auto stop = [this] {
@@ -310,26 +314,30 @@ void TfrmDLFile::StartDownload()
         ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
         return stop();
     }
-    transfer_->Reset(std::move(data));
-    transfer_->storageItem = cmbLakeBoart->currentIndex();
+    // Each download has its own transfer, so a late word from a cancelled one is told apart.
+    transfer_ = NextTransfer(*transfer_, std::move(data), cmbLakeBoart->currentIndex());
+    const std::shared_ptr<DownloadTransfer> transfer = transfer_;
     pbDownload->setRange(0, std::max(transfer_->blockCount, 1));
     pbDownload->setValue(0);
     lblDLI->setText(QStringLiteral("0"));
     lblDLI2->setText(LangText(QStringLiteral("FormDLF_DLI2")).replace(QLatin1String("{1}"), QString::number(transfer_->blockCount)));
     ShowProgress(true);
     run_.Start(
-        transfer_, this, [this](const TDLThread::Completion& completion) { TransferEnded(completion); },
+        transfer, this,
+        [this, transfer](const TDLThread::Completion& completion) {
+            if (transfer == transfer_) TransferEnded(completion);
+        },
         [this](int kilobytes) {
             pbDownload->setValue(kilobytes / DownloadKilobytesPerBlock);
             lblDLI->setText(QString::number(kilobytes));
         });
-    SetTransferring(true);
+    LockForTransfer(true);
 }
 
 void TfrmDLFile::TransferEnded(const TDLThread::Completion& completion)
 {
-    run_.StopAndWait();
     SetTransferring(false);
+    LockForTransfer(false);
     switch (completion.outcome) {
     case TransferOutcome::Completed:
         FillStoredFileList(lvImages, completion.listReply, RamText(), FlashText());

@@ -82,6 +82,7 @@ private:
     void StartDownload();
     void TransferEnded(const TDLThread::Completion& completion);
     void SetTransferring(bool running);
+    void LockForTransfer(bool busy);
     void ShowProgress(bool visible);
     QString RamText() const;
     QString FlashText() const;

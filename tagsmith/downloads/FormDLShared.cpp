@@ -39,6 +39,16 @@ bool RunSpaceQuery(int storageItem, DownloadTransfer& transfer, QLabel* label)
     return true;
 }
 
+std::shared_ptr<DownloadTransfer> NextTransfer(const DownloadTransfer& last, QByteArray data, int storageItem)
+{
+    auto next = std::make_shared<DownloadTransfer>();
+    next->Reset(std::move(data));
+    next->listKey = last.listKey;
+    next->storageItem = storageItem;
+    next->freeSpace = last.freeSpace.load();
+    return next;
+}
+
 QString ThreadedTransferErrorText(TransferOutcome outcome)
 {
     return LangText(outcome == TransferOutcome::ChecksumError ? QStringLiteral("_Err_CheckSum")

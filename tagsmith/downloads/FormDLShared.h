@@ -24,6 +24,9 @@ void ShowSpaceInfo(QLabel* label, const SpaceAnswer& answer);
 // Space query of the dialogs: opens the port (held) unless it is held already, asks, keeps
 // the free space in the transfer and fills the label. False when the port would not open.
 bool RunSpaceQuery(int storageItem, DownloadTransfer& transfer, QLabel* label);
+// A fresh transfer of data for the next download, keeping the free space and the list key of
+// the last one.
+std::shared_ptr<DownloadTransfer> NextTransfer(const DownloadTransfer& last, QByteArray data, int storageItem);
 // The message of a failed threaded transfer: "FormGDL_ErrIO" or "_Err_CheckSum".
 QString ThreadedTransferErrorText(TransferOutcome outcome);
 // "mNoSP" with the warning caption.
