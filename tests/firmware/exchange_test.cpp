@@ -1,0 +1,278 @@
+// The update steps without windows: a whole firmware update and whole packages into the
+// virtual printer, byte for byte on the wire, the waits they take, and the final status poll
+// against a scripted port that answers on a chosen read.
+#include <deque>
+#include <optional>
+
+#include "FirmwareUpdate.h"
+#include "UpdatePackage.h"
+#include "firmware_fixture.h"
+
+using namespace firmware;
+using virtualprinter::UpdateFault;
+
+namespace {
+
+class ExchangeTest : public UpdateTest {
+protected:
+    virtualprinter::Profile Profile(uint32_t packLength = 4096)
+    {
+        virtualprinter::Profile profile;
+        profile.packLength = packLength;
+        profile.version = {1, 0, 0};
+        return profile;
+    }
+
+    // Runs a firmware update to its end or first failure; answers the last step.
+    FirmwareStep RunFirmware(const QByteArray& file)
+    {
+        EXPECT_EQ(TsplBinding().Open(CurPortString), 0);
+        FirmwareUpdate update(file, CurPortString, link);
+        FirmwareStep step = update.EnterUpdateMode();
+        while (step.failure == FirmwareFailure::None && !update.Finished()) step = update.SendNextPacket();
+        return step;
+    }
+
+    PackageStep RunPackage(const QByteArray& package)
+    {
+        EXPECT_EQ(KeyDo(QString::fromLatin1("\"dfu\"")), 0);
+        EXPECT_EQ(TsplBinding().Open(CurPortString), 0);
+        const PackageLayout layout = WalkPackage(package);
+        PackageUpdate update(package, layout.stepCount, link);
+        PackageStep step = update.Step();
+        while (step.outcome == PackageOutcome::Continue) step = update.Step();
+        return step;
+    }
+
+    UpdateLink link;
+};
+
+}  // namespace
+
+TEST_F(ExchangeTest, AFirmwareUpdateSendsEveryPacketAndThePrinterReportsItsNewVersion)
+{
+    StartPrinter(Profile());
+    // 10000 bytes in packets of 4096: 4096, 4096 and 1808.
+    const std::vector<uint8_t> image = virtualprinter::MakeFirmwareImage(PatternBytes(10000 - 16), {2, 5, 1, 0});
+    ASSERT_EQ(image.size(), 10000u);
+    const FirmwareStep last = RunFirmware(ToBytes(image));
+    EXPECT_EQ(last.failure, FirmwareFailure::None);
+    EXPECT_TRUE(last.finished);
+
+    // The update-mode request, then the packet-length question, then the packets.
+    EXPECT_EQ(Received("update-mode"), (std::vector<std::vector<uint8_t>>{{0x1D, 0x75, 0x55, 0xAA}}));
+    std::vector<std::vector<uint8_t>> packets = Received("firmware-packet");
+    for (auto& packet : Received("firmware-packet-last")) packets.push_back(packet);
+    ASSERT_EQ(packets.size(), 3u);
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 4096}, {4096, 4096}, {8192, 1808}};
+    for (size_t i = 0; i < packets.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray sent = ToBytes(packets[i]);
+        EXPECT_EQ(sent, BuildFirmwarePacket(ToBytes(image), expected[i].first, static_cast<int>(expected[i].second)));
+    }
+    // 4 s after the update-mode request, 50 ms before the packet length is read, 1 s per packet.
+    EXPECT_EQ(Waits(), (std::vector<int>{4000, 50, 1000, 1000, 1000}));
+    EXPECT_EQ(printer->key("version"), std::optional<std::string>("2.5.1"));
+    EXPECT_EQ(printer->profile().version, (std::vector<uint8_t>{2, 5, 1}));
+    EXPECT_EQ(printer->updateMode(), "none");
+    EXPECT_EQ(printer->updatesCompleted(), 1);
+}
+
+TEST_F(ExchangeTest, AnEmptyFileSendsOnePacketOfLengthZeroAndFinishes)
+{
+    StartPrinter(Profile());
+    const FirmwareStep last = RunFirmware(QByteArray());
+    EXPECT_EQ(last.failure, FirmwareFailure::None);
+    EXPECT_TRUE(last.finished);
+    const auto packets = Received("firmware-packet");
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(ToBytes(packets[0]), BuildFirmwarePacket(QByteArray(), 0, 0));
+}
+
+TEST_F(ExchangeTest, APacketLengthAnswerOfThreeBytesStopsBeforeAnyPacket)
+{
+    virtualprinter::Profile profile = Profile();
+    profile.faults.shortReply = 3;
+    StartPrinter(profile);
+    const FirmwareStep step = RunFirmware(ToBytes(PatternBytes(5000)));
+    EXPECT_EQ(step.failure, FirmwareFailure::PackLength);
+    EXPECT_EQ(step.received, 3);
+    EXPECT_TRUE(Received("firmware-packet").empty());
+    EXPECT_TRUE(Received("firmware-packet-refused").empty());
+}
+
+TEST_F(ExchangeTest, PackagesGoOutAsHeadersWithTheirDataInChunksOf1024)
+{
+    using virtualprinter::PackageEntry;
+    struct Case {
+        const char* name;
+        std::vector<PackageEntry> entries;
+        std::vector<std::pair<std::string, size_t>> wire;  // kind and size of each request
+    };
+    const Case cases[] = {
+        {"one entry of 2500 bytes", {{1, "FW", "3.1.4", PatternBytes(2500)}},
+         {{"package-header", 76}, {"package-data", 1024}, {"package-data", 1024}, {"package-data", 452}}},
+        {"entries of 100 and 3000 bytes", {{2, "FONT", "1.0.0", PatternBytes(100)}, {1, "FW", "3.1.4", PatternBytes(3000)}},
+         {{"package-header", 76}, {"package-data", 100}, {"package-header", 76}, {"package-data", 1024},
+          {"package-data", 1024}, {"package-data", 952}}},
+        {"an entry of 0 bytes is only its header", {{3, "NOTHING", "", {}}, {1, "FW", "3.1.4", PatternBytes(10)}},
+         {{"package-header", 76}, {"package-header", 76}, {"package-data", 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPrinter(Profile());
+        const QByteArray package = ToBytes(virtualprinter::MakePackage(c.entries));
+        const PackageStep last = RunPackage(package);
+        EXPECT_EQ(last.outcome, PackageOutcome::Success);
+        std::vector<std::pair<std::string, size_t>> wire;
+        std::vector<uint8_t> stream;
+        for (const auto& entry : printer->transcript()) {
+            if (entry.direction != virtualprinter::TranscriptEntry::Direction::In) continue;
+            if (entry.kind != "package-header" && entry.kind != "package-data") continue;
+            wire.emplace_back(entry.kind, entry.bytes.size());
+            stream.insert(stream.end(), entry.bytes.begin(), entry.bytes.end());
+        }
+        EXPECT_EQ(wire, c.wire);
+        // Headers go out unchanged, the first four bytes included.
+        EXPECT_EQ(ToBytes(stream), package);
+        for (const PackageEntry& entry : c.entries) EXPECT_EQ(printer->packageEntry(entry.name), entry.data);
+        EXPECT_EQ(printer->key("version"), std::optional<std::string>("3.1.4"));
+        // 100 ms before each header's status; the final status was there at the first read.
+        EXPECT_EQ(Waits(), std::vector<int>(c.entries.size(), 100));
+        std::lock_guard lock(mutex);
+        waits.clear();
+    }
+}
+
+TEST_F(ExchangeTest, AHeaderAnsweredWithStatusFourStopsAndSendsNothingMore)
+{
+    StartPrinter(Profile());
+    InjectUpdateFault(UpdateFault::Status, 0, 4);
+    const QByteArray package = ToBytes(virtualprinter::MakePackage({{1, "FW", "2.0.0", PatternBytes(3000)}}));
+    const PackageStep step = RunPackage(package);
+    EXPECT_EQ(step.outcome, PackageOutcome::Refused);
+    EXPECT_EQ(step.status, 4);
+    EXPECT_EQ(PackageStatusText(step.status), LangText(QStringLiteral("FormGDL_err_Storage ")));
+    EXPECT_EQ(Received("package-header").size() + Received("package-header-refused").size(), 1u);
+    EXPECT_TRUE(Received("package-data").empty());
+    EXPECT_EQ(printer->updateMode(), "package");
+}
+
+// ---- The final status poll against a scripted port ----
+
+namespace {
+
+struct ScriptedPort {
+    static std::deque<std::optional<uint8_t>>& Script()
+    {
+        static std::deque<std::optional<uint8_t>> script;
+        return script;
+    }
+    static int& Reads()
+    {
+        static int reads = 0;
+        return reads;
+    }
+    static int32_t Create(void** printer, const char16_t*)
+    {
+        static int object;
+        *printer = &object;
+        return 0;
+    }
+    static int32_t Ok(void*) { return 0; }
+    static int32_t Open(void*, const char16_t*) { return 0; }
+    static int32_t Write(void*, const void*, int32_t) { return 0; }
+    static int32_t Read(void*, void* buffer, int32_t, int32_t* received)
+    {
+        ++Reads();
+        *received = 0;
+        if (Script().empty()) return 0;
+        const std::optional<uint8_t> next = Script().front();
+        Script().pop_front();
+        if (next) {
+            *static_cast<uint8_t*>(buffer) = *next;
+            *received = 1;
+        }
+        return 0;
+    }
+    static PrinterLibraryApi Api()
+    {
+        PrinterLibraryApi api;
+        api.libraryName = "scripted";
+        api.create = &Create;
+        api.destroy = &Ok;
+        api.open = &Open;
+        api.close = &Ok;
+        api.write = &Write;
+        api.read = &Read;
+        return api;
+    }
+};
+
+}  // namespace
+
+TEST_F(ExchangeTest, TheFinalPollTakesAZeroWithinOneHundredReadsAndNotAtTheLast)
+{
+    struct Case {
+        const char* name;
+        int silentReads;                // reads that bring nothing before the answer
+        std::optional<uint8_t> answer;  // none: the printer never answers
+        PackageOutcome outcome;
+        int reads;
+    };
+    const Case cases[] = {
+        {"zero at once", 0, 0, PackageOutcome::Success, 1},
+        {"zero at the 100th read", 99, 0, PackageOutcome::Success, 100},
+        {"zero only at the 101st read", 100, 0, PackageOutcome::NoStatus, 101},
+        {"silence", 101, std::nullopt, PackageOutcome::NoStatus, 101},
+        {"status 5", 3, 5, PackageOutcome::Refused, 4},
+    };
+    TsplBinding().SetApi(ScriptedPort::Api());
+    ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPort::Script().assign(static_cast<size_t>(c.silentReads), std::nullopt);
+        if (c.answer) ScriptedPort::Script().push_back(c.answer);
+        ScriptedPort::Reads() = 0;
+        {
+            std::lock_guard lock(mutex);
+            waits.clear();
+        }
+        // An empty package goes straight to the final poll.
+        UpdateLink poll;
+        PackageUpdate update(QByteArray(), 0, poll);
+        ASSERT_TRUE(update.AtFinalPhase());
+        const PackageStep step = update.Step();
+        EXPECT_TRUE(step.finalPhase);
+        EXPECT_EQ(step.outcome, c.outcome);
+        EXPECT_EQ(ScriptedPort::Reads(), c.reads);
+        if (c.outcome == PackageOutcome::Refused) {
+            EXPECT_EQ(step.status, *c.answer);
+        }
+        // 1 s after every read that brought nothing.
+        const int silent = c.answer ? c.silentReads : c.reads;
+        EXPECT_EQ(Waits(), std::vector<int>(static_cast<size_t>(silent), 1000));
+    }
+}
+
+TEST_F(ExchangeTest, ACancelEndsAWaitAtOnceAndStopsBeforeTheNextRead)
+{
+    TsplBinding().SetApi(ScriptedPort::Api());
+    ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
+    SetUpdatePauseHook(nullptr);  // the real wait: a cancel must cut it short
+    ScriptedPort::Script().clear();
+    ScriptedPort::Reads() = 0;
+    UpdateLink poll;
+    PackageUpdate update(QByteArray(), 0, poll);
+    PackageStep step;
+    std::unique_ptr<QThread> worker(QThread::create([&] { step = update.Step(); }));
+    worker->start();
+    ASSERT_TRUE(WaitFor([] { return ScriptedPort::Reads() >= 1; }));
+    QElapsedTimer timer;
+    timer.start();
+    poll.Cancel();
+    ASSERT_TRUE(worker->wait(5000));
+    EXPECT_LT(timer.elapsed(), 900);  // well inside the 1 s wait after the first read
+    EXPECT_EQ(step.outcome, PackageOutcome::Cancelled);
+    EXPECT_EQ(ScriptedPort::Reads(), 1);
+}

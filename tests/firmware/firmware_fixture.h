@@ -1,0 +1,210 @@
+// Shared fixture of the firmware tests: a program folder with the shipped language texts, a
+// virtual printer behind a MEM port with the TSPL binding pointed at it (through a watch that
+// knows whether the port is open), recorded message boxes, and the update waits recorded
+// instead of slept (with a way to hold a wait, to act while an update is in the middle of it).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Pause.h"
+#include "PrinterCMD.h"
+#include "UiServices.h"
+#include "UpdateLink.h"
+#include "mdlFunction.h"
+#include "mdlGlobal.h"
+#include "mdlPrinterLib_TSPL.h"
+#include "virtual_printer.h"
+
+namespace firmware {
+
+inline std::vector<uint8_t> PatternBytes(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t state = 0x9E3779B9u;
+    for (uint8_t& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+inline QByteArray ToBytes(const std::vector<uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// Runs the event loop until done() or the time is up; answers done().
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+// The real library behind the TSPL binding, with open and close watched.
+struct PortWatch {
+    static PrinterLibraryApi& Real()
+    {
+        static PrinterLibraryApi api;
+        return api;
+    }
+    static std::atomic<bool>& IsOpen()
+    {
+        static std::atomic<bool> open{false};
+        return open;
+    }
+    static int32_t Open(void* printer, const char16_t* port)
+    {
+        const int32_t result = Real().open(printer, port);
+        if (result == 0) IsOpen() = true;
+        return result;
+    }
+    static int32_t Close(void* printer)
+    {
+        IsOpen() = false;
+        return Real().close(printer);
+    }
+    static PrinterLibraryApi Api()
+    {
+        Real() = TarvekApi();
+        IsOpen() = false;
+        PrinterLibraryApi api = Real();
+        api.open = &Open;
+        api.close = &Close;
+        return api;
+    }
+};
+
+class UpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCurrentPrinterState();
+        ResetConfigurationState();
+        QDir(folder.path()).mkpath(QStringLiteral("files"));
+        QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR "files/TagsmithForLabelLanguage.ini"),
+                    folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
+        SetProgramFolder(folder.path() + QLatin1Char('/'));
+        CurLanguageSection = QStringLiteral("1033");
+        CurProtocol = ProtocolTspl;
+        SetUiServices(&ui);
+        SetPauseHook([](int) {});
+        SetUpdatePauseHook([this](int milliseconds) {
+            {
+                std::lock_guard lock(mutex);
+                waits.push_back(milliseconds);
+                if (QThread::currentThread() == QCoreApplication::instance()->thread()) waitedOnWindowThread = true;
+            }
+            if (holdWait && holdWait(milliseconds)) {
+                held = true;
+                while (!release) QThread::msleep(1);
+                held = false;
+            }
+        });
+    }
+
+    void TearDown() override
+    {
+        release = true;
+        ReleasePort();
+        TsplBinding().Close();
+        peer.reset();
+        printer.reset();
+        SetUpdatePauseHook(nullptr);
+        SetPauseHook(nullptr);
+        SetUiServices(nullptr);
+        ResetConfigurationState();
+        SetProgramFolder(QString());
+    }
+
+    void StartPrinter(virtualprinter::Profile profile = {})
+    {
+        printer = std::make_unique<virtualprinter::VirtualPrinter>(profile);
+        static int counter = 0;
+        peer = std::make_unique<virtualprinter::MemPeer>(*printer, "firmware" + std::to_string(++counter));
+        ASSERT_TRUE(peer->registered());
+        CurPortString = QString::fromStdString(peer->portString());
+        TsplBinding().SetApi(PortWatch::Api());
+        ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
+    }
+
+    void InjectUpdateFault(virtualprinter::UpdateFault fault, uint32_t at, uint8_t status = 0)
+    {
+        virtualprinter::Faults faults = printer->faults();
+        faults.update = fault;
+        faults.updateAt = at;
+        faults.updateStatus = status;
+        printer->setFaults(faults);
+    }
+
+    QString WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder.path() + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    // Bytes the printer took as requests of this kind, one entry per request.
+    std::vector<std::vector<uint8_t>> Received(const std::string& kind) const
+    {
+        std::vector<std::vector<uint8_t>> found;
+        for (const auto& entry : printer->transcript())
+            if (entry.direction == virtualprinter::TranscriptEntry::Direction::In && entry.kind == kind)
+                found.push_back(entry.bytes);
+        return found;
+    }
+    bool ReceivedAnything() const
+    {
+        for (const auto& entry : printer->transcript())
+            if (entry.direction == virtualprinter::TranscriptEntry::Direction::In) return true;
+        return false;
+    }
+
+    std::vector<int> Waits()
+    {
+        std::lock_guard lock(mutex);
+        return waits;
+    }
+    std::vector<QString> MessageTexts() const
+    {
+        std::vector<QString> texts;
+        for (const auto& message : ui.messages) texts.push_back(message.text);
+        return texts;
+    }
+    // The error message carries the failure's text and, after the printer entered its update
+    // mode, the note that it waits there.
+    static QString Note() { return LangText(QStringLiteral("_UpdateModeWaiting")); }
+
+    QTemporaryDir folder;
+    RecordingUiServices ui;
+    std::unique_ptr<virtualprinter::VirtualPrinter> printer;
+    std::unique_ptr<virtualprinter::MemPeer> peer;
+
+    std::mutex mutex;
+    std::vector<int> waits;
+    bool waitedOnWindowThread = false;
+    // Holds the wait for which it answers true until release is set.
+    std::function<bool(int)> holdWait;
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+};
+
+}  // namespace firmware
