@@ -17,6 +17,7 @@
 
 #include "InputFilterValidator.h"
 #include "LanguageFont.h"
+#include "PinEdit.h"
 #include "RadioGroup.h"
 #include "UiServices.h"
 #include "ValueLists.h"
@@ -134,8 +135,6 @@ void T_frmParaSet_Frame::SetLayout(std::vector<BlockFieldRow> rows, std::vector<
             // Short number edits stay short; names and PINs get room for their characters.
             const int characters = IsNumberEncoding(row.encoding) ? 6 : 16;
             edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * characters + 16);
-            // A PIN is not shown on screen; the printer still receives it as typed.
-            if (row.encoding == FieldEncoding::PinField) edit->setEchoMode(QLineEdit::Password);
             edit->installEventFilter(this);
         }
     }
@@ -180,6 +179,13 @@ QLineEdit* T_frmParaSet_Frame::NewEdit(const char* name)
     edit->setObjectName(QString::fromLatin1(name));
     edit->setMinimumWidth(120);
     return edit;
+}
+
+PinEdit* T_frmParaSet_Frame::NewPinEdit(const char* name)
+{
+    auto* pin = new PinEdit(QString::fromLatin1(name), this);
+    pin->edit()->setMinimumWidth(120);
+    return pin;
 }
 
 QCheckBox* T_frmParaSet_Frame::NewCheck(const char* name)
@@ -268,7 +274,9 @@ void T_frmParaSet_Frame::AddRowBeside(QGridLayout* grid, const char* labelName, 
         return;
     }
     QLabel* label = NewLabel(labelName);
-    label->setBuddy(control);
+    // A composite control (a PIN edit with its toggle) is named through the edit it hands
+    // its focus to.
+    label->setBuddy(control->focusProxy() ? control->focusProxy() : control);
     grid->addWidget(label, row, 0);
     if (after)
         AddBeside(grid, row, control, after);
@@ -302,6 +310,7 @@ QStringList T_frmParaSet_Frame::LanguageKeys() const
         else if (radio)
             keys.append(DefaultRadioKeys);
     }
+    if (findChild<PinEdit*>()) keys.append(QString::fromLatin1(PinEdit::RevealTextKey));
     keys.append(ExtraLanguageKeys());
     keys.removeDuplicates();
     return keys;

@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class PinEdit;
 class QVBoxLayout;
 class RadioGroup;
 
@@ -141,6 +142,9 @@ protected:
     QGridLayout* NewGrid(QBoxLayout* into = nullptr);
     QComboBox* NewCombo(const char* name);
     QLineEdit* NewEdit(const char* name);
+    // A masked PIN edit of that name with its show toggle beside it (add the returned widget to
+    // the layout; Control(name) finds the edit).
+    PinEdit* NewPinEdit(const char* name);
     QCheckBox* NewCheck(const char* name);
     QLabel* NewLabel(const char* name, const QString& fixedText = QString());
     // A two-entry radio group, appended to into (the main column when null).

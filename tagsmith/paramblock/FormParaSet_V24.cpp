@@ -9,6 +9,7 @@
 
 #include "DialogFactory.h"
 #include "PrinterCMD.h"
+#include "PinEdit.h"
 #include "RadioGroup.h"
 #include "UiServices.h"
 #include "mdlFunction.h"
@@ -84,7 +85,7 @@ T_frmParaSet_V24::T_frmParaSet_V24(QWidget* parent) : T_frmParaSet_Frame(parent)
 
     QGroupBox* bluetooth = NewGroup("gpbBT");
     AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTName", NewEdit("txtBTName"), "lblBTNameLen");
-    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewEdit("txtBTPWD"), "lblBTPWDLen");
+    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewPinEdit("txtBTPWD"), "lblBTPWDLen");
     AddRow(GroupGrid(bluetooth), nullptr, NewCheck("chkSimplePairing"));
 
     NewRadioGroup("gpbReprintWhenError");

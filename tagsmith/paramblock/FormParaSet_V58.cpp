@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "DialogFactory.h"
+#include "PinEdit.h"
 #include "RadioGroup.h"
 #include "mdlFunction.h"
 #include "mdlGlobal.h"
@@ -70,7 +71,7 @@ T_frmParaSet_V58::T_frmParaSet_V58(QWidget* parent) : T_frmParaSet_Frame(parent)
 
     QGroupBox* bluetooth = NewGroup("gpbBT");
     AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTName", NewEdit("txtBTName"), "lblBTNameLen");
-    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewEdit("txtBTPWD"), "lblBTPWDLen");
+    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewPinEdit("txtBTPWD"), "lblBTPWDLen");
     AddRow(GroupGrid(bluetooth), nullptr, NewCheck("chkSimplePairing"));
 
     NewRadioGroup("gpbReprintWhenError");

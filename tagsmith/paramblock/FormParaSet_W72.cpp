@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "DialogFactory.h"
+#include "PinEdit.h"
 #include "RadioGroup.h"
 #include "mdlFunction.h"
 #include "mdlGlobal.h"
@@ -93,7 +94,7 @@ T_frmParaSet_W72::T_frmParaSet_W72(QWidget* parent) : T_frmParaSet_Frame(parent)
 
     QGroupBox* bluetooth = NewGroup("gpbBT");
     AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTName", NewEdit("txtBTName"), "lblBTNameLen");
-    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewEdit("txtBTPWD"), "lblBTPWDLen");
+    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewPinEdit("txtBTPWD"), "lblBTPWDLen");
     AddRow(GroupGrid(bluetooth), nullptr, NewCheck("chkSimplePairing"));
 
     SetLayout(W72Rows(), W72Captions);

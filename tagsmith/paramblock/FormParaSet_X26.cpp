@@ -9,6 +9,7 @@
 #include "DialogFactory.h"
 #include "FormParaSet_V24.h"
 #include "PrinterCMD.h"
+#include "PinEdit.h"
 #include "RadioGroup.h"
 #include "mdlFunction.h"
 #include "mdlGlobal.h"
@@ -74,7 +75,7 @@ T_frmParaSet_X26::T_frmParaSet_X26(QWidget* parent) : T_frmParaSet_Frame(parent)
 
     QGroupBox* bluetooth = NewGroup("gpbBT");
     AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTName", NewEdit("txtBTName"), "lblBTNameLen");
-    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewEdit("txtBTPWD"), "lblBTPWDLen");
+    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewPinEdit("txtBTPWD"), "lblBTPWDLen");
 
     AddRow(NewGrid(), "lblProtocolType", NewCombo("cmbProtocolType"));
     NewRadioGroup("gpbAutoPosition");
