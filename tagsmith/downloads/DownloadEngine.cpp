@@ -175,6 +175,23 @@ void PostToWindow(QObject* context, std::function<void()> fn)
     QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
 }
 
+DownloadWorker::~DownloadWorker() { wait(); }
+
+void DownloadWorker::start()
+{
+    wait();
+    running_ = true;
+    thread_ = std::thread([this] {
+        run();
+        running_ = false;
+    });
+}
+
+void DownloadWorker::wait()
+{
+    if (thread_.joinable()) thread_.join();
+}
+
 TDLThread::TDLThread(std::shared_ptr<DownloadTransfer> transfer, QObject* context, Done done)
     : transfer_(std::move(transfer)), context_(context), done_(std::move(done))
 {

@@ -17,11 +17,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 inline constexpr int DownloadPayloadSize = 1024;
 inline constexpr int DownloadKilobytesPerBlock = DownloadPayloadSize / 1024;
@@ -109,10 +109,31 @@ enum class TransferOutcome { Completed, Cancelled, IoError, ChecksumError };
 // first failed block (cancel is then set). Does not release the port.
 TransferOutcome RunBlockTransfer(DownloadTransfer& transfer, DownloadDriver driver);
 
+// A worker thread of a transfer. Started once; wait() joins it (the owner calls it before it
+// goes). A std::thread, so the thread sanitizer sees every hand-over at start and join.
+class DownloadWorker {
+public:
+    DownloadWorker() = default;
+    DownloadWorker(const DownloadWorker&) = delete;
+    DownloadWorker& operator=(const DownloadWorker&) = delete;
+    virtual ~DownloadWorker();
+
+    void start();
+    void wait();
+    bool isRunning() const { return running_; }
+
+protected:
+    virtual void run() = 0;
+
+private:
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+};
+
 // The transfer worker. On completion it waits 1000 ms, reads the stored-file list and the
 // space answers, releases the port and posts them; on an error it releases the port; on
 // cancel it closes the port. Each ends with one posted call of done on the window thread.
-class TDLThread : public QThread {
+class TDLThread : public DownloadWorker {
 public:
     struct Completion {
         TransferOutcome outcome = TransferOutcome::Completed;
@@ -122,6 +143,7 @@ public:
     using Done = std::function<void(const Completion&)>;
 
     TDLThread(std::shared_ptr<DownloadTransfer> transfer, QObject* context, Done done);
+    ~TDLThread() override { wait(); }
 
 protected:
     void run() override;
@@ -134,10 +156,11 @@ private:
 
 // The progress worker: every 20 ms posts the kilobytes sent while blocks remain; stops without
 // a last post when cancel is set, otherwise posts once more at the end.
-class TDLInfoThread : public QThread {
+class TDLInfoThread : public DownloadWorker {
 public:
     using Progress = std::function<void(int kilobytes)>;
     TDLInfoThread(std::shared_ptr<DownloadTransfer> transfer, QObject* context, Progress progress);
+    ~TDLInfoThread() override { wait(); }
 
 protected:
     void run() override;

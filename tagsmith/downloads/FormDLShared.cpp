@@ -91,6 +91,7 @@ void ThreadedTransferRun::Start(std::shared_ptr<DownloadTransfer> transfer, QObj
 
 bool ThreadedTransferRun::Running() const { return worker_ && worker_->isRunning(); }
 
+
 void ThreadedTransferRun::StopAndWait()
 {
     if (transfer_ && Running()) transfer_->cancel = -1;

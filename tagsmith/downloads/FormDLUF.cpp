@@ -44,6 +44,7 @@ TfrmDLUF::TfrmDLUF(QWidget* parent) : QDialog(parent)
     pbDownload = new QProgressBar(this);
     pbDownload->setTextVisible(false);
     lblProgressInfo = new QLabel(this);
+    lblProgressInfo->setVisible(false);  // filled by the first block
     btnClose = new QPushButton(this);
     timSend.setInterval(TimerIntervalMs);
     timSend.setSingleShot(true);
@@ -181,18 +182,21 @@ void TfrmDLUF::timSendTimer()
     }
     const QByteArray data = data_;
     const uint32_t sequence = static_cast<uint32_t>(blocksSent_);
-    step_.reset(QThread::create([this, data, sequence] {
+    WaitForBlock();
+    stepRunning_ = true;
+    step_ = std::thread([this, data, sequence] {
         const BlockResult result =
             SendDownloadBlock(data, sequence, DownloadDriver::Timer, [this] { PostToWindow(this, [this] { BlockWritten(); }); });
         PostToWindow(this, [this, result] { BlockAnswered(result); });
-    }));
-    step_->start();
+        stepRunning_ = false;
+    });
 }
 
 void TfrmDLUF::BlockWritten()
 {
     ++blocksSent_;
     pbDownload->setValue(blocksSent_);
+    lblProgressInfo->setVisible(true);
     const qint64 kilobytes = (data_.size() + 1023) / 1024;
     lblProgressInfo->setText(LangText(QStringLiteral("FormDownloadFont_lblProgressInfo"))
                                  .replace(QLatin1String("{1}"), QString::number(kilobytes))
@@ -231,7 +235,7 @@ void TfrmDLUF::Cancel()
     timSend.stop();
     sending_ = false;
     btnDownload->setText(DownloadText());
-    if (step_ && step_->isRunning())
+    if (stepRunning_)
         cancelled_ = true;
     else
         TsplBinding().Close();
@@ -241,5 +245,5 @@ void TfrmDLUF::btnCloseClick() { close(); }
 
 void TfrmDLUF::WaitForBlock()
 {
-    if (step_) step_->wait();
+    if (step_.joinable()) step_.join();
 }

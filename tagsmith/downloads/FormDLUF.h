@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "DownloadEngine.h"
 
@@ -64,5 +65,6 @@ private:
     QByteArray data_;
     int blockCount_ = 0;
     int blocksSent_ = 0;
-    std::unique_ptr<QThread> step_;  // the block in flight, if any
+    std::thread step_;  // the block in flight, if any
+    std::atomic<bool> stepRunning_{false};
 };

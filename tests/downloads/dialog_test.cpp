@@ -381,3 +381,35 @@ TEST_F(DialogTest, FontLibraryDownloadStopsAtARefusedBlockAndCancelClosesThePort
     ASSERT_TRUE(WaitFor([&] { return SuccessShown(); }));
     EXPECT_EQ(printer->storedFile("userfont", "gbk"), ToVector(PatternBytes(4 * 1024)));
 }
+
+// Every caption, label and button of the three dialogs comes from the language file: none is
+// empty in English or Chinese, and the window titles differ between them.
+TEST_F(DialogTest, EveryVisibleTextComesFromTheLanguageFileInEnglishAndChinese)
+{
+    StartPrinter();
+    printer->putStoredFile("bitmaps", "E_LOGO.GRF", std::vector<uint8_t>(9204, 1));
+    printer->putStoredFile("fonts", "E_ARIAL.TTF", std::vector<uint8_t>(2048, 1));
+    for (const char* className : {"TfrmDLF", "TfrmDLUF", "TfrmDLFile"}) {
+        QStringList titles;
+        for (const char* section : {"1033", "2052"}) {
+            CurLanguageSection = QString::fromLatin1(section);
+            dialog.reset(DialogFactory::Instance().Create(QString::fromLatin1(className), nullptr));
+            dialog->show();
+            ReleasePort();
+            titles << dialog->windowTitle();
+            for (QWidget* control : dialog->findChildren<QWidget*>()) {
+                if (!control->isVisibleTo(dialog.get())) continue;
+                QString text;
+                if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
+                else if (auto* button = qobject_cast<QAbstractButton*>(control)) text = button->text();
+                else continue;
+                EXPECT_FALSE(text.isEmpty()) << className << " " << section << " " << control->metaObject()->className();
+            }
+            if (auto* files = qobject_cast<TfrmDLFile*>(dialog.get())) files->btnGetAllImage->click();
+            Screenshot(QStringLiteral("%1-%2.png").arg(QString::fromLatin1(className), section == QLatin1String("1033") ? "EN" : "CN"));
+            dialog.reset();
+        }
+        EXPECT_FALSE(titles[0].isEmpty()) << className;
+        EXPECT_NE(titles[0], titles[1]) << className;
+    }
+}
