@@ -15,6 +15,7 @@
 #include "CMD_Key.h"
 #include "DialogFactory.h"
 #include "FormParaSet_KeyFrame.h"
+#include "InputFilterValidator.h"
 #include "LanguageFont.h"
 #include "PrinterCMD.h"
 #include "UiServices.h"
@@ -114,35 +115,18 @@ T_frmParaSet_K31P::T_frmParaSet_K31P(QWidget* parent) : QDialog(parent)
     txtPrintToStop->setObjectName(QStringLiteral("txtPrintToStop"));
     txtPrintToStop->setFixedWidth(txtPrintToStop->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 5 + 16);
     // Three characters, so that the whole range down to -99 can be typed.
-    new KeyInputValidator(txtPrintToStop, 3, txtPrintToStopKeyPress);
+    InputFilterValidator::Install(txtPrintToStop, txtPrintToStopKeyPress, 3);
     txtPrintToStop->installEventFilter(this);
     Label16 = newLabel("Label16", QStringLiteral("(-99 - 99)"));
     addRow(lblPrintToStop, "lblPrintToStop", txtPrintToStop, Label16);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnSet = new QPushButton(this);
-    btnSet->setObjectName(QStringLiteral("btnSet"));
-    btnClose = new QPushButton(this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    for (QPushButton* button : {btnSet, btnClose}) {
-        // Enter in the edit must never store settings.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->setMinimumWidth(90);
-        buttons->addWidget(button);
-    }
-    outer->addLayout(buttons);
-    btnSet->setEnabled(false);  // until the settings have been read
+    AddSetCloseRow(this, outer, btnSet, btnClose);
 
     connect(btnSet, &QPushButton::clicked, this, [this] { btnSetClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 }
 
-bool T_frmParaSet_K31P::txtPrintToStopKeyPress(QChar character, int position)
-{
-    return CheckImportSigned(character, position);
-}
+bool T_frmParaSet_K31P::txtPrintToStopKeyPress(QChar character) { return CheckImportSigned(character); }
 
 QStringList T_frmParaSet_K31P::LanguageKeys() const
 {

@@ -29,8 +29,8 @@ public:
     void kivhe8v();
     void btnSetClick();
     void btnCloseClick();
-    // The filter of txtPrintToStop: digits, "-" in front.
-    static bool txtPrintToStopKeyPress(QChar character, int position);
+    // The filter of txtPrintToStop: digits and "-".
+    static bool txtPrintToStopKeyPress(QChar character);
     // Range correction of txtPrintToStop when the user leaves it.
     void txtPrintToStopExit();
 

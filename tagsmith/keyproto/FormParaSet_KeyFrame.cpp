@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "BlockFields.h"
+#include "InputFilterValidator.h"
 #include "LanguageFont.h"
 #include "PrinterCMD.h"
 #include "RadioGroup.h"
@@ -21,49 +22,37 @@
 #include "mdlFunction.h"
 #include "mdlGlobal.h"
 
-// ---- Input filter ----
+// ---- Input filters ----
 
-KeyInputValidator::KeyInputValidator(QLineEdit* edit, int maxLength, Allowed allowed)
-    : QValidator(edit), maxLength_(maxLength), allowed_(std::move(allowed))
-{
-    baseline_ = edit->text();
-    // Every accepted change, typed or filled in, is the baseline of the next one.
-    connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { baseline_ = text; });
-    edit->setValidator(this);
-}
-
-int KeyInputValidator::Refused(const QString& text) const
-{
-    int refused = 0;
-    for (int i = 0; i < text.size(); ++i) refused += allowed_(text.at(i), i) ? 0 : 1;
-    return refused;
-}
-
-QValidator::State KeyInputValidator::validate(QString& input, int& position) const
-{
-    Q_UNUSED(position);
-    const int limit = maxLength_ > 0 ? std::max<int>(maxLength_, baseline_.size()) : int(input.size());
-    if (input.size() > limit) return Invalid;
-    if (maxLength_ > 0 && input.size() > maxLength_ && input.size() > baseline_.size()) return Invalid;
-    // A value the printer reported may hold characters the filter refuses; an edit of it may
-    // keep them but not add more.
-    return Refused(input) <= Refused(baseline_) || Refused(input) == 0 ? Acceptable : Invalid;
-}
-
-bool CheckImportBTN(QChar character, int)
+bool CheckImportBTN(QChar character)
 {
     // A double quote would end the quoted value of the request early.
     return character.unicode() >= 33 && character.unicode() <= 127 && character != u'"';
 }
 
-bool CheckImportBTP(QChar character, int) { return character >= u'0' && character <= u'9'; }
+bool CheckImportBTP(QChar character) { return InputFilterValidator::Digits(character); }
 
-bool CheckImportSigned(QChar character, int position)
+bool CheckImportSigned(QChar character) { return InputFilterValidator::Digits(character) || character == u'-'; }
+
+bool CheckImportDigits(QChar character) { return InputFilterValidator::Digits(character); }
+
+void AddSetCloseRow(QDialog* dialog, QBoxLayout* outer, QPushButton*& btnSet, QPushButton*& btnClose)
 {
-    return (character >= u'0' && character <= u'9') || (character == u'-' && position == 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnSet = new QPushButton(dialog);
+    btnSet->setObjectName(QStringLiteral("btnSet"));
+    btnClose = new QPushButton(dialog);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    for (QPushButton* button : {btnSet, btnClose}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setMinimumWidth(90);
+        buttons->addWidget(button);
+    }
+    outer->addLayout(buttons);
+    btnSet->setEnabled(false);
 }
-
-bool CheckImportDigits(QChar character, int) { return character >= u'0' && character <= u'9'; }
 
 QString CodePageEntryValue(const QString& entry)
 {
@@ -77,7 +66,8 @@ QString CorrectNumberText(const QString& text, int low, int high)
     if (text.trimmed().isEmpty()) return QStringLiteral("0");
     bool ok = false;
     const qlonglong value = text.toLongLong(&ok);
-    if (!ok || high < low) return text;
+    if (!ok) return QStringLiteral("0");
+    if (high < low) return text;
     if (value > high) return QString::number(high);
     if (value < low) return QString::number(low);
     return text;
@@ -408,28 +398,14 @@ void T_frmParaSet_KeyFrame::BuildControls()
         if (group) right->addWidget(group);
     right->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnSet = new QPushButton(this);
-    btnSet->setObjectName(QStringLiteral("btnSet"));
-    btnClose = new QPushButton(this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    for (QPushButton* button : {btnSet, btnClose}) {
-        // Enter in an edit must never store settings.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->setMinimumWidth(90);
-        buttons->addWidget(button);
-    }
-    outer->addLayout(buttons);
-    btnSet->setEnabled(false);  // until the settings have been read
+    AddSetCloseRow(this, outer, btnSet, btnClose);
 
-    // Input filters; values the printer reported are kept as they are (KeyInputValidator).
-    new KeyInputValidator(txtBTName, 10, CheckImportBTN);
-    new KeyInputValidator(txtBTPWD, 4, CheckImportBTP);
-    new KeyInputValidator(txtTearOff, 4, CheckImportSigned);
+    // Input filters; values the printer reported are kept as they are.
+    InputFilterValidator::Install(txtBTName, CheckImportBTN, 10);
+    InputFilterValidator::Install(txtBTPWD, CheckImportBTP, 4);
+    InputFilterValidator::Install(txtTearOff, CheckImportSigned, 4);
     for (QLineEdit* edit : AddressEdits())
-        new KeyInputValidator(edit, 3, model_.addressRange ? CheckImportDigits : CheckImportSigned);
+        InputFilterValidator::Install(edit, model_.addressRange ? CheckImportDigits : CheckImportSigned, 3);
     for (QLineEdit* edit : NumberEdits()) edit->installEventFilter(this);
 
     connect(btnSet, &QPushButton::clicked, this, [this] { btnSetClick(); });
@@ -531,13 +507,12 @@ void T_frmParaSet_KeyFrame::FormShow()
     ApplyLanguageFont(this);
 
     if (TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("OnlyChinese")))) gpbLanguage->hide();
-    if (model_.tearOffLimitByType) {
+    if (model_.tearOffLimitByType)
         tearOffLimit_ = TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("IsTealOff90")))
                             ? QStringLiteral("90")
                             : QStringLiteral("120");
-    } else {
+    if (model_.protocolFixedByType)
         cmbProtocol->setEnabled(!TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("ProtocolDisable"))));
-    }
     Label3->setText(QStringLiteral("-") + tearOffLimit_ + QStringLiteral("~+") + tearOffLimit_);
 
     ChoiceBox speeds;

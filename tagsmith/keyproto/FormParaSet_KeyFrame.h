@@ -7,10 +7,10 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
-#include <QValidator>
 #include <functional>
 #include <vector>
 
+class QBoxLayout;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
@@ -19,40 +19,22 @@ class QLineEdit;
 class QPushButton;
 class RadioGroup;
 
-// Limits what the user puts into an edit, by every way text enters (typing, paste, drag and
-// drop, input methods): each character must be allowed at its position and the text may not
-// grow past the limit. Text filled in from the printer is never cut or refused: the edit keeps
-// it, and the user may shorten it or change it without adding characters the filter refuses.
-class KeyInputValidator : public QValidator {
-    Q_OBJECT
+// The input filters of the key-based dialogs (InputFilterValidator tests).
+bool CheckImportBTN(QChar character);     // characters 33 to 127 without the double quote
+bool CheckImportBTP(QChar character);     // digits
+bool CheckImportSigned(QChar character);  // digits and "-"
+bool CheckImportDigits(QChar character);  // digits
 
-public:
-    using Allowed = std::function<bool(QChar character, int position)>;
-
-    // Installs itself on edit; maxLength 0 means no limit.
-    KeyInputValidator(QLineEdit* edit, int maxLength, Allowed allowed);
-    State validate(QString& input, int& position) const override;
-
-private:
-    int Refused(const QString& text) const;
-
-    int maxLength_;
-    Allowed allowed_;
-    QString baseline_;  // the text the edit held before this change
-};
-
-// The filters of the key-based dialogs.
-bool CheckImportBTN(QChar character, int position);     // characters 33 to 127, no double quote
-bool CheckImportBTP(QChar character, int position);     // digits
-bool CheckImportSigned(QChar character, int position);  // digits, "-" in front
-bool CheckImportDigits(QChar character, int position);  // digits
+// The row of Set and Close at the foot of a key dialog: neither is a default button, so Enter
+// in an edit never stores anything, and Set stays off until the settings have been read.
+void AddSetCloseRow(QDialog* dialog, QBoxLayout* outer, QPushButton*& btnSet, QPushButton*& btnClose);
 
 // The value a code-page entry stands for: the text inside its last pair of brackets, lower-cased
 // ("LatinI(1252)" -> "1252", "Latin 2 (Cyrillic II/Slavic)(852)" -> "852"); empty without one.
 QString CodePageEntryValue(const QString& entry);
 
-// Corrects the text of a number edit the user has left: empty becomes "0", a number outside
-// low..high becomes the nearer end (no range when high < low). Other text is left as it is.
+// Corrects the text of a number edit the user has left: empty or no number becomes "0", a
+// number outside low..high becomes the nearer end (no range when high < low).
 QString CorrectNumberText(const QString& text, int low, int high);
 
 // Where QA and QB differ.
@@ -68,6 +50,7 @@ struct KeyDialogModel {
     QStringList wideDensityReplies; // "ppl" replies that give density "0".."30" when shown
     std::vector<ProtocolRow> protocolRows;  // by cmbProtocol index; the last row for any other
     bool tearOffLimitByType;        // limit 90 for types in "IsTealOff90", else 120
+    bool protocolFixedByType;       // cmbProtocol off for types in "ProtocolDisable"
     bool addressRange;              // address edits: digits only, 0 to 255
 };
 

@@ -12,6 +12,7 @@ const KeyDialogModel QAModel = {
     // TSPL, ZPL, and any other language like EPL.
     .protocolRows = {{1, 15, 7}, {2, 30, 15}, {3, 30, 15}},
     .tearOffLimitByType = true,
+    .protocolFixedByType = false,
     .addressRange = false,
 };
 

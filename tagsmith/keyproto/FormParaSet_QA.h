@@ -10,5 +10,5 @@ public:
     explicit T_frmParaSet_QA(QWidget* parent = nullptr);
 
     // The filter and the range correction of txtTearOff and the address edits.
-    static bool CheckImportNumber(QChar character, int position) { return CheckImportSigned(character, position); }
+    static bool CheckImportNumber(QChar character) { return CheckImportSigned(character); }
 };

@@ -12,6 +12,7 @@ const KeyDialogModel QBModel = {
     // TSPL, ZPL, EPL.
     .protocolRows = {{1, 15, 7}, {2, 30, 15}, {3, 15, 7}},
     .tearOffLimitByType = false,
+    .protocolFixedByType = true,
     .addressRange = true,
 };
 

@@ -11,7 +11,7 @@ public:
 
     // Address edits take digits only and are kept within 0 to 255 (CheckValue); the tear-off
     // edit takes a sign too and is kept within -120 to 120 (CheckValue_).
-    static bool CheckImportNumber(QChar character, int position) { return CheckImportDigits(character, position); }
-    static bool CheckImportNumber_(QChar character, int position) { return CheckImportSigned(character, position); }
+    static bool CheckImportNumber(QChar character) { return CheckImportDigits(character); }
+    static bool CheckImportNumber_(QChar character) { return CheckImportSigned(character); }
     void CheckValue_() { CheckValue(txtTearOff); }
 };

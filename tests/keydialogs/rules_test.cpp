@@ -154,37 +154,31 @@ TEST_F(KeyDialogRules, FiltersHoldForEveryWayTextEnters)
     });
     T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QB"));
     ASSERT_TRUE(frame && frame->ReadSucceeded());
+    // What the printer reported may be wider than the edit and hold blanks: the user may
+    // shorten it, not lengthen it.
+    QLineEdit* name = frame->txtBTName;
+    name->end(false);
+    name->backspace();
+    EXPECT_EQ(name->text(), "Front Desk 1");
+    name->insert(QStringLiteral("3"));
+    EXPECT_EQ(name->text(), "Front Desk 1");
+    // Pasted or dropped text keeps only what may be typed, up to the limit.
     const struct {
         QLineEdit* edit;
-        const char* text;  // the whole text after the change (typed, pasted or dropped)
-        bool accepted;
+        const char* inserted;  // into the emptied edit
+        const char* result;
     } cases[] = {
-        {frame->txtBTName, "Front Desk 1", true},    // shortening a printer value
-        {frame->txtBTName, "Front Desk 123", false},  // lengthening it
-        {frame->txtBTName, "Front  Desk 1", false},  // adding a blank
-        {frame->txtTearOff, "-12", true},
-        {frame->txtTearOff, "1-2", false},
-        {frame->txtTearOff, "12345", false},
-        {frame->txtBTPWD, "1234", true},
-        {frame->txtBTPWD, "12a4", false},
-        {frame->txtBTPWD, "12345", false},
-        {frame->txtIP[0], "255", true},
-        {frame->txtIP[0], "-1", false},  // QB addresses take digits only
-        {frame->txtIP[0], "1234", false},
+        {frame->txtBTName, "Dock 7\"x", "Dock7x"},
+        {frame->txtBTName, "ABCDEFGHIJKL", "ABCDEFGHIJ"},
+        {frame->txtBTPWD, "12a45", "1245"},
+        {frame->txtTearOff, "-1x23", "-123"},
+        {frame->txtTearOff, "12345", "1234"},
+        {frame->txtIP[0], "-25x59", "255"},  // QB addresses take digits only
     };
     for (const auto& c : cases) {
-        QString text = QString::fromLatin1(c.text);
-        int position = int(text.size());
-        EXPECT_EQ(c.edit->validator()->validate(text, position) != QValidator::Invalid, c.accepted)
-            << c.edit->objectName().toStdString() << " " << c.text;
-    }
-    // A name typed afresh: printable characters without blanks or double quotes, at most 10.
-    frame->txtBTName->setText(QString());
-    for (const auto& [text, accepted] : std::vector<std::pair<const char*, bool>>{
-             {"Dock-7", true}, {"Dock 7", false}, {"Dock\"7", false}, {"ABCDEFGHIJ", true}, {"ABCDEFGHIJK", false}}) {
-        QString input = QString::fromLatin1(text);
-        int position = int(input.size());
-        EXPECT_EQ(frame->txtBTName->validator()->validate(input, position) != QValidator::Invalid, accepted) << text;
+        c.edit->setText(QString());
+        c.edit->insert(QString::fromLatin1(c.inserted));
+        EXPECT_EQ(c.edit->text(), c.result) << c.edit->objectName().toStdString() << " " << c.inserted;
     }
     // Typing through the edit itself: the refused character never arrives.
     frame->txtBTPWD->setText(QStringLiteral("12"));
