@@ -1,5 +1,6 @@
 #include "mdlFunction.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -104,14 +105,28 @@ void ReadLanguageFont()
     LanguageFontCharset = LangText(QStringLiteral("_FontCharset"));
 }
 
+namespace {
+// A user's own folder beside a shared installation starts with the printer list shipped there,
+// when there is one.
+void SeedWritableFolder()
+{
+    if (WritableFolder() == ProgramFolder()) return;
+    const QString userFiles = WritableFolder() + QStringLiteral("files/");
+    QDir().mkpath(userFiles);
+    const QString shipped = FilesFolder() + PrinterListFileName;
+    if (!QFileInfo::exists(userFiles + PrinterListFileName) && QFileInfo::exists(shipped))
+        QFile::copy(shipped, userFiles + PrinterListFileName);
+}
+}  // namespace
+
 void LoadConfiguration(const QString& presetSection)
 {
-    // Fix the folders as they are now, so a later change of the environment does not move them.
-    SetProgramFolder(ProgramFolder());
+    FixProgramFolders();
+    SeedWritableFolder();
     CompanyPrinterTypes = ReadTextLines(FilesFolder() + CompanyPrinterListFileName);
     CurLanguageSection = ChooseLanguageSection(presetSection, SystemLanguageId());
     ReadSharedTexts();
-    CbtBitmapPath = ProgramFolder() + QStringLiteral("CBT.bmp");
+    CbtBitmapPath = WritableFolder() + QStringLiteral("CBT.bmp");
     ReadLanguageFont();
 }
 

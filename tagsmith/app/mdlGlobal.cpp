@@ -77,6 +77,7 @@ namespace {
 // possibly by download workers; the mutex keeps the few values that change in tests safe.
 std::mutex configurationMutex;
 QString programFolderOverride;
+QString writableFolderOverride;
 bool sharedTextsLoaded = false;
 QHash<QString, QString> sharedTexts;
 bool startupParameterSetLoaded = false;
@@ -97,7 +98,27 @@ QString RunningProgramFolder()
     if (!target.isEmpty()) return QFileInfo(target).absolutePath();
     return QDir::currentPath();
 }
+
+bool HasFilesFolder(const QString& folder) { return QFileInfo(folder + QStringLiteral("files")).isDir(); }
+
+QString UserDataFolder()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.local/share");
+    return WithSlash(base) + QStringLiteral("tagsmith/");
+}
 }  // namespace
+
+QString InstalledProgramFolder()
+{
+    const QString beside = WithSlash(RunningProgramFolder());
+    if (HasFilesFolder(beside)) return beside;
+#ifdef TAGSMITH_DATA_FROM_BIN
+    const QString installed = WithSlash(QDir::cleanPath(beside + QStringLiteral(TAGSMITH_DATA_FROM_BIN)));
+    if (HasFilesFolder(installed)) return installed;
+#endif
+    return beside;
+}
 
 QString ProgramFolder()
 {
@@ -107,7 +128,29 @@ QString ProgramFolder()
     }
     QString home = qEnvironmentVariable("TAGSMITH_HOME");
     if (!home.isEmpty()) return WithSlash(home);
-    return WithSlash(RunningProgramFolder());
+    return InstalledProgramFolder();
+}
+
+QString WritableFolder()
+{
+    {
+        std::lock_guard lock(configurationMutex);
+        if (!writableFolderOverride.isEmpty()) return WithSlash(writableFolderOverride);
+        if (!programFolderOverride.isEmpty()) return WithSlash(programFolderOverride);
+    }
+    if (!qEnvironmentVariableIsEmpty("TAGSMITH_HOME")) return ProgramFolder();
+    const QString installed = InstalledProgramFolder();
+    if (installed == WithSlash(RunningProgramFolder())) return installed;
+    return UserDataFolder();
+}
+
+void FixProgramFolders()
+{
+    const QString program = ProgramFolder();
+    const QString writable = WritableFolder();
+    std::lock_guard lock(configurationMutex);
+    programFolderOverride = program;
+    writableFolderOverride = writable;
 }
 
 QString FilesFolder() { return ProgramFolder() + QStringLiteral("files/"); }
@@ -117,6 +160,7 @@ void SetProgramFolder(const QString& folder)
 {
     std::lock_guard lock(configurationMutex);
     programFolderOverride = folder;
+    writableFolderOverride.clear();
 }
 
 QString SharedText(const QString& key)
@@ -184,6 +228,7 @@ void ResetConfigurationState()
 {
     std::lock_guard lock(configurationMutex);
     programFolderOverride.clear();
+    writableFolderOverride.clear();
     CompanyPrinterTypes.clear();
     CurLanguageSection.clear();
     CbtBitmapPath.clear();

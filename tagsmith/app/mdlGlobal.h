@@ -41,13 +41,24 @@ extern const QString CompanyPrinterListFileName;  // "CompanyPrinterList_Label.t
 extern const QString PrinterListFileName;         // "PrinterList.txt"
 extern const QString ParameterSetSection;         // "ParameterSet" of the printer-type table
 
-// Program folder: TAGSMITH_HOME when set, else the folder of the running program. Every folder
-// text ends with "/".
+// Program folder: TAGSMITH_HOME when set, else InstalledProgramFolder(). Every folder text ends
+// with "/".
 QString ProgramFolder();
 QString FilesFolder();  // ProgramFolder() + "files/"
 QString IconsFolder();  // ProgramFolder() + "icons/"
-// Points the program folder somewhere else (tests); an empty text returns to the rule above.
+// The folder of the running program when files/ is beside it (the build tree, a copied
+// folder); otherwise the installed data folder found from it (<prefix>/share/tagsmith for a
+// program in <prefix>/bin) when that holds files/; otherwise the program's folder.
+QString InstalledProgramFolder();
+// Where the program writes its own files (the printer list, the scratch picture): the program
+// folder, except for the shared installed data folder, which users may not be able to write;
+// then the user's data folder (XDG_DATA_HOME, else ~/.local/share) + "tagsmith/".
+QString WritableFolder();
+// Points the program folder (and the writable folder with it) somewhere else (tests); an empty
+// text returns to the rules above.
 void SetProgramFolder(const QString& folder);
+// Fixes both folders as they are now, so a later change of the environment does not move them.
+void FixProgramFolders();
 
 extern QStringList CompanyPrinterTypes;  // the company printer list; the first is the default
 extern QString CurLanguageSection;       // decimal Windows language identifier, e.g. "1033"

@@ -115,7 +115,7 @@ bool WriteLinesKeepingEncoding(QStringList lines, TextFileEncoding encoding, QSt
 
 QString PrinterListPath()
 {
-    return FilesFolder() + PrinterListFileName;
+    return WritableFolder() + QStringLiteral("files/") + PrinterListFileName;
 }
 
 QStringList ReadPrinterListLines(const QString& path)

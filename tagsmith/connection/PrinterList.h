@@ -28,7 +28,8 @@ struct PrinterListEntry {
     bool operator==(const PrinterListEntry&) const = default;
 };
 
-// FilesFolder() + "PrinterList.txt".
+// WritableFolder() + "files/PrinterList.txt": the files folder, or the user's own beside a shared
+// installation.
 QString PrinterListPath();
 
 // The non-blank lines of the file in order (kept as they stand); empty when it is missing.
