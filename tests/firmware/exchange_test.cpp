@@ -128,8 +128,10 @@ TEST_F(ExchangeTest, PackagesGoOutAsHeadersWithTheirDataInChunksOf1024)
         std::vector<uint8_t> stream;
         for (const auto& entry : printer->transcript()) {
             if (entry.direction != virtualprinter::TranscriptEntry::Direction::In) continue;
-            if (entry.kind != "package-header" && entry.kind != "package-data") continue;
-            wire.emplace_back(entry.kind, entry.bytes.size());
+            // The chunk that completes the package is answered with the final status.
+            const std::string kind = entry.kind == "package-done" ? "package-data" : entry.kind;
+            if (kind != "package-header" && kind != "package-data") continue;
+            wire.emplace_back(kind, entry.bytes.size());
             stream.insert(stream.end(), entry.bytes.begin(), entry.bytes.end());
         }
         EXPECT_EQ(wire, c.wire);

@@ -135,6 +135,8 @@ protected:
 
     void StartPrinter(virtualprinter::Profile profile = {})
     {
+        // The old peer goes before the printer it serves.
+        peer.reset();
         printer = std::make_unique<virtualprinter::VirtualPrinter>(profile);
         static int counter = 0;
         peer = std::make_unique<virtualprinter::MemPeer>(*printer, "firmware" + std::to_string(++counter));
