@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "test_peers.h"
+
 namespace testpeers {
 
 // Sets the locale variables and the code-page override for one case and restores them.
@@ -54,5 +58,29 @@ inline const WidePortCase kWidePortCases[] = {
     {"missing characters become question marks", {{"LANG", "en_US.UTF-8"}}, u"Q\u6253\u5370", "Q??"},
     {"Latin in 1252", {{"LANG", "de_DE.UTF-8"}}, u"K\u00FChl", "K\xFChl"},
 };
+
+// The exports a library offers for wide port strings (the same signatures in all three).
+struct WideLibrary {
+    int32_t (*create)(void** printer, const char16_t* model);
+    int32_t (*openW)(void* printer, const char16_t* port);
+    int32_t (*write)(void* printer, const void* data, int32_t count);
+    int32_t (*destroy)(void* printer);
+};
+
+// Opens MEM,<peer> from each case's wide port string and checks that the write reaches the
+// peer registered under the name in the expected code page.
+inline void ExpectWidePortStringsInTheAnsiCodePage(const WideLibrary& library, const char16_t* model)
+{
+    for (const WidePortCase& c : kWidePortCases) {
+        LocaleEnvironment environment(c.environment);
+        MemPeer peer(c.peerBytes);
+        void* printer = nullptr;
+        ASSERT_EQ(library.create(&printer, model), 0) << c.name;
+        EXPECT_EQ(library.openW(printer, (u"MEM," + std::u16string(c.peerWide)).c_str()), 0) << c.name;
+        EXPECT_EQ(library.write(printer, "x", 1), 0) << c.name;
+        EXPECT_EQ(peer.Received(), "x") << c.name;
+        EXPECT_EQ(library.destroy(printer), 0) << c.name;
+    }
+}
 
 }  // namespace testpeers

@@ -85,16 +85,8 @@ TEST(Olmira, ExchangeAndRepeatedOpen)
 
 TEST(Olmira, WidePortStringsAreInTheSystemAnsiCodePage)
 {
-    for (const testpeers::WidePortCase& c : testpeers::kWidePortCases) {
-        testpeers::LocaleEnvironment environment(c.environment);
-        MemPeer peer(c.peerBytes);
-        void* printer = nullptr;
-        ASSERT_EQ(PrinterCreator(&printer, u"ESC-80"), 0);
-        EXPECT_EQ(PortOpen(printer, (u"MEM," + std::u16string(c.peerWide)).c_str()), 0) << c.name;
-        EXPECT_EQ(WriteData(printer, "x", 1), 0) << c.name;
-        EXPECT_EQ(peer.Received(), "x") << c.name;
-        EXPECT_EQ(PrinterDestroy(printer), 0);
-    }
+    testpeers::ExpectWidePortStringsInTheAnsiCodePage({PrinterCreator, PortOpen, WriteData, PrinterDestroy},
+                                                      u"ESC-80");
 }
 
 }  // namespace

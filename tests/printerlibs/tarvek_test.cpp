@@ -169,16 +169,8 @@ TEST_F(TarvekPrinter, ReadsShareTheCommonBehaviour)
 
 TEST(TarvekCodePage, WidePortStringsAreInTheSystemAnsiCodePage)
 {
-    for (const testpeers::WidePortCase& c : testpeers::kWidePortCases) {
-        testpeers::LocaleEnvironment environment(c.environment);
-        MemPeer peer(c.peerBytes);
-        void* printer = nullptr;
-        ASSERT_EQ(PrtPrinterCreatorW(&printer, u"RX100"), 0);
-        EXPECT_EQ(PrtPortOpenW(printer, (u"MEM," + std::u16string(c.peerWide)).c_str()), 0) << c.name;
-        EXPECT_EQ(PrtWriteData(printer, "x", 1), 0) << c.name;
-        EXPECT_EQ(peer.Received(), "x") << c.name;
-        EXPECT_EQ(PrtPrinterDestroy(printer), 0);
-    }
+    testpeers::ExpectWidePortStringsInTheAnsiCodePage(
+        {PrtPrinterCreatorW, PrtPortOpenW, PrtWriteData, PrtPrinterDestroy}, u"RX100");
 }
 
 }  // namespace

@@ -257,15 +257,10 @@ TEST_F(RendekPrinter, WidePortStrings)
     EXPECT_EQ(PrtPortOpenW(printer, nullptr), -1);
 }
 
-TEST_F(RendekPrinter, WidePortStringsAreInTheSystemAnsiCodePage)
+TEST(RendekCodePage, WidePortStringsAreInTheSystemAnsiCodePage)
 {
-    for (const testpeers::WidePortCase& c : testpeers::kWidePortCases) {
-        testpeers::LocaleEnvironment environment(c.environment);
-        MemPeer peer(c.peerBytes);
-        EXPECT_EQ(PrtPortOpenW(printer, (u"MEM," + std::u16string(c.peerWide)).c_str()), 0) << c.name;
-        EXPECT_EQ(Write("x"), 0) << c.name;
-        EXPECT_EQ(peer.Received(), "x") << c.name;
-    }
+    testpeers::ExpectWidePortStringsInTheAnsiCodePage(
+        {PrtPrinterCreatorW, PrtPortOpenW, PrtWriteData, PrtPrinterDestroy}, u"RX100");
 }
 
 // ---- write and read ---------------------------------------------------------------------------
