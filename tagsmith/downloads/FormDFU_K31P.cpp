@@ -124,13 +124,18 @@ void TfrmDFU_K31P::btnDownloadClick()
     lblProgressInfo->clear();
     BeginSending();
     const std::shared_ptr<FirmwareUpdate> update = update_;
-    RunStep<FirmwareStep>([update] { return update->EnterUpdateMode(); },
-                          [this](const FirmwareStep& step) { UpdateModeAnswered(step); });
+    RunStep<FirmwareStep>(
+        [this, update] {
+            const FirmwareStep step = update->EnterUpdateMode();
+            // Known at once, so a cancel during the wait that follows tells the user too.
+            if (update->InUpdateMode()) inUpdateMode_ = true;
+            return step;
+        },
+        [this](const FirmwareStep& step) { UpdateModeAnswered(step); });
 }
 
 void TfrmDFU_K31P::UpdateModeAnswered(const FirmwareStep& step)
 {
-    inUpdateMode_ = update_->InUpdateMode();
     if (step.failure != FirmwareFailure::None) {
         Failed(step);
         return;

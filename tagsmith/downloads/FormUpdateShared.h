@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 
 #include "UpdateLink.h"
@@ -69,7 +70,8 @@ protected:
 
     QTimer timSend;
     UpdateLink link_;
-    bool inUpdateMode_ = false;
+    // Set by the step that switches the printer (on the worker) and read on the window thread.
+    std::atomic<bool> inUpdateMode_{false};
 
 private:
     void Adopt(QThread* worker);
