@@ -95,7 +95,8 @@ void TfrmGDL::InitLanguage()
     gpbSelectFile->setTitle(LangText(QStringLiteral("FormGDL_gpbSelectFile")));
     txtFilePath->setAccessibleName(gpbSelectFile->title());
     btnSelectFile->setAccessibleName(gpbSelectFile->title());
-    NameUpdateControl(lblImagesList, lvDetails, LangText(QStringLiteral("FormDownloadFile_TSPL_lblImagesList")));
+    // The entries of the chosen package, not pictures stored in the printer.
+    NameUpdateControl(lblImagesList, lvDetails, LangText(QStringLiteral("FormGDL_lblDetails")));
     QStringList columns;
     for (int i = 0; i < 4; ++i) {
         const QString text = LangText(QStringLiteral("FormGDL_lvDetails_Col%1").arg(i + 1));
