@@ -24,12 +24,6 @@ struct OwnedRow {
     const char* owners;
 };
 
-BlockFieldRow Octet(int offset, const char* control)
-{
-    return {.offset = offset, .control = control, .encoding = FieldEncoding::AddressOctet, .maxLength = 3,
-            .filter = InputFilter::Number};
-}
-
 const std::vector<OwnedRow>& LayoutRows503()
 {
     static const std::vector<OwnedRow> rows = {
@@ -55,18 +49,6 @@ const std::vector<OwnedRow>& LayoutRows503()
         {{.offset = 84, .control = "cmbDHCP", .encoding = FieldEncoding::Position, .entries = EntrySource::CaptionKeys,
           .items = {"FormParaSet_503_cmbDHCP_Item1", "FormParaSet_503_cmbDHCP_Item2"}},
          "xx."},
-        {Octet(88, "txtIP1"), "xx."},
-        {Octet(89, "txtIP2"), "xx."},
-        {Octet(90, "txtIP3"), "xx."},
-        {Octet(91, "txtIP4"), "xx."},
-        {Octet(92, "txtSubnet1"), "xx."},
-        {Octet(93, "txtSubnet2"), "xx."},
-        {Octet(94, "txtSubnet3"), "xx."},
-        {Octet(95, "txtSubnet4"), "xx."},
-        {Octet(96, "txtGateway1"), "xx."},
-        {Octet(97, "txtGateway2"), "xx."},
-        {Octet(98, "txtGateway3"), "xx."},
-        {Octet(99, "txtGateway4"), "xx."},
         {{.offset = 100, .control = "gpbReprintWhenError", .encoding = FieldEncoding::OnOff}, "xxx"},
         {{.offset = 101, .control = "gpbSmallLabel", .encoding = FieldEncoding::OnOff,
           .entries = EntrySource::CaptionKeys, .items = {"_UnSupport", "_Support"}},
@@ -107,13 +89,6 @@ const CaptionKeyRow AllCaptions[] = {
     {"lblPrintSpeed", "FormParaSet_503_lblPrintSpeed"},
 };
 
-bool Owns(const std::vector<BlockFieldRow>& rows, const char* control)
-{
-    for (const BlockFieldRow& row : rows)
-        if (qstrcmp(row.control, control) == 0) return true;
-    return false;
-}
-
 }  // namespace
 
 std::vector<BlockFieldRow> T_frmParaSet_503::Rows(Variant variant)
@@ -126,6 +101,10 @@ std::vector<BlockFieldRow> T_frmParaSet_503::Rows(Variant variant)
         if (variant == Variant::CWE503B && qstrcmp(row.control, "cmbDensity") == 0) row.items = NumberEntries(0, 4);
         rows.push_back(std::move(row));
     }
+    if (RowsOwn(rows, "cmbDHCP")) {
+        const std::vector<BlockFieldRow> octets = AddressOctetRows();
+        rows.insert(rows.end(), octets.begin(), octets.end());
+    }
     return rows;
 }
 
@@ -137,7 +116,7 @@ T_frmParaSet_503::T_frmParaSet_503(QWidget* parent) : T_frmParaSet_503(parent, V
 T_frmParaSet_503::T_frmParaSet_503(QWidget* parent, Variant variant) : T_frmParaSet_Frame(parent), variant_(variant)
 {
     std::vector<BlockFieldRow> rows = Rows(variant);
-    auto owns = [&rows](const char* control) { return Owns(rows, control); };
+    auto owns = [&rows](const char* control) { return RowsOwn(rows, control); };
 
     auto* columns = new QHBoxLayout;
     Column()->addLayout(columns);
@@ -165,35 +144,23 @@ T_frmParaSet_503::T_frmParaSet_503(QWidget* parent, Variant variant) : T_frmPara
     if (owns("cmbDHCP")) {
         auto* right = new QVBoxLayout;
         columns->addLayout(right);
-        AddEthernetGroup(right);
+        AddEthernetGroup(right, 0);
         right->addStretch(1);
-        SetFixedAddressPosition(0);
     }
 
     AddRow(GroupGrid(NewGroup("gpbLanguage")), "lblCodepage", NewCombo("cmbCodepage"));
     AddRowWithTrailingLabel(NewGrid(), "lblStopPrint1", NewEdit("txtStopPrint"), "lblStopPrint2");
 
-    std::vector<CaptionKeyRow> captions;
-    for (const CaptionKeyRow& caption : AllCaptions)
-        if (Control(QString::fromLatin1(caption.control))) captions.push_back(caption);
-    SetLayout(std::move(rows), std::move(captions));
-
-    if (auto* dhcp = qobject_cast<QComboBox*>(Control(QStringLiteral("cmbDHCP"))))
-        connect(dhcp, &QComboBox::currentIndexChanged, this, [this] { cmbDHCPChange(); });
+    SetLayout(std::move(rows), PresentCaptions(AllCaptions));
 }
 
-void T_frmParaSet_503::ModelShowSteps()
-{
-    if (QWidget* language = Control(QStringLiteral("gpbLanguage")))
-        language->setVisible(!TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("OnlyChinese"))));
-}
+void T_frmParaSet_503::ModelShowSteps() { HideLanguageGroupForOnlyChinese(); }
 
 void T_frmParaSet_503::AfterRead()
 {
     // A paper type past the list (4 or more) shows the first entry; 0 stays without a selection.
     auto* paperType = qobject_cast<QComboBox*>(Control(QStringLiteral("cmbJudgePaperMode")));
     if (paperType && block_[PaperTypeOffset] > paperType->count()) paperType->setCurrentIndex(0);
-    if (Control(QStringLiteral("cmbDHCP"))) cmbDHCPChange();
 }
 
 bool T_frmParaSet_503::ReplaceCustom(const BlockFieldRow& row, QString& errorText)

@@ -18,6 +18,7 @@
 #include "InputFilterValidator.h"
 #include "LanguageFont.h"
 #include "PinEdit.h"
+#include "PrinterCMD.h"
 #include "RadioGroup.h"
 #include "UiServices.h"
 #include "ValueLists.h"
@@ -30,11 +31,10 @@ const char* const NextRowProperty = "tagsmithNextRow";
 
 const QStringList DefaultRadioKeys = {QStringLiteral("_Disable"), QStringLiteral("_Enable")};
 
-const QStringList AddressEditNames = {
-    QStringLiteral("txtIP1"),      QStringLiteral("txtIP2"),      QStringLiteral("txtIP3"),
-    QStringLiteral("txtIP4"),      QStringLiteral("txtSubnet1"),  QStringLiteral("txtSubnet2"),
-    QStringLiteral("txtSubnet3"),  QStringLiteral("txtSubnet4"),  QStringLiteral("txtGateway1"),
-    QStringLiteral("txtGateway2"), QStringLiteral("txtGateway3"), QStringLiteral("txtGateway4"),
+// The twelve address edits of the Ethernet group, in block order from byte 88.
+constexpr const char* AddressEditControls[] = {
+    "txtIP1",     "txtIP2",     "txtIP3",     "txtIP4",     "txtSubnet1",  "txtSubnet2",
+    "txtSubnet3", "txtSubnet4", "txtGateway1", "txtGateway2", "txtGateway3", "txtGateway4",
 };
 
 bool IsNumberEncoding(FieldEncoding encoding)
@@ -211,6 +211,11 @@ RadioGroup* T_frmParaSet_Frame::NewRadioGroup(const char* name, QBoxLayout* into
     return group;
 }
 
+void T_frmParaSet_Frame::NewRadioGroups(std::initializer_list<const char*> names)
+{
+    for (const char* name : names) NewRadioGroup(name);
+}
+
 namespace {
 
 // The control and the label after it side by side in one cell, so the label stays beside the
@@ -226,10 +231,13 @@ void AddBeside(QGridLayout* grid, int row, QWidget* control, QLabel* after)
 
 }  // namespace
 
-void T_frmParaSet_Frame::AddEthernetGroup(QBoxLayout* column)
+void T_frmParaSet_Frame::AddEthernetGroup(QBoxLayout* column, int fixedAddressPosition)
 {
+    fixedAddressPosition_ = fixedAddressPosition;
     QGridLayout* ethernet = GroupGrid(NewGroup("gpbEthernetSetting", column));
-    AddRow(ethernet, "lblDHCP", NewCombo("cmbDHCP"));
+    QComboBox* dhcp = NewCombo("cmbDHCP");
+    connect(dhcp, &QComboBox::currentIndexChanged, this, [this] { cmbDHCPChange(); });
+    AddRow(ethernet, "lblDHCP", dhcp);
     const struct {
         const char* label;
         const char* stem;
@@ -249,6 +257,77 @@ void T_frmParaSet_Frame::AddEthernetGroup(QBoxLayout* column)
         AddRow(ethernet, address.label, octets);
     }
 }
+
+QGroupBox* T_frmParaSet_Frame::AddBluetoothGroup(bool simplePairing, QBoxLayout* into)
+{
+    QGroupBox* group = NewGroup("gpbBT", into);
+    QGridLayout* grid = GroupGrid(group);
+    AddRowWithTrailingLabel(grid, "lblBTName", NewEdit("txtBTName"), "lblBTNameLen");
+    AddRowWithTrailingLabel(grid, "lblBTPWD", NewPinEdit("txtBTPWD"), "lblBTPWDLen");
+    if (simplePairing) AddRow(grid, nullptr, NewCheck("chkSimplePairing"));
+    return group;
+}
+
+namespace {
+
+struct OriginField {
+    int offset;
+    const char* label;
+    const char* edit;
+};
+
+constexpr OriginField OriginFields[] = {
+    {8, "lblPrintToStop", "txtPrintToStop"},
+    {12, "lblHOrigin", "txtHOrigin"},
+    {14, "lblVOrigin", "txtVOrigin"},
+};
+
+}  // namespace
+
+QGridLayout* T_frmParaSet_Frame::AddOriginsGrid()
+{
+    QGridLayout* grid = NewGrid();
+    for (const OriginField& field : OriginFields) AddRow(grid, field.label, NewEdit(field.edit), "(0-89)");
+    return grid;
+}
+
+std::vector<BlockFieldRow> T_frmParaSet_Frame::OriginRows()
+{
+    std::vector<BlockFieldRow> rows;
+    for (const OriginField& field : OriginFields)
+        rows.push_back({.offset = field.offset, .control = field.edit, .encoding = FieldEncoding::ByteNumber,
+                        .minimum = 0, .maximum = 89, .maxLength = 2, .filter = InputFilter::Number});
+    return rows;
+}
+
+std::vector<BlockFieldRow> T_frmParaSet_Frame::AddressOctetRows()
+{
+    std::vector<BlockFieldRow> rows;
+    for (int i = 0; i < static_cast<int>(std::size(AddressEditControls)); ++i)
+        rows.push_back({.offset = 88 + i, .control = AddressEditControls[i], .encoding = FieldEncoding::AddressOctet,
+                        .maxLength = 3, .filter = InputFilter::Number});
+    return rows;
+}
+
+std::vector<CaptionKeyRow> T_frmParaSet_Frame::PresentCaptions(std::span<const CaptionKeyRow> captions) const
+{
+    std::vector<CaptionKeyRow> present;
+    for (const CaptionKeyRow& caption : captions)
+        if (Control(QString::fromLatin1(caption.control))) present.push_back(caption);
+    return present;
+}
+
+bool T_frmParaSet_Frame::OnlyChineseType()
+{
+    return TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("OnlyChinese")));
+}
+
+void T_frmParaSet_Frame::HideLanguageGroupForOnlyChinese()
+{
+    if (QWidget* language = Control(QStringLiteral("gpbLanguage"))) language->setVisible(!OnlyChineseType());
+}
+
+void T_frmParaSet_Frame::SetPinCheckAndRestart(int pinLength) { pinLength_ = pinLength; }
 
 void T_frmParaSet_Frame::AddRow(QGridLayout* grid, const char* labelName, QWidget* control, const char* hint)
 {
@@ -290,6 +369,13 @@ QWidget* T_frmParaSet_Frame::Control(const QString& name) const
     return findChild<QWidget*>(name);
 }
 
+bool T_frmParaSet_Frame::RowsOwn(const std::vector<BlockFieldRow>& rows, const char* control)
+{
+    for (const BlockFieldRow& row : rows)
+        if (qstrcmp(row.control, control) == 0) return true;
+    return false;
+}
+
 const BlockFieldRow* T_frmParaSet_Frame::RowOf(const QString& control) const
 {
     for (const BlockFieldRow& row : rows_)
@@ -311,6 +397,7 @@ QStringList T_frmParaSet_Frame::LanguageKeys() const
             keys.append(DefaultRadioKeys);
     }
     if (findChild<PinEdit*>()) keys.append(QString::fromLatin1(PinEdit::RevealTextKey));
+    if (pinLength_ > 0) keys.append(QStringLiteral("_Err_BTPWD_Len"));
     keys.append(ExtraLanguageKeys());
     keys.removeDuplicates();
     return keys;
@@ -425,6 +512,7 @@ void T_frmParaSet_Frame::SplitSetting()
         else
             SplitRow(row);
     }
+    if (fixedAddressPosition_ >= 0) cmbDHCPChange();
 }
 
 void T_frmParaSet_Frame::SplitRow(const BlockFieldRow& row)
@@ -518,10 +606,12 @@ void T_frmParaSet_Frame::btnSetClick()
         auto* edit = qobject_cast<QLineEdit*>(Control(QString::fromLatin1(row.control)));
         if (edit && EditChanged(edit) && !CheckValue(edit)) return;
     }
-    if (!ApplyPreCheck()) return;
+    if (!PinAccepted() || !ApplyPreCheck()) return;
     if (!ReplacePrintSetting()) return;
     closing_ = true;
     if (WriteParameterBlock(block_)) {
+        // The printer takes the new settings after a restart; its answer is not needed.
+        if (pinLength_ > 0) KeyDo(QStringLiteral("reset_printer"));
         AfterWriteSucceeded();
         ShowInformation(LangText(QStringLiteral("_ParaSet_OK")));
         accept();
@@ -530,6 +620,15 @@ void T_frmParaSet_Frame::btnSetClick()
         reject();
     }
     closing_ = false;
+}
+
+bool T_frmParaSet_Frame::PinAccepted() const
+{
+    if (pinLength_ <= 0 || !bluetoothEnabled_) return true;
+    auto* pin = qobject_cast<QLineEdit*>(Control(QStringLiteral("txtBTPWD")));
+    if (pin && pin->text().trimmed().size() == pinLength_) return true;
+    ShowError(LangText(QStringLiteral("_Err_BTPWD_Len")));
+    return false;
 }
 
 void T_frmParaSet_Frame::btnCloseClick() { reject(); }
@@ -580,6 +679,6 @@ void T_frmParaSet_Frame::cmbDHCPChange()
 {
     auto* combo = qobject_cast<QComboBox*>(Control(QStringLiteral("cmbDHCP")));
     const bool fixed = combo && fixedAddressPosition_ >= 0 && combo->currentIndex() == fixedAddressPosition_;
-    for (const QString& name : AddressEditNames)
-        if (QWidget* edit = Control(name)) edit->setEnabled(fixed);
+    for (const char* name : AddressEditControls)
+        if (QWidget* edit = Control(QString::fromLatin1(name))) edit->setEnabled(fixed);
 }

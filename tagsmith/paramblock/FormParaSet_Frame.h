@@ -11,7 +11,9 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "BlockFields.h"
@@ -73,7 +75,8 @@ public:
     void FormShow();
     // Dialog caption, Set and Close, the caption keys, the key-named entries.
     virtual void InitLanguage();
-    // Block to controls, row by row.
+    // Block to controls, row by row; then the address edits follow the stored address
+    // assignment (cmbDHCPChange) in the dialogs with one.
     virtual void SplitSetting();
     // Controls to block. False when a number edit holds no number: the conversion error has
     // been shown and the block is as it was.
@@ -86,7 +89,7 @@ public:
     // number: the conversion error has been shown and the text is left as it is.
     virtual bool CheckValue(QLineEdit* edit);
     // Enables the twelve address edits exactly when cmbDHCP is at the fixed-address position
-    // (SetFixedAddressPosition).
+    // (AddEthernetGroup).
     void cmbDHCPChange();
 
     // For the dispatch and tests.
@@ -95,6 +98,14 @@ public:
     bool ReadSucceeded() const { return readSucceeded_; }
     const std::vector<BlockFieldRow>& LayoutRows() const { return rows_; }
     const std::vector<CaptionKeyRow>& CaptionKeys() const { return captions_; }
+    // The layout rows of the origins grid (AddOriginsGrid): 0 to 89, at most 2 digits.
+    static std::vector<BlockFieldRow> OriginRows();
+    // The layout rows of the twelve address edits of the Ethernet group (AddEthernetGroup):
+    // IP address at 88 to 91, subnet mask at 92 to 95, gateway at 96 to 99, an address octet
+    // each (no range, at most 3 digits).
+    static std::vector<BlockFieldRow> AddressOctetRows();
+    // True when rows hold a row of that control.
+    static bool RowsOwn(const std::vector<BlockFieldRow>& rows, const char* control);
     // Every language key the dialog looks up (captions, list entries, messages).
     QStringList LanguageKeys() const;
     // The control of that object name (null when the dialog has none).
@@ -149,6 +160,8 @@ protected:
     QLabel* NewLabel(const char* name, const QString& fixedText = QString());
     // A two-entry radio group, appended to into (the main column when null).
     RadioGroup* NewRadioGroup(const char* name, QBoxLayout* into = nullptr);
+    // One after the other in the main column.
+    void NewRadioGroups(std::initializer_list<const char*> names);
     // Appends a row to grid: caption label (labelName, may be null), the control, and an
     // optional fixed hint beside it ("(0-89)").
     void AddRow(QGridLayout* grid, const char* labelName, QWidget* control, const char* hint = nullptr);
@@ -157,11 +170,32 @@ protected:
                                  const char* trailingLabelName);
     // As AddRow, with any label after the control (null: none).
     void AddRowBeside(QGridLayout* grid, const char* labelName, QWidget* control, QLabel* after);
-    // The position of cmbDHCP that means a fixed address (cmbDHCPChange); -1: no DHCP list.
-    void SetFixedAddressPosition(int position) { fixedAddressPosition_ = position; }
     // The Ethernet group appended to column: cmbDHCP, and the IP address, subnet mask and
-    // gateway as four octet edits each (txtIP1..4, txtSubnet1..4, txtGateway1..4).
-    void AddEthernetGroup(QBoxLayout* column);
+    // gateway as four octet edits each (txtIP1..4, txtSubnet1..4, txtGateway1..4). The address
+    // edits are enabled exactly when cmbDHCP stands at fixedAddressPosition, from SplitSetting
+    // on and whenever the list changes (cmbDHCPChange).
+    void AddEthernetGroup(QBoxLayout* column, int fixedAddressPosition);
+    // The Bluetooth group gpbBT appended to into (the main column when null): the name edit
+    // txtBTName between lblBTName and lblBTNameLen, the masked PIN edit txtBTPWD with its show
+    // toggle between lblBTPWD and lblBTPWDLen, and the check box chkSimplePairing when asked for.
+    QGroupBox* AddBluetoothGroup(bool simplePairing, QBoxLayout* into = nullptr);
+    // A grid in the main column with the print stop position and the two origins
+    // (txtPrintToStop, txtHOrigin, txtVOrigin, each with its "(0-89)" hint); more rows may be
+    // added to it. OriginRows are their layout rows.
+    QGridLayout* AddOriginsGrid();
+    // The caption rows whose control the dialog has (for layout families whose members carry
+    // different groups).
+    std::vector<CaptionKeyRow> PresentCaptions(std::span<const CaptionKeyRow> captions) const;
+    // True when "OnlyChinese" lists CurPrinterType (trailing-comma test).
+    static bool OnlyChineseType();
+    // Hides gpbLanguage for the types of "OnlyChinese"; the layout closes the gap.
+    void HideLanguageGroupForOnlyChinese();
+    // Apply rules of the dialogs with a checked Bluetooth PIN that restart the printer: while
+    // BluetoothEnabled holds, txtBTPWD without surrounding blanks must have exactly pinLength
+    // characters, else "_Err_BTPWD_Len" is shown and nothing written; a successful write is
+    // followed by the key request "reset_printer" (its answer is not needed) before the
+    // success message.
+    void SetPinCheckAndRestart(int pinLength);
 
     // The row of a control; null when none.
     const BlockFieldRow* RowOf(const QString& control) const;
@@ -174,6 +208,8 @@ protected:
 
 private:
     void RememberShownTexts();
+    // The PIN check of SetPinCheckAndRestart; false after its message.
+    bool PinAccepted() const;
     // Puts the bytes of an unchanged edit's row back as read; false for other rows.
     bool RestoreIfUnchanged(const BlockFieldRow& row);
     void SplitRow(const BlockFieldRow& row);
@@ -185,7 +221,8 @@ private:
     ParameterBlock readBlock_{};
     std::map<QString, QString> shownTexts_;  // edit name -> text after the read
     QVBoxLayout* column_ = nullptr;
-    int fixedAddressPosition_ = -1;
+    int fixedAddressPosition_ = -1;  // -1: no DHCP list
+    int pinLength_ = 0;              // 0: no PIN check, no restart
     bool readSucceeded_ = false;
     bool closing_ = false;
 };

@@ -14,13 +14,8 @@ namespace {
 
 std::vector<BlockFieldRow> K31Rows(bool seagull)
 {
-    std::vector<BlockFieldRow> rows = {
-        {.offset = 8, .control = "txtPrintToStop", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
-         .maximum = 89, .maxLength = 2, .filter = InputFilter::Number},
-        {.offset = 12, .control = "txtHOrigin", .encoding = FieldEncoding::ByteNumber, .minimum = 0, .maximum = 89,
-         .maxLength = 2, .filter = InputFilter::Number},
-        {.offset = 14, .control = "txtVOrigin", .encoding = FieldEncoding::ByteNumber, .minimum = 0, .maximum = 89,
-         .maxLength = 2, .filter = InputFilter::Number},
+    std::vector<BlockFieldRow> rows = T_frmParaSet_Frame::OriginRows();
+    rows.insert(rows.end(), {
         {.offset = 52, .control = "cmbBaudRate", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
          .items = {"9600", "19200", "38400", "57600", "115200"}},
         // The sixth, empty density entry keeps a stored 5 as it is.
@@ -39,7 +34,7 @@ std::vector<BlockFieldRow> K31Rows(bool seagull)
         {.offset = 80, .control = "gpbPrintReprint", .encoding = FieldEncoding::OnOff},
         {.offset = 82, .control = "txtStopPrint", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
          .maximum = 255, .maxLength = 3, .filter = InputFilter::Number},
-    };
+    });
     if (seagull) {
         rows.push_back({.offset = 78, .control = "cmbPrintSpeed", .encoding = FieldEncoding::Speed,
                         .entries = EntrySource::Speeds});
@@ -84,12 +79,7 @@ T_frmParaSet_K31::T_frmParaSet_K31(QWidget* parent, Variant variant) : T_frmPara
     const bool seagull = variant == Variant::Seagull;
     setObjectName(QStringLiteral("T_frmParaSet_K31"));
 
-    QGridLayout* origins = NewGrid();
-    AddRow(origins, "lblPrintToStop", NewEdit("txtPrintToStop"), "(0-89)");
-    AddRow(origins, "lblHOrigin", NewEdit("txtHOrigin"), "(0-89)");
-    AddRow(origins, "lblVOrigin", NewEdit("txtVOrigin"), "(0-89)");
-
-    QGridLayout* lists = origins;
+    QGridLayout* lists = AddOriginsGrid();
     AddRow(lists, "lblBaudRate", NewCombo("cmbBaudRate"));
     AddRow(lists, "lblDensity", NewCombo("cmbDensity"));
     AddRow(lists, "lblCodepage", NewCombo("cmbCodepage"));
@@ -101,8 +91,7 @@ T_frmParaSet_K31::T_frmParaSet_K31(QWidget* parent, Variant variant) : T_frmPara
         AddRow(lists, "lblHeatAdj", NewCombo("cmbHeatAdj"));
     }
 
-    NewRadioGroup("gpbReprintWhenError");
-    NewRadioGroup("gpbPrintReprint");
+    NewRadioGroups({"gpbReprintWhenError", "gpbPrintReprint"});
     if (seagull) NewRadioGroup("RadioGroup1");
 
     AddRowWithTrailingLabel(NewGrid(), "lblStopPrint1", NewEdit("txtStopPrint"), "lblStopPrint2");
@@ -118,7 +107,7 @@ QString T_frmParaSet_K31::DialogCaptionKey() const
 void T_frmParaSet_K31::ModelShowSteps()
 {
     // Chinese-only printers keep their code page: it stays visible but cannot be changed.
-    const bool onlyChinese = TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("OnlyChinese")));
+    const bool onlyChinese = OnlyChineseType();
     for (const char* name : {"cmbCodepage", "lblCodepage"})
         if (QWidget* control = Control(QString::fromLatin1(name))) control->setEnabled(!onlyChinese);
 }

@@ -21,12 +21,6 @@ struct OwnedRow {
     const char* owners;
 };
 
-BlockFieldRow Octet(int offset, const char* control)
-{
-    return {.offset = offset, .control = control, .encoding = FieldEncoding::AddressOctet, .maxLength = 3,
-            .filter = InputFilter::Number};
-}
-
 BlockFieldRow Length(int offset, const char* control)
 {
     return {.offset = offset, .width = 2, .control = control, .encoding = FieldEncoding::Millimetres, .maxLength = 3,
@@ -79,18 +73,6 @@ const std::vector<OwnedRow>& SharedRows()
           .items = {"_PrintType1", "_PrintType2"}},
          "......xx"},
         {{.offset = 84, .control = "cmbDHCP", .encoding = FieldEncoding::Position}, ".....xxx"},
-        {Octet(88, "txtIP1"), ".....xxx"},
-        {Octet(89, "txtIP2"), ".....xxx"},
-        {Octet(90, "txtIP3"), ".....xxx"},
-        {Octet(91, "txtIP4"), ".....xxx"},
-        {Octet(92, "txtSubnet1"), ".....xxx"},
-        {Octet(93, "txtSubnet2"), ".....xxx"},
-        {Octet(94, "txtSubnet3"), ".....xxx"},
-        {Octet(95, "txtSubnet4"), ".....xxx"},
-        {Octet(96, "txtGateway1"), ".....xxx"},
-        {Octet(97, "txtGateway2"), ".....xxx"},
-        {Octet(98, "txtGateway3"), ".....xxx"},
-        {Octet(99, "txtGateway4"), ".....xxx"},
     };
     return rows;
 }
@@ -127,13 +109,6 @@ const CaptionKeyRow AllCaptions[] = {
     {"gpbPrintType", "FormParaSet_226_gpbPrintType"},
 };
 
-bool Owns(const std::vector<BlockFieldRow>& rows, const char* control)
-{
-    for (const BlockFieldRow& row : rows)
-        if (qstrcmp(row.control, control) == 0) return true;
-    return false;
-}
-
 }  // namespace
 
 std::vector<BlockFieldRow> PrintLayoutRows(PrintLayoutModel model)
@@ -169,6 +144,10 @@ std::vector<BlockFieldRow> PrintLayoutRows(PrintLayoutModel model)
         }
         rows.push_back(std::move(row));
     }
+    if (T_frmParaSet_Frame::RowsOwn(rows, "cmbDHCP")) {
+        const std::vector<BlockFieldRow> octets = T_frmParaSet_Frame::AddressOctetRows();
+        rows.insert(rows.end(), octets.begin(), octets.end());
+    }
     return rows;
 }
 
@@ -176,7 +155,7 @@ T_frmParaSet_PrintLayout::T_frmParaSet_PrintLayout(PrintLayoutModel model, QWidg
     : T_frmParaSet_Frame(parent), model_(model)
 {
     std::vector<BlockFieldRow> rows = PrintLayoutRows(model);
-    auto owns = [&rows](const char* control) { return Owns(rows, control); };
+    auto owns = [&rows](const char* control) { return RowsOwn(rows, control); };
     const bool densityGroup = model != PrintLayoutModel::TMR226 && model != PrintLayoutModel::TVK9;
     const bool rightColumn = owns("cmbBaudRate") || owns("cmbDHCP");
 
@@ -230,9 +209,8 @@ T_frmParaSet_PrintLayout::T_frmParaSet_PrintLayout(PrintLayoutModel model, QWidg
         AddRow(serial, "lblParity", NewCombo("cmbParity"));
         AddRow(serial, "lblStopBits", NewCombo("cmbStopBits"));
 
-        AddEthernetGroup(right);
+        AddEthernetGroup(right, model == PrintLayoutModel::TMR226 ? 0 : 1);
         right->addStretch(1);
-        SetFixedAddressPosition(model == PrintLayoutModel::TMR226 ? 0 : 1);
     }
 
     if (owns("cmbCodepage")) {
@@ -242,22 +220,7 @@ T_frmParaSet_PrintLayout::T_frmParaSet_PrintLayout(PrintLayoutModel model, QWidg
     }
     AddRowWithTrailingLabel(NewGrid(), "lblStopPrint1", NewEdit("txtStopPrint"), "lblStopPrint2");
 
-    std::vector<CaptionKeyRow> captions;
-    for (const CaptionKeyRow& caption : AllCaptions)
-        if (Control(QString::fromLatin1(caption.control))) captions.push_back(caption);
-    SetLayout(std::move(rows), std::move(captions));
-
-    if (auto* dhcp = qobject_cast<QComboBox*>(Control(QStringLiteral("cmbDHCP"))))
-        connect(dhcp, &QComboBox::currentIndexChanged, this, [this] { cmbDHCPChange(); });
+    SetLayout(std::move(rows), PresentCaptions(AllCaptions));
 }
 
-void T_frmParaSet_PrintLayout::ModelShowSteps()
-{
-    if (QWidget* language = Control(QStringLiteral("gpbLanguage")))
-        language->setVisible(!TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("OnlyChinese"))));
-}
-
-void T_frmParaSet_PrintLayout::AfterRead()
-{
-    if (Control(QStringLiteral("cmbDHCP"))) cmbDHCPChange();
-}
+void T_frmParaSet_PrintLayout::ModelShowSteps() { HideLanguageGroupForOnlyChinese(); }

@@ -21,8 +21,6 @@ protected:
 
     // Hides the language group for the types listed in "OnlyChinese".
     void ModelShowSteps() override;
-    // The address edits follow the stored address assignment from the outset.
-    void AfterRead() override;
 
     PrintLayoutModel Model() const { return model_; }
 

@@ -171,8 +171,7 @@ bool T_frmParaSet_TMR::CheckValue(QLineEdit* edit)
 
 void T_frmParaSet_TMR::ModelShowSteps()
 {
-    if (QWidget* language = Control(QStringLiteral("gpbLanguage")))
-        language->setVisible(!TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("OnlyChinese"))));
+    HideLanguageGroupForOnlyChinese();
 
     // The type may speak either language; ask before the read picks its request. When the port
     // does not open, the read reports that.

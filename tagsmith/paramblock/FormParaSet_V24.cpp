@@ -8,10 +8,7 @@
 #include <QLineEdit>
 
 #include "DialogFactory.h"
-#include "PrinterCMD.h"
-#include "PinEdit.h"
 #include "RadioGroup.h"
-#include "UiServices.h"
 #include "mdlFunction.h"
 #include "mdlGlobal.h"
 
@@ -70,27 +67,13 @@ const std::vector<CaptionKeyRow> V24Captions = {
 
 }  // namespace
 
-bool CheckBluetoothPinLength(const T_frmParaSet_Frame& dialog)
-{
-    if (!dialog.BluetoothEnabled()) return true;
-    auto* pin = qobject_cast<QLineEdit*>(dialog.Control(QStringLiteral("txtBTPWD")));
-    if (pin && pin->text().trimmed().size() == 4) return true;
-    ShowError(LangText(QStringLiteral("_Err_BTPWD_Len")));
-    return false;
-}
-
 T_frmParaSet_V24::T_frmParaSet_V24(QWidget* parent) : T_frmParaSet_Frame(parent)
 {
     setObjectName(QStringLiteral("T_frmParaSet_V24"));
 
-    QGroupBox* bluetooth = NewGroup("gpbBT");
-    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTName", NewEdit("txtBTName"), "lblBTNameLen");
-    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewPinEdit("txtBTPWD"), "lblBTPWDLen");
-    AddRow(GroupGrid(bluetooth), nullptr, NewCheck("chkSimplePairing"));
+    AddBluetoothGroup(true);
 
-    NewRadioGroup("gpbReprintWhenError");
-    NewRadioGroup("gpbPrintReprint");
-    NewRadioGroup("gpbAutoPosition");
+    NewRadioGroups({"gpbReprintWhenError", "gpbPrintReprint", "gpbAutoPosition"});
 
     QGridLayout* other = GroupGrid(NewGroup("gpbOther"));
     AddRow(other, "lblDensity", NewCombo("cmbDensity"));
@@ -105,6 +88,7 @@ T_frmParaSet_V24::T_frmParaSet_V24(QWidget* parent) : T_frmParaSet_Frame(parent)
     AddRowWithTrailingLabel(NewGrid(), "lblStopPrint1", NewEdit("txtStopPrint"), "lblStopPrint2");
 
     SetLayout(V24Rows(), V24Captions);
+    SetPinCheckAndRestart(4);
 }
 
 void T_frmParaSet_V24::ModelShowSteps()
@@ -112,19 +96,8 @@ void T_frmParaSet_V24::ModelShowSteps()
     bluetoothEnabled_ = TypeListedEnclosed(CurPrinterType, ParameterSetValue(QStringLiteral("W72WithBT")));
     for (const char* name : {"txtBTName", "txtBTPWD", "chkSimplePairing"})
         if (QWidget* control = Control(QString::fromLatin1(name))) control->setEnabled(bluetoothEnabled_);
-    // Chinese-only printers have no language choice; the layout closes the gap.
-    const bool onlyChinese = TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("OnlyChinese")));
-    if (QWidget* group = Control(QStringLiteral("gpbLanguage"))) group->setVisible(!onlyChinese);
+    // Chinese-only printers have no language choice.
+    HideLanguageGroupForOnlyChinese();
 }
-
-bool T_frmParaSet_V24::ApplyPreCheck() { return CheckBluetoothPinLength(*this); }
-
-void T_frmParaSet_V24::AfterWriteSucceeded()
-{
-    // The printer takes the new settings after a restart; its answer is not needed.
-    KeyDo(QStringLiteral("reset_printer"));
-}
-
-QStringList T_frmParaSet_V24::ExtraLanguageKeys() const { return {QStringLiteral("_Err_BTPWD_Len")}; }
 
 TAGSMITH_REGISTER_DIALOG(T_frmParaSet_V24)

@@ -12,11 +12,4 @@ public:
 
 protected:
     void ModelShowSteps() override;
-    bool ApplyPreCheck() override;
-    void AfterWriteSucceeded() override;
-    QStringList ExtraLanguageKeys() const override;
 };
-
-// Shared by the V24 and X26 dialogs: with Bluetooth, the PIN without surrounding blanks must be
-// exactly 4 characters; otherwise "_Err_BTPWD_Len" is shown and false returned.
-bool CheckBluetoothPinLength(const T_frmParaSet_Frame& dialog);

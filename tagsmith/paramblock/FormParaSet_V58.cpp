@@ -8,7 +8,6 @@
 #include <QLineEdit>
 
 #include "DialogFactory.h"
-#include "PinEdit.h"
 #include "RadioGroup.h"
 #include "mdlFunction.h"
 #include "mdlGlobal.h"
@@ -69,14 +68,9 @@ T_frmParaSet_V58::T_frmParaSet_V58(QWidget* parent) : T_frmParaSet_Frame(parent)
 {
     setObjectName(QStringLiteral("T_frmParaSet_V58"));
 
-    QGroupBox* bluetooth = NewGroup("gpbBT");
-    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTName", NewEdit("txtBTName"), "lblBTNameLen");
-    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewPinEdit("txtBTPWD"), "lblBTPWDLen");
-    AddRow(GroupGrid(bluetooth), nullptr, NewCheck("chkSimplePairing"));
+    AddBluetoothGroup(true);
 
-    NewRadioGroup("gpbReprintWhenError");
-    NewRadioGroup("gpbPrintReprint");
-    NewRadioGroup("gpbAutoPosition");
+    NewRadioGroups({"gpbReprintWhenError", "gpbPrintReprint", "gpbAutoPosition"});
 
     QGridLayout* other = GroupGrid(NewGroup("gpbOther"));
     AddRow(other, "lblDensity", NewCombo("cmbDensity"));

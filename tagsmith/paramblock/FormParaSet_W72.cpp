@@ -8,22 +8,16 @@
 #include <QLineEdit>
 
 #include "DialogFactory.h"
-#include "PinEdit.h"
 #include "RadioGroup.h"
 #include "mdlFunction.h"
 #include "mdlGlobal.h"
 
 namespace {
 
-const std::vector<BlockFieldRow>& W72Rows()
+std::vector<BlockFieldRow> W72Rows()
 {
-    static const std::vector<BlockFieldRow> rows = {
-        {.offset = 8, .control = "txtPrintToStop", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
-         .maximum = 89, .maxLength = 2, .filter = InputFilter::Number},
-        {.offset = 12, .control = "txtHOrigin", .encoding = FieldEncoding::ByteNumber, .minimum = 0, .maximum = 89,
-         .maxLength = 2, .filter = InputFilter::Number},
-        {.offset = 14, .control = "txtVOrigin", .encoding = FieldEncoding::ByteNumber, .minimum = 0, .maximum = 89,
-         .maxLength = 2, .filter = InputFilter::Number},
+    std::vector<BlockFieldRow> rows = T_frmParaSet_Frame::OriginRows();
+    rows.insert(rows.end(), {
         {.offset = 57, .control = "cmbDensity", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
          .items = NumberEntries(0, 15)},
         {.offset = 58, .control = "cmbCodepage", .encoding = FieldEncoding::CodePage,
@@ -44,7 +38,7 @@ const std::vector<BlockFieldRow>& W72Rows()
         {.offset = 231, .width = 4, .control = "txtBTPWD", .encoding = FieldEncoding::PinField, .maxLength = 4,
          .bluetoothOnly = true},
         {.offset = 236, .control = "chkSimplePairing", .encoding = FieldEncoding::Tick, .bluetoothOnly = true},
-    };
+    });
     return rows;
 }
 
@@ -75,27 +69,18 @@ T_frmParaSet_W72::T_frmParaSet_W72(QWidget* parent) : T_frmParaSet_Frame(parent)
 {
     setObjectName(QStringLiteral("T_frmParaSet_W72"));
 
-    QGridLayout* origins = NewGrid();
-    AddRow(origins, "lblPrintToStop", NewEdit("txtPrintToStop"), "(0-89)");
-    AddRow(origins, "lblHOrigin", NewEdit("txtHOrigin"), "(0-89)");
-    AddRow(origins, "lblVOrigin", NewEdit("txtVOrigin"), "(0-89)");
-
-    QGridLayout* lists = origins;
+    QGridLayout* lists = AddOriginsGrid();
     AddRow(lists, "lblDensity", NewCombo("cmbDensity"));
     AddRow(lists, "lblCodepage", NewCombo("cmbCodepage"));
     AddRow(lists, "lblDetectMode", NewCombo("cmbDetectMode"));
     AddRow(lists, "lblPrintSpeed", NewCombo("cmbPrintSpeed"));
     AddRow(lists, "lblHeatAdj", NewCombo("cmbHeatAdj"));
 
-    NewRadioGroup("gpbReprintWhenError");
-    NewRadioGroup("gpbPrintReprint");
+    NewRadioGroups({"gpbReprintWhenError", "gpbPrintReprint"});
 
     AddRowWithTrailingLabel(NewGrid(), "lblStopPrint1", NewEdit("txtStopPrint"), "lblStopPrint2");
 
-    QGroupBox* bluetooth = NewGroup("gpbBT");
-    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTName", NewEdit("txtBTName"), "lblBTNameLen");
-    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewPinEdit("txtBTPWD"), "lblBTPWDLen");
-    AddRow(GroupGrid(bluetooth), nullptr, NewCheck("chkSimplePairing"));
+    AddBluetoothGroup(true);
 
     SetLayout(W72Rows(), W72Captions);
 

@@ -7,9 +7,6 @@
 #include <QLineEdit>
 
 #include "DialogFactory.h"
-#include "FormParaSet_V24.h"
-#include "PrinterCMD.h"
-#include "PinEdit.h"
 #include "RadioGroup.h"
 #include "mdlFunction.h"
 #include "mdlGlobal.h"
@@ -73,9 +70,7 @@ T_frmParaSet_X26::T_frmParaSet_X26(QWidget* parent) : T_frmParaSet_Frame(parent)
 {
     setObjectName(QStringLiteral("T_frmParaSet_X26"));
 
-    QGroupBox* bluetooth = NewGroup("gpbBT");
-    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTName", NewEdit("txtBTName"), "lblBTNameLen");
-    AddRowWithTrailingLabel(GroupGrid(bluetooth), "lblBTPWD", NewPinEdit("txtBTPWD"), "lblBTPWDLen");
+    AddBluetoothGroup(false);
 
     AddRow(NewGrid(), "lblProtocolType", NewCombo("cmbProtocolType"));
     NewRadioGroup("gpbAutoPosition");
@@ -92,6 +87,7 @@ T_frmParaSet_X26::T_frmParaSet_X26(QWidget* parent) : T_frmParaSet_Frame(parent)
     AddRow(language, "Label1", NewCombo("ComboBox1"));
 
     SetLayout(X26Rows(), X26Captions);
+    SetPinCheckAndRestart(4);
 }
 
 void T_frmParaSet_X26::ModelShowSteps()
@@ -104,15 +100,5 @@ void T_frmParaSet_X26::ModelShowSteps()
         TypeListedEnclosed(CurPrinterType, ParameterSetValue(QStringLiteral("X26_ParameterSetting_WithProtocol")));
     if (QWidget* control = Control(QStringLiteral("cmbProtocolType"))) control->setEnabled(protocol);
 }
-
-bool T_frmParaSet_X26::ApplyPreCheck() { return CheckBluetoothPinLength(*this); }
-
-void T_frmParaSet_X26::AfterWriteSucceeded()
-{
-    // The printer takes the new settings after a restart; its answer is not needed.
-    KeyDo(QStringLiteral("reset_printer"));
-}
-
-QStringList T_frmParaSet_X26::ExtraLanguageKeys() const { return {QStringLiteral("_Err_BTPWD_Len")}; }
 
 TAGSMITH_REGISTER_DIALOG(T_frmParaSet_X26)

@@ -13,7 +13,4 @@ public:
 
 protected:
     void ModelShowSteps() override;
-    bool ApplyPreCheck() override;
-    void AfterWriteSucceeded() override;
-    QStringList ExtraLanguageKeys() const override;
 };

@@ -1,0 +1,42 @@
+// Every block dialog the function dispatch can open is registered with the dialog factory, and
+// its layout table and caption table name only controls the dialog has.
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "DialogFactory.h"
+#include "FormParaSet_Frame.h"
+
+namespace {
+
+// The block dialogs of the dispatch table, its older-firmware variants and its fallback.
+const char* const BlockDialogs[] = {
+    "T_frmParaSet_K31",  "T_frmParaSet_K31_Seagull", "T_frmParaSet_W72",          "T_frmParaSet_V58",
+    "T_frmParaSet_V24",  "T_frmParaSet_X26",         "T_frmParaSet_J17D",         "T_frmParaSet_B5",
+    "T_frmParaSet_J17S", "T_frmParaSet_X63",         "T_frmParaSet_ORB",          "T_frmParaSet_TMR226",
+    "T_frmParaSet_TVK9", "T_frmParaSet_TVK9_Seagull", "T_frmParaSet_503",         "T_frmParaSet_503_Seagull",
+    "T_frmParaSet_503_RQN88K", "T_frmParaSet_TMR",
+};
+
+TEST(BlockDialogRegistry, EveryDialogIsRegisteredAndItsTablesNameItsControls)
+{
+    for (const char* className : BlockDialogs) {
+        const QString name = QString::fromLatin1(className);
+        ASSERT_TRUE(DialogFactory::Instance().IsRegistered(name)) << className;
+        std::unique_ptr<QDialog> created(DialogFactory::Instance().Create(name, nullptr));
+        auto* frame = qobject_cast<T_frmParaSet_Frame*>(created.get());
+        ASSERT_TRUE(frame) << className;
+        EXPECT_EQ(frame->objectName(), name);
+        ASSERT_FALSE(frame->LayoutRows().empty()) << className;
+        for (const BlockFieldRow& row : frame->LayoutRows()) {
+            // A row without a control is a byte the dialog derives.
+            if (QLatin1String(row.control).isEmpty()) continue;
+            EXPECT_TRUE(frame->Control(QString::fromLatin1(row.control))) << className << ": row " << row.control;
+        }
+        for (const CaptionKeyRow& caption : frame->CaptionKeys())
+            EXPECT_TRUE(frame->Control(QString::fromLatin1(caption.control)))
+                << className << ": caption " << caption.control;
+    }
+}
+
+}  // namespace
