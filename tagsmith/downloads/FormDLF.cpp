@@ -90,6 +90,7 @@ TfrmDLF::TfrmDLF(QWidget* parent) : QDialog(parent)
         progress->setVisible(false);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);  // never narrower than the texts
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(lblSelectFont);
     fileRow->addWidget(txtFontPath, 1);
@@ -137,6 +138,8 @@ TfrmDLF::TfrmDLF(QWidget* parent) : QDialog(parent)
     connect(txtHeight, &QLineEdit::editingFinished, this, &TfrmDLF::txtHeightExit);
     DisableDefaultButtons(this);
     transfer_->listKey = QString::fromLatin1(Key_fonts);
+    // Texts from the start, so the first layout already makes room for them.
+    InitLanguage();
 }
 
 TfrmDLF::~TfrmDLF() { run_.StopAndWait(); }

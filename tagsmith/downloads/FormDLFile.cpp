@@ -144,6 +144,8 @@ TfrmDLFile::TfrmDLFile(QWidget* parent) : QDialog(parent)
     connect(btnDelAllImage, &QPushButton::clicked, this, &TfrmDLFile::btnDelAllImageClick);
     DisableDefaultButtons(this);
     transfer_->listKey = QString::fromLatin1(Key_bitmaps);
+    // Texts from the start, so the first layout already makes room for them.
+    InitLanguage();
 }
 
 TfrmDLFile::~TfrmDLFile() { run_.StopAndWait(); }

@@ -56,6 +56,7 @@ TfrmDLUF::TfrmDLUF(QWidget* parent) : QDialog(parent)
     grid->addWidget(lblLanguage, 1, 0);
     grid->addWidget(cmbLanguage, 1, 1, Qt::AlignLeft);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);  // never narrower than the texts
     layout->addLayout(grid);
     layout->addWidget(pbDownload);
     layout->addWidget(lblProgressInfo);
@@ -70,6 +71,8 @@ TfrmDLUF::TfrmDLUF(QWidget* parent) : QDialog(parent)
     connect(btnClose, &QPushButton::clicked, this, &TfrmDLUF::btnCloseClick);
     connect(&timSend, &QTimer::timeout, this, &TfrmDLUF::timSendTimer);
     DisableDefaultButtons(this);
+    // Texts from the start, so the first layout already makes room for them.
+    InitLanguage();
 }
 
 TfrmDLUF::~TfrmDLUF()

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
@@ -74,7 +75,10 @@ protected:
     void Screenshot(const QString& name)
     {
         const QString dir = qEnvironmentVariable("TAGSMITH_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) dialog->grab().save(dir + QLatin1Char('/') + name);
+        if (dir.isEmpty()) return;
+        // Layouts follow the texts set while showing once the window has had its events.
+        WaitFor([] { return false; }, 200);
+        dialog->grab().save(dir + QLatin1Char('/') + name);
     }
 
     std::unique_ptr<QDialog> dialog;
