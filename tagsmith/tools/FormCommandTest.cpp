@@ -211,14 +211,11 @@ T_frmCommandTest::T_frmCommandTest(QWidget* parent) : QDialog(parent)
     auto* top = new QHBoxLayout;
     top->addWidget(tabCommandPages, 1);
     top->addLayout(side);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addWidget(lblReadData);
     layout->addWidget(txtReadData);
-    layout->addLayout(bottom);
+    layout->addLayout(tools::ButtonRow({btnClose}));
 
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
     connect(btnLoadFile, &QPushButton::clicked, this, [this] { btnLoadFileClick(); });

@@ -42,15 +42,11 @@ T_frmPrintText::T_frmPrintText(QWidget* parent) : QDialog(parent)
     language->addWidget(lblInternationalCharacter, 1, 0);
     language->addWidget(cmbInternationalCharacter, 1, 1);
     language->setColumnStretch(2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnPrint);
-    buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblContent);
     layout->addWidget(txtPrintText, 1);
     layout->addWidget(gpbLanguage);
-    layout->addLayout(buttons);
+    layout->addLayout(tools::ButtonRow({btnPrint, btnClose}));
 
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });

@@ -58,15 +58,11 @@ T_frmPrintTextLabel::T_frmPrintTextLabel(QWidget* parent) : QDialog(parent)
     sizes->addWidget(txtPrintableHeigh, 1, 1);
     sizes->addWidget(Label2, 1, 2);
     sizes->setColumnStretch(3, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnPrint);
-    buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblContent);
     layout->addWidget(txtPrintText, 1);
     layout->addLayout(sizes);
-    layout->addLayout(buttons);
+    layout->addLayout(tools::ButtonRow({btnPrint, btnClose}));
 
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });

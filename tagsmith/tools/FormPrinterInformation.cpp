@@ -38,13 +38,10 @@ T_frmPrinterInformation::T_frmPrinterInformation(QWidget* parent) : QDialog(pare
         grid->addWidget(value, row, 1);
         ++row;
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addSpacing(8);
-    layout->addLayout(buttons);
+    layout->addLayout(tools::ButtonRow({btnClose}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });

@@ -32,15 +32,10 @@ T_frmPrinterStatus::T_frmPrinterStatus(QWidget* parent) : QDialog(parent)
     timAutoRefresh->setObjectName(QStringLiteral("timAutoRefresh"));
     timAutoRefresh->setInterval(AutoRefreshIntervalMs);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(chkAutoRefresh);
-    buttons->addStretch();
-    buttons->addWidget(btnRefresh);
-    buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblPrinterStatus);
     layout->addWidget(RichEdit1, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(tools::ButtonRow({btnRefresh, btnClose}, chkAutoRefresh));
 
     connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });

@@ -1,6 +1,7 @@
 #include "FormToolSupport.h"
 
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +25,15 @@ QLabel* NewLabel(QWidget* parent, const char* objectName, QWidget* buddy)
     label->setObjectName(QString::fromLatin1(objectName));
     if (buddy) label->setBuddy(buddy);
     return label;
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons, QWidget* leading)
+{
+    auto* row = new QHBoxLayout;
+    if (leading) row->addWidget(leading);
+    row->addStretch();
+    for (QWidget* button : buttons) row->addWidget(button);
+    return row;
 }
 
 void LoadWindowIcon(QWidget* window)

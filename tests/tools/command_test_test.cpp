@@ -119,10 +119,7 @@ protected:
     void SetUp() override
     {
         ToolTest::SetUp();
-        virtualprinter::Profile profile;
-        profile.language = "ESC";
-        profile.version = {1, 2, 3};
-        StartPrinter(profile);
+        StartPrinterOfLanguage("ESC");
     }
     void TearDown() override
     {
@@ -132,17 +129,12 @@ protected:
 
     T_frmCommandTest* Open() { return window = Show<T_frmCommandTest>("T_frmCommandTest"); }
 
-    void Type(QWidget* target, const QString& text)
+    // A text page that asks the printer for its version, read back when read is true.
+    void AskVersion(bool read)
     {
-        for (QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
-    }
-    void Leave(QWidget* edit)
-    {
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(edit, &out);
+        window->rdoChar->setChecked(true);
+        window->chkSendAndRead->setChecked(read);
+        window->CurrentPage()->setPlainText(QStringLiteral("ZZZGETVERSION\n"));
     }
     // Presses Send and waits for the exchange to report back.
     void Send()
@@ -211,9 +203,7 @@ TEST_F(CommandTestWindow, AMalformedPieceIsReportedAndZerosAreSent)
 TEST_F(CommandTestWindow, SendAndReadShowsTheReplyUpToTheReadLength)
 {
     ASSERT_TRUE(Open());
-    window->rdoChar->setChecked(true);
-    window->chkSendAndRead->setChecked(true);
-    window->CurrentPage()->setPlainText(QStringLiteral("ZZZGETVERSION\n"));
+    AskVersion(true);
     Send();
     window->txtReadLen->setText(QStringLiteral("2"));
     Send();
@@ -241,12 +231,10 @@ TEST_F(CommandTestWindow, SendAndReadWithoutAnAnswerShowsTheReadError)
 TEST_F(CommandTestWindow, RepeatingCountsEverySendUntilStopped)
 {
     ASSERT_TRUE(Open());
-    window->rdoChar->setChecked(true);
-    window->chkSendAndRead->setChecked(true);
+    AskVersion(true);
     window->chkRecycle->setChecked(true);
     EXPECT_TRUE(window->txtSleepTime->isEnabled());
     window->txtSleepTime->setText(QStringLiteral("50"));
-    window->CurrentPage()->setPlainText(QStringLiteral("ZZZGETVERSION\n"));
     window->btnSend->click();
     EXPECT_TRUE(window->Repeating());
     EXPECT_EQ(window->btnSend->text(), Lang("FormCommandTest_btnSend2"));
@@ -285,9 +273,7 @@ TEST_F(CommandTestWindow, TheWindowKeepsRunningWhileThePrinterIsSlow)
     slow.delayMs = 400;
     printer->setFaults(slow);
     ASSERT_TRUE(Open());
-    window->rdoChar->setChecked(true);
-    window->chkSendAndRead->setChecked(true);
-    window->CurrentPage()->setPlainText(QStringLiteral("ZZZGETVERSION\n"));
+    AskVersion(true);
     bool windowRan = false;
     window->btnSend->click();
     QTimer::singleShot(0, window, [&] { windowRan = true; });
@@ -304,8 +290,7 @@ TEST_F(CommandTestWindow, TheWindowKeepsRunningWhileThePrinterIsSlow)
 TEST_F(CommandTestWindow, ReadOnlyReadsWhatWaitsAndClosesThePort)
 {
     ASSERT_TRUE(Open());
-    window->rdoChar->setChecked(true);
-    window->CurrentPage()->setPlainText(QStringLiteral("ZZZGETVERSION\n"));
+    AskVersion(false);
     Send();
     window->btnReadData->click();
     ASSERT_TRUE(WaitFor([&] { return !window->ExchangeBusy(); }));
@@ -400,9 +385,7 @@ TEST_F(CommandTestWindow, NumberEditsTakeDigitsAndAreCorrectedWhenLeft)
     };
     for (const EditCase& c : cases) {
         c.edit->setFocus();
-        c.edit->selectAll();
-        c.edit->del();
-        Type(c.edit, QString::fromLatin1(c.typed));
+        Retype(c.edit, QString::fromLatin1(c.typed));
         Leave(c.edit);
         EXPECT_EQ(c.edit->text(), QString::fromLatin1(c.corrected)) << c.typed;
     }

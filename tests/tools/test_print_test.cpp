@@ -119,27 +119,6 @@ protected:
     {
         return window = Show<T_frmPrintTextLabel>("T_frmPrintTextLabel", paperWidth);
     }
-    void StartTsplPrinter()
-    {
-        virtualprinter::Profile profile;
-        profile.language = "TSPL";
-        profile.keyProtocol = false;
-        StartPrinter(profile);
-    }
-    void Leave(QLineEdit* edit)
-    {
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(edit, &out);
-    }
-    void Type(QLineEdit* edit, const QString& text)
-    {
-        edit->selectAll();
-        edit->del();
-        for (QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(edit, &press);
-        }
-    }
     std::vector<virtualprinter::PrintJob> Jobs() const { return printer->printJobs(); }
 
     T_frmPrintTextLabel* window = nullptr;
@@ -157,13 +136,14 @@ TEST_F(LabelWindow, TwoLinesMakeOneTsplJobWithTheTypesFont)
         SCOPED_TRACE(vectorFont);
         WriteTypeTable({{"UseVectorFont", vectorFont ? ",T1," : ",OTHER,"}});
         CurPrinterType = QStringLiteral("T1");
-        StartTsplPrinter();
+        StartPrinterOfLanguage("TSPL");
         ASSERT_TRUE(Open());
         window->txtPrintText->setPlainText(QStringLiteral("Hello\nWorld"));
         window->btnPrint->click();
-        ASSERT_EQ(Jobs().size(), 1u);
-        EXPECT_EQ(Jobs()[0].language, "tspl");
-        EXPECT_EQ(Jobs()[0].bytes, B(job));
+        const auto jobs = Jobs();
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].language, "tspl");
+        EXPECT_EQ(jobs[0].bytes, B(job));
         EXPECT_EQ(ReceivedBytes(), B(job));
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_EQ(TsplBinding().Close(), PortNotOpen);
@@ -172,7 +152,7 @@ TEST_F(LabelWindow, TwoLinesMakeOneTsplJobWithTheTypesFont)
 
 TEST_F(LabelWindow, BlankTextIsRefusedAndNothingIsWritten)
 {
-    StartTsplPrinter();
+    StartPrinterOfLanguage("TSPL");
     ASSERT_TRUE(Open());
     window->txtPrintText->setPlainText(QStringLiteral("  \n\n \n"));
     window->btnPrint->click();
@@ -185,22 +165,23 @@ TEST_F(LabelWindow, BlankTextIsRefusedAndNothingIsWritten)
 
 TEST_F(LabelWindow, SizesAreHeldToTheirRangesWhenLeftAndWhenPrinted)
 {
-    StartTsplPrinter();
+    StartPrinterOfLanguage("TSPL");
     ASSERT_TRUE(Open("80"));
     EXPECT_EQ(window->lblMultiple1->text(), QStringLiteral("(10-80) mm"));
     EXPECT_EQ(window->txtPrintableWidth->text(), QStringLiteral("30"));
-    Type(window->txtPrintableWidth, QStringLiteral("2x00"));
+    Retype(window->txtPrintableWidth, QStringLiteral("2x00"));
     Leave(window->txtPrintableWidth);
     EXPECT_EQ(window->txtPrintableWidth->text(), QStringLiteral("80"));
-    Type(window->txtPrintableHeigh, QStringLiteral("5"));
+    Retype(window->txtPrintableHeigh, QStringLiteral("5"));
     Leave(window->txtPrintableHeigh);
     EXPECT_EQ(window->txtPrintableHeigh->text(), QStringLiteral("10"));
     // Set without leaving the edit: still corrected before printing.
     window->txtPrintableHeigh->setText(QStringLiteral("999"));
     window->txtPrintText->setPlainText(QStringLiteral("A"));
     window->btnPrint->click();
-    ASSERT_EQ(Jobs().size(), 1u);
-    const std::string job(Jobs()[0].bytes.begin(), Jobs()[0].bytes.end());
+    const auto jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string job(jobs[0].bytes.begin(), jobs[0].bytes.end());
     EXPECT_NE(job.find("SIZE 80 mm,210 mm\r\n"), std::string::npos) << job;
 }
 
@@ -208,7 +189,7 @@ TEST_F(LabelWindow, WithoutAPaperWidthTheTypesOwnIsTheMaximum)
 {
     WriteTypeTable({{"PaperWidth56", ",T1,"}});
     CurPrinterType = QStringLiteral("T1");
-    StartTsplPrinter();
+    StartPrinterOfLanguage("TSPL");
     ASSERT_TRUE(Open(nullptr));
     EXPECT_EQ(window->lblMultiple1->text(), QStringLiteral("(10-56) mm"));
 }
@@ -247,13 +228,6 @@ protected:
         ToolTest::TearDown();
     }
     T_frmPrintText* Open() { return window = Show<T_frmPrintText>("T_frmPrintText"); }
-    void StartLanguagePrinter(const char* language)
-    {
-        virtualprinter::Profile profile;
-        profile.language = language;
-        profile.keyProtocol = false;
-        StartPrinter(profile);
-    }
     T_frmPrintText* window = nullptr;
 };
 
@@ -280,7 +254,7 @@ TEST_F(TextWindow, EachProtocolGetsItsJobThroughItsOwnLibrary)
         SCOPED_TRACE(std::string(c.printerLanguage) + (c.send1B53 ? " after 1B 53" : ""));
         WriteTypeTable({{"Send1B53First", c.send1B53 ? ",T1," : ",OTHER,"}});
         CurPrinterType = QStringLiteral("T1");
-        StartLanguagePrinter(c.printerLanguage);
+        StartPrinterOfLanguage(c.printerLanguage);
         CurProtocol = c.protocol;
         ASSERT_TRUE(Open());
         window->txtPrintText->setPlainText(QStringLiteral("A\nB"));
@@ -299,7 +273,7 @@ TEST_F(TextWindow, EachProtocolGetsItsJobThroughItsOwnLibrary)
 TEST_F(TextWindow, TheChosenCodePageOrElseTheAnsiOne)
 {
     qputenv("TAGSMITH_ANSI_CODEPAGE", "1252");
-    StartLanguagePrinter("ESC");
+    StartPrinterOfLanguage("ESC");
     CurProtocol = ProtocolEsc;
     ASSERT_TRUE(Open());
     EXPECT_FALSE(window->cmbInternationalCharacter->isEnabled());
@@ -319,7 +293,7 @@ TEST_F(TextWindow, TheChosenCodePageOrElseTheAnsiOne)
 
 TEST_F(TextWindow, BlankTextAndOpenFailureEndWithTheirMessages)
 {
-    StartLanguagePrinter("CPCL");
+    StartPrinterOfLanguage("CPCL");
     CurProtocol = ProtocolCpcl;
     ASSERT_TRUE(Open());
     window->txtPrintText->setPlainText(QStringLiteral(" \n "));

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -107,6 +110,38 @@ protected:
         ASSERT_TRUE(peer->registered());
         CurPortString = QString::fromStdString(peer->portString());
         ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
+    }
+
+    // A printer of one language, without the key protocol.
+    void StartPrinterOfLanguage(const char* language)
+    {
+        virtualprinter::Profile profile;
+        profile.language = language;
+        profile.keyProtocol = false;
+        profile.version = {1, 2, 3};
+        StartPrinter(profile);
+    }
+
+    // Types text into a control key by key, as the user would.
+    static void Type(QWidget* target, const QString& text)
+    {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+        }
+    }
+    // Replaces what an edit holds by typing.
+    static void Retype(QLineEdit* edit, const QString& text)
+    {
+        edit->selectAll();
+        edit->del();
+        Type(edit, text);
+    }
+    // The focus leaves a control, as when the user tabs away.
+    static void Leave(QWidget* control)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(control, &out);
     }
 
     // Creates the window through the factory, as the dispatch does, and shows it.
