@@ -23,6 +23,16 @@ namespace {
 
 // ---- units ----
 
+// A file of those bytes in folder.
+QString WriteFile(const QTemporaryDir& folder, const char* name, const QByteArray& bytes)
+{
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
 struct HexCase {
     const char* page;
     std::string bytes;
@@ -98,11 +108,7 @@ TEST(CommandCorrections, ReadLengthOneTo256AndIntervalAtLeast100)
 TEST(CommandFiles, HexadecimalViewGetsTheBytesTextViewTheLines)
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("command.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("SIZE 30 mm\r\n\r\nCLS\n");
-    file.close();
+    const QString path = WriteFile(folder, "command.txt", "SIZE 30 mm\r\n\r\nCLS\n");
     QString text, error;
     ASSERT_TRUE(LoadCommandFile(path, true, 1252, text, error));
     EXPECT_EQ(text, QStringLiteral("53 49 5A 45 20 33 30 20 6D 6D 0D 0A 0D 0A 43 4C 53 0A "));
@@ -401,11 +407,7 @@ TEST_F(CommandTestWindow, NumberEditsTakeDigitsAndAreCorrectedWhenLeft)
 TEST_F(CommandTestWindow, LoadingAFileFillsTheCurrentPageInItsView)
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("job.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("CLS\r\nPRINT 1\r\n");
-    file.close();
+    const QString path = WriteFile(folder, "job.txt", "CLS\r\nPRINT 1\r\n");
     ASSERT_TRUE(Open());
     ui.fileDialogAnswers = {path, path};
     window->btnLoadFile->click();
