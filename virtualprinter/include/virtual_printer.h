@@ -65,6 +65,8 @@ struct Faults {
     int shortReply = -1;             // >= 0: send only the first N bytes of each reply
     bool corruptBlockChecksum = false;  // block reads carry a wrong checksum
     int delayMs = 0;                 // servers wait this long before sending a reply
+    int pieceBytes = 0;              // > 0: servers send a reply in pieces of this many bytes
+    int pieceGapMs = 0;              // ... with this long a gap between two pieces
     int dropAfterRequests = -1;      // >= 0: a connection is closed once it has had N requests
     DownloadFault download = DownloadFault::None;
     uint32_t downloadBlock = 0;
@@ -106,7 +108,8 @@ struct Profile {
 // dpi, pack_length, flash_capacity, ram_capacity, block_file, block (hex bytes laid over the default block from offset 0),
 // block.<offset> (hex bytes laid over from that offset), key.<name> (text key value),
 // numkey.<number> (hex bytes), status (20 hex bytes), bt_name_suffix, fault.silence,
-// fault.short_reply, fault.corrupt_checksum, fault.delay_ms, fault.drop_after,
+// fault.short_reply, fault.corrupt_checksum, fault.delay_ms, fault.piece_bytes,
+// fault.piece_gap_ms, fault.drop_after,
 // fault.key.<name> and fault.numkey.<number> ("silent" or "garbage"). The block's checksum is computed
 // after the overlays. Answers false with a message for a missing file or a bad line.
 bool LoadProfile(const std::string& path, Profile& profile, std::string& error);

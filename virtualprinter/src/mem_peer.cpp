@@ -1,5 +1,6 @@
 // The virtual printer behind an in-process MEM,<name> port of zemoio.
 #include "virtual_printer.h"
+#include "reply_pacing.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -58,14 +59,16 @@ struct MemPeer::Impl {
             const bool alreadyDropped = self->session->Dropped();
             reply = self->session->Receive(data, static_cast<size_t>(count));
             drop = alreadyDropped || (self->session->Dropped() && reply.empty());
-            const int delay = self->printer.faults().delayMs;
+            const Faults faults = self->printer.faults();
             // Queue behind any reply still waiting, so replies keep their order.
-            if (delay > 0 || !self->queue.empty()) {
-                if (!reply.empty() || drop) {
-                    self->queue.push_back(
-                        {Clock::now() + std::chrono::milliseconds(delay), std::move(reply), drop});
-                    self->wake.notify_all();
-                }
+            if (RepliesArePaced(faults) || !self->queue.empty()) {
+                const Clock::time_point now = Clock::now();
+                std::vector<ReplyPiece> pieces = PaceReply(faults, reply);
+                if (pieces.empty() && drop) pieces.push_back({std::chrono::milliseconds(faults.delayMs), {}});
+                for (size_t i = 0; i < pieces.size(); ++i)
+                    self->queue.push_back({now + pieces[i].offset, std::move(pieces[i].bytes),
+                                           drop && i + 1 == pieces.size()});
+                if (!pieces.empty()) self->wake.notify_all();
                 return;
             }
         }

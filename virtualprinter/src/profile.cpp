@@ -132,6 +132,8 @@ bool ApplyLine(Profile& profile, const std::string& name, const std::string& val
     else if (key == "fault.corrupt_checksum")
         return ParseBool(value, profile.faults.corruptBlockChecksum);
     else if (key == "fault.delay_ms") return ParseNumber(value, profile.faults.delayMs);
+    else if (key == "fault.piece_bytes") return ParseNumber(value, profile.faults.pieceBytes);
+    else if (key == "fault.piece_gap_ms") return ParseNumber(value, profile.faults.pieceGapMs);
     else if (key == "fault.drop_after") return ParseNumber(value, profile.faults.dropAfterRequests);
     else return false;
     return true;

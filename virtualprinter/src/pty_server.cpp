@@ -1,5 +1,6 @@
 // The virtual printer on a pseudo terminal, for serial-port tests.
 #include "virtual_printer.h"
+#include "reply_pacing.h"
 
 #include <cerrno>
 #include <chrono>
@@ -75,17 +76,15 @@ void PtyServer::Run() {
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return;
         const std::vector<uint8_t> reply = session->Receive(buffer.data(), static_cast<size_t>(n));
-        if (!reply.empty()) {
-            const int delay = printer_.faults().delayMs;
-            if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        SendPaced(printer_.faults(), reply, [this](const std::vector<uint8_t>& piece) {
             size_t written = 0;
-            while (written < reply.size()) {
-                const ssize_t w = ::write(masterFd_, reply.data() + written, reply.size() - written);
+            while (written < piece.size()) {
+                const ssize_t w = ::write(masterFd_, piece.data() + written, piece.size() - written);
                 if (w < 0 && errno == EINTR) continue;
                 if (w <= 0) break;
                 written += static_cast<size_t>(w);
             }
-        }
+        });
         if (session->Dropped()) session = printer_.OpenSession();
     }
 }

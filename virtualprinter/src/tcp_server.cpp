@@ -1,6 +1,7 @@
 // The virtual printer on a TCP socket. One thread polls the listening socket and every open
 // connection; each connection has its own session.
 #include "virtual_printer.h"
+#include "reply_pacing.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -126,11 +127,8 @@ void TcpServer::Run() {
             }
             VirtualPrinter::Session& session = *connections[i].session;
             const std::vector<uint8_t> reply = session.Receive(buffer.data(), static_cast<size_t>(n));
-            if (!reply.empty()) {
-                const int delay = printer_.faults().delayMs;
-                if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-                SendAll(connections[i].fd, reply);
-            }
+            const int fd = connections[i].fd;
+            SendPaced(printer_.faults(), reply, [fd](const std::vector<uint8_t>& piece) { SendAll(fd, piece); });
             if (session.Dropped()) closeConnection(i);
         }
         if (polled[1].revents & POLLIN) {

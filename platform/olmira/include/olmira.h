@@ -54,6 +54,13 @@ OLMIRA_API int32_t ReadData(void* printer, void* buffer, int32_t size, int32_t* 
 /* Reads until the end byte has been stored (see PrtReadDataEOF of the TSPL library). */
 OLMIRA_API int32_t ReadDataEOF(void* printer, void* buffer, int32_t start, int32_t size,
                                uint8_t begin, uint8_t end, int32_t* stored);
+/* Answer-driven reads: one wait of at most wait_ms that ends as soon as the reply is there
+ * (see PrtReadDataWithin and PrtReadDataEOFWithin of the TSPL library). */
+OLMIRA_API int32_t ReadDataWithin(void* printer, void* buffer, int32_t size, int32_t wait_ms,
+                                  int32_t* received);
+OLMIRA_API int32_t ReadDataEOFWithin(void* printer, void* buffer, int32_t start, int32_t size,
+                                     uint8_t begin, uint8_t end, int32_t wait_ms,
+                                     int32_t* stored);
 /* Replaces the pause between read attempts; null restores the real sleep. */
 OLMIRA_API void SetPauseFunction(void (*pause)(int32_t milliseconds));
 

@@ -54,6 +54,20 @@ OLMIRA_API int32_t ReadDataEOF(void* printer, void* buffer, int32_t start, int32
     return printercore::ReadUntil(AsPrinter(printer), buffer, start, size, begin, end, stored);
 }
 
+OLMIRA_API int32_t ReadDataWithin(void* printer, void* buffer, int32_t size, int32_t wait_ms,
+                                  int32_t* received)
+{
+    return printercore::ReadWithin(AsPrinter(printer), buffer, size, wait_ms, received);
+}
+
+OLMIRA_API int32_t ReadDataEOFWithin(void* printer, void* buffer, int32_t start, int32_t size,
+                                     uint8_t begin, uint8_t end, int32_t wait_ms,
+                                     int32_t* stored)
+{
+    return printercore::ReadUntilWithin(AsPrinter(printer), buffer, start, size, begin, end,
+                                        wait_ms, stored);
+}
+
 OLMIRA_API void SetPauseFunction(void (*pause)(int32_t milliseconds))
 {
     printercore::SetPauseFunction(pause);

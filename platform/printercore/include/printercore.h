@@ -58,6 +58,16 @@ int32_t Read(PrinterObject* printer, void* buffer, int32_t size, int32_t* receiv
 // fails, -2 as soon as the capacity (size - start) is full without the end byte.
 int32_t ReadUntil(PrinterObject* printer, void* buffer, int32_t start, int32_t size, uint8_t begin,
                   uint8_t end, int32_t* stored);
+// Answer-driven reads: one wait of at most waitMs on a monotonic clock that ends as soon as
+// what is waited for has come, instead of fixed pauses between attempts.
+// ReadWithin collects up to size bytes: 0 with *received what came by the deadline (short is
+// not an error), or the port's code when a read fails (*received keeps what came before).
+int32_t ReadWithin(PrinterObject* printer, void* buffer, int32_t size, int32_t waitMs,
+                   int32_t* received);
+// As ReadUntil (begin byte, end byte, capacity size - start, the same codes), but the attempts
+// are one wait of at most waitMs that ends when the end byte is stored: -332 at the deadline.
+int32_t ReadUntilWithin(PrinterObject* printer, void* buffer, int32_t start, int32_t size,
+                        uint8_t begin, uint8_t end, int32_t waitMs, int32_t* stored);
 // Destroys the port object (without a close call), clears the open flag and the tag; frees
 // nothing else.
 void ReleasePort(PrinterObject* printer);

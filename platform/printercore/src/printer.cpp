@@ -1,5 +1,6 @@
 // The printer object and its port: one implementation for every printer library.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -144,22 +145,75 @@ int32_t Read(PrinterObject* printer, void* buffer, int32_t size, int32_t* receiv
     return result;
 }
 
+namespace {
+
+// Stores received bytes from the begin byte on (every byte when begin is 0) until the end byte
+// is stored or the capacity is full.
+class EndByteCollector {
+public:
+    EndByteCollector(uint8_t* target, int32_t capacity, uint8_t begin, uint8_t end)
+        : target_(target), capacity_(capacity), begin_(begin), end_(end), collecting_(begin == 0)
+    {
+    }
+    // Walks one read's bytes; true once finished, with result() kOk (end byte stored) or
+    // kBufferTooSmall (full without it: the end byte could never be stored).
+    bool Take(const uint8_t* bytes, int32_t received)
+    {
+        for (int32_t i = 0; i < received; ++i) {
+            if (!collecting_) {
+                collecting_ = bytes[i] == begin_;
+                continue;
+            }
+            target_[count_++] = bytes[i];
+            if (bytes[i] == end_) {
+                result_ = kOk;
+                return true;
+            }
+            if (count_ == capacity_) {
+                result_ = kBufferTooSmall;
+                return true;
+            }
+        }
+        return false;
+    }
+    int32_t count() const { return count_; }
+    int32_t result() const { return result_; }
+
+private:
+    uint8_t* target_;
+    int32_t capacity_;
+    uint8_t begin_;
+    uint8_t end_;
+    bool collecting_;
+    int32_t count_ = 0;
+    int32_t result_ = kReadTimeout;
+};
+
+// Checks shared by both end-byte reads; kOk when the read may go ahead.
+int32_t CheckEndByteRead(PrinterObject* printer, const void* buffer, int32_t start, int32_t size,
+                         const int32_t* stored)
+{
+    if (printer == nullptr) return kInvalidHandle;
+    if (buffer == nullptr || stored == nullptr || start < 0 || size < start) return kParameterError;
+    if (!IsOpen(printer)) return kPortNotOpen;
+    if (size == start) return kBufferTooSmall;
+    return kOk;
+}
+
+}  // namespace
+
 int32_t ReadUntil(PrinterObject* printer, void* buffer, int32_t start, int32_t size, uint8_t begin,
                   uint8_t end, int32_t* stored)
 {
     if (stored != nullptr) *stored = 0;
-    if (printer == nullptr) return kInvalidHandle;
-    if (buffer == nullptr || stored == nullptr || start < 0 || size < start) return kParameterError;
-    if (!IsOpen(printer)) return kPortNotOpen;
+    const int32_t checked = CheckEndByteRead(printer, buffer, start, size, stored);
+    if (checked != kOk) return checked;
 
     const int32_t capacity = size - start;
-    if (capacity == 0) return kBufferTooSmall;
     std::unique_ptr<uint8_t[]> area(new (std::nothrow) uint8_t[capacity]);
     if (!area) return kOutOfMemory;
 
-    uint8_t* target = static_cast<uint8_t*>(buffer) + start;
-    int32_t count = 0;
-    bool collecting = begin == 0;
+    EndByteCollector collector(static_cast<uint8_t*>(buffer) + start, capacity, begin, end);
     int32_t result = kReadTimeout;
     for (int32_t attempt = 0; attempt < kReadUntilAttempts; ++attempt) {
         int32_t received = 0;
@@ -168,28 +222,63 @@ int32_t ReadUntil(PrinterObject* printer, void* buffer, int32_t start, int32_t s
             result = read;
             break;
         }
-        received = std::clamp(received, 0, capacity);
-        bool done = false;
-        for (int32_t i = 0; i < received && !done; ++i) {
-            const uint8_t byte = area[i];
-            if (!collecting) {
-                collecting = byte == begin;
-                continue;
-            }
-            target[count++] = byte;
-            if (byte == end) {
-                result = kOk;
-                done = true;
-            } else if (count == capacity) {
-                // Full without the end byte: the end byte could never be stored.
-                result = kBufferTooSmall;
-                done = true;
-            }
+        if (collector.Take(area.get(), std::clamp(received, 0, capacity))) {
+            result = collector.result();
+            break;
         }
-        if (done) break;
         Pause(kReadUntilPauseMs);
     }
-    *stored = count;
+    *stored = collector.count();
+    return result;
+}
+
+int32_t ReadWithin(PrinterObject* printer, void* buffer, int32_t size, int32_t waitMs,
+                   int32_t* received)
+{
+    if (received != nullptr) *received = 0;
+    if (printer == nullptr) return kInvalidHandle;
+    if (size < 0 || waitMs < 0 || (buffer == nullptr && size != 0) || received == nullptr)
+        return kParameterError;
+    if (!IsOpen(printer)) return kPortNotOpen;
+    int32_t transferred = 0;
+    const int32_t result = zemo_io_read_until(printer->port, buffer, size, waitMs, -1, &transferred);
+    *received = std::clamp(transferred, 0, size);
+    return result;
+}
+
+int32_t ReadUntilWithin(PrinterObject* printer, void* buffer, int32_t start, int32_t size,
+                        uint8_t begin, uint8_t end, int32_t waitMs, int32_t* stored)
+{
+    if (stored != nullptr) *stored = 0;
+    if (waitMs < 0) return kParameterError;
+    const int32_t checked = CheckEndByteRead(printer, buffer, start, size, stored);
+    if (checked != kOk) return checked;
+
+    const int32_t capacity = size - start;
+    std::unique_ptr<uint8_t[]> area(new (std::nothrow) uint8_t[capacity]);
+    if (!area) return kOutOfMemory;
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    EndByteCollector collector(static_cast<uint8_t*>(buffer) + start, capacity, begin, end);
+    int32_t result = kReadTimeout;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const int32_t leftMs = static_cast<int32_t>(std::max<int64_t>(left.count(), 0));
+        int32_t received = 0;
+        // An end byte before the begin byte also ends this read; the walk then goes on waiting.
+        const int32_t read = zemo_io_read_until(printer->port, area.get(), capacity, leftMs, end, &received);
+        if (collector.Take(area.get(), std::clamp(received, 0, capacity))) {
+            result = collector.result();
+            break;
+        }
+        if (read != kOk) {
+            result = read;
+            break;
+        }
+        if (leftMs == 0) break;
+    }
+    *stored = collector.count();
     return result;
 }
 

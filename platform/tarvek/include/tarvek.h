@@ -73,6 +73,22 @@ TARVEK_API int32_t PrtReadData(void* printer, void* buffer, int32_t size, int32_
 TARVEK_API int32_t PrtReadDataEOF(void* printer, void* buffer, int32_t start, int32_t size,
                                   uint8_t begin, uint8_t end, int32_t* stored);
 
+/*
+ * Answer-driven reads, for a reply that follows a request: one wait of at most wait_ms
+ * (monotonic clock, 0 to 600000) that ends as soon as the reply is there, where a fixed pause
+ * before PrtReadData (or between its attempts) would always be waited out.
+ * PrtReadDataWithin collects up to size bytes: 0 with *received what came by the deadline
+ * (fewer than size is not an error), or the port's code when a read fails (*received keeps
+ * what came before). PrtReadDataEOFWithin stores as PrtReadDataEOF does and ends when the end
+ * byte is stored: 0; -332 when it has not come by the deadline; the port's code; -2 when the
+ * capacity fills first. -1 for a negative wait_ms.
+ */
+TARVEK_API int32_t PrtReadDataWithin(void* printer, void* buffer, int32_t size, int32_t wait_ms,
+                                     int32_t* received);
+TARVEK_API int32_t PrtReadDataEOFWithin(void* printer, void* buffer, int32_t start, int32_t size,
+                                        uint8_t begin, uint8_t end, int32_t wait_ms,
+                                        int32_t* stored);
+
 /* Makes the printer print its self-test page ("SELFTEST\r\n"). */
 TARVEK_API int32_t TSPL_SelfTest(void* printer);
 /*

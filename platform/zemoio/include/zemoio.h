@@ -112,6 +112,27 @@ int32_t zemo_io_port_destroy(void* port);
  * ZEMO_IO_INVALID_HANDLE for a null or unknown port. */
 int32_t zemo_io_set_read_timeout(void* port, int32_t milliseconds);
 
+/*
+ * Reads with a deadline: collects what arrives into buffer until size bytes have come, or (when
+ * end_byte is 0 to 255) a byte equal to end_byte has come, or wait_ms milliseconds on a
+ * monotonic clock have passed since the call, whichever is first. It is the answer-driven form
+ * of "pause, then read": a quick peer ends the wait at once, a slow or silent one at the same
+ * moment the pause would have ended. Bytes that came in the same chunk as the end byte are
+ * stored too (*transferred counts them); nothing beyond size is taken.
+ *
+ * 0 when the wait ended, complete or not; *transferred says how much came (0 is a success).
+ * A failure (ZEMO_IO_READ_FAILED for a connection that ended, ZEMO_IO_NOT_OPEN, a USB code)
+ * ends the wait at once, with *transferred holding the bytes that came before it.
+ * ZEMO_IO_INVALID_HANDLE for a null or unknown port, a null buffer with size > 0, a null
+ * transferred, a negative size; ZEMO_IO_INVALID_SETTING for wait_ms outside 0 to 600000 or
+ * end_byte outside -1 to 255. A write-only port (LPT) answers nothing and returns at the
+ * deadline, as the pause would have. The port's first-byte wait (zemo_io_set_read_timeout)
+ * plays no part here. Blocks up to wait_ms; TCP, serial, usblp and parallel ports wait in
+ * poll(), libusb ports in the transfer's timeout, MEM ports on a condition variable.
+ */
+int32_t zemo_io_read_until(void* port, void* buffer, int32_t size, int32_t wait_ms,
+                           int32_t end_byte, int32_t* transferred);
+
 /* Trace sink; null restores stderr. Tracing starts on when ZEMOIO_TRACE is set; this call
  * switches it on (enabled != 0) or off. The callback runs under a lock, one line at a time. */
 typedef void (*zemo_io_trace_callback)(const char* line, void* context);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <new>
+#include <poll.h>
 #include <unordered_set>
 
 namespace zemoio {
@@ -159,6 +161,50 @@ int32_t op_read_eof(zemo_io_port* handle, void* buffer, int32_t, int32_t size,
                     int32_t* transferred)
 {
     return read_with("read_eof", handle, buffer, size, transferred);
+}
+
+// Microseconds on the monotonic clock: a deadline kept in whole milliseconds could end a wait
+// up to a millisecond early.
+int64_t now_us()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// Whole milliseconds until the deadline, rounded up, 0 once it has passed.
+int32_t ms_until(int64_t deadline_us)
+{
+    const int64_t left = deadline_us - now_us();
+    return left > 0 ? static_cast<int32_t>((left + 999) / 1000) : 0;
+}
+
+// Reads into buffer until size bytes or the end byte have come or the deadline has passed.
+// Each transport read waits at most the time left for its first byte, so a quick answer ends
+// the wait at once.
+int32_t collect_until(port_base* port, uint8_t* buffer, int32_t size, int64_t deadline_us,
+                      int32_t end_byte, int32_t* got)
+{
+    for (;;) {
+        const int32_t remaining = ms_until(deadline_us);
+        int32_t count = 0;
+        const int32_t result = port->backend->read(port, buffer + *got, size - *got, remaining, &count);
+        count = std::clamp(count, 0, size - *got);
+        const uint8_t* fresh = buffer + *got;
+        *got += count;
+        if (result != ZEMO_IO_OK || *got == size || remaining == 0) {
+            return result;
+        }
+        if (end_byte >= 0 && std::memchr(fresh, end_byte, static_cast<size_t>(count)) != nullptr) {
+            return ZEMO_IO_OK;
+        }
+        if (count == 0 && ms_until(deadline_us) > 0) {
+            // Nothing, and before the time given: a transport without a way back (a parallel
+            // port, a USB printer without an IN endpoint). The deadline is kept all the same,
+            // since the pause it replaces also gave the printer that time before the next write.
+            poll(nullptr, 0, ms_until(deadline_us));
+        }
+    }
 }
 
 // --- port string -----------------------------------------------------------------------------
@@ -414,4 +460,43 @@ extern "C" ZEMOIO_EXPORT void zemo_io_set_trace(zemo_io_trace_callback callback,
     state.callback = callback;
     state.context = context;
     state.enabled = enabled != 0;
+}
+
+extern "C" ZEMOIO_EXPORT int32_t zemo_io_read_until(void* port, void* buffer, int32_t size,
+                                                   int32_t wait_ms, int32_t end_byte,
+                                                   int32_t* transferred)
+{
+    if (transferred != nullptr) {
+        *transferred = 0;
+    }
+    if (port == nullptr || transferred == nullptr || size < 0 ||
+        (buffer == nullptr && size > 0)) {
+        return ZEMO_IO_INVALID_HANDLE;
+    }
+    if (wait_ms < 0 || wait_ms > max_timeout_ms || end_byte < -1 || end_byte > 255) {
+        return ZEMO_IO_INVALID_SETTING;
+    }
+    {
+        std::lock_guard guard(live_ports_lock);
+        if (live_ports.count(port) == 0) {
+            return ZEMO_IO_INVALID_HANDLE;
+        }
+    }
+    port_base* base = as_port(static_cast<zemo_io_port*>(port));
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    std::lock_guard guard(base->lock);
+    const int64_t deadline = now_us() + int64_t{wait_ms} * 1000;  // taken once the port is ours
+    int32_t result = ZEMO_IO_NOT_OPEN;
+    int32_t got = 0;
+    if (base->is_open) {
+        result = size == 0 ? ZEMO_IO_OK : guarded(ZEMO_IO_READ_FAILED, [&] {
+            return collect_until(base, bytes, size, deadline, end_byte, &got);
+        });
+    }
+    *transferred = got;
+    if (trace_enabled()) {
+        trace("%s read_until %d within %d ms, end %d -> %d, %d read%s", base->port_string.c_str(),
+              size, wait_ms, end_byte, result, got, hex_preview(bytes, got).c_str());
+    }
+    return result;
 }
