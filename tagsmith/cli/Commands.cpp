@@ -1,0 +1,690 @@
+#include "Commands.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QThread>
+#include <cstdio>
+
+#include "CodePageText.h"
+#include "CommandExchange.h"
+#include "CommandText.h"
+#include "Detection.h"
+#include "FileAccess.h"
+#include "IniTexts.h"
+#include "mdlGlobal.h"
+#include "Numbers.h"
+#include "ParameterBlock.h"
+#include "Pause.h"
+#include "PortAccess.h"
+#include "PrinterBinding.h"
+#include "PrinterCMD.h"
+#include "PrinterFunctions.h"
+#include "PrinterInformation.h"
+#include "PrinterList.h"
+#include "PrinterStatus.h"
+#include "TestPrintJobs.h"
+#include "ValueLists.h"
+
+namespace cli {
+
+namespace {
+
+// ---- Small helpers -----------------------------------------------------------------------------
+
+int UsageError(const QString& text)
+{
+    Out().Error(text);
+    return ExitUsage;
+}
+
+// Takes "--name VALUE" or "--name=VALUE" out of arguments. False (usage error shown) when the
+// value is missing.
+bool TakeOption(QStringList& arguments, const QString& name, QString& value, bool& found)
+{
+    found = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == name) {
+            if (i + 1 >= arguments.size()) {
+                UsageError(Text("Cli_ErrOptionValue", {name}));
+                return false;
+            }
+            value = arguments[i + 1];
+            arguments.remove(i, 2);
+            found = true;
+            return true;
+        }
+        if (arguments[i].startsWith(name + u'=')) {
+            value = arguments[i].mid(name.size() + 1);
+            arguments.remove(i);
+            found = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+bool TakeFlag(QStringList& arguments, const QString& name) { return arguments.removeAll(name) > 0; }
+
+// Anything left that looks like an option is a usage error.
+bool NoOptionsLeft(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("--")) || (argument.startsWith(u'-') && argument.size() > 1 && !argument[1].isDigit())) {
+            UsageError(Text("Cli_ErrUnknownOption", {argument}));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseNumber(const QString& text, const QString& option, int minimum, int maximum, int& value)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    if (ok && value >= minimum && value <= maximum) return true;
+    UsageError(Text("Cli_ErrRange", {option, text, QString::number(minimum), QString::number(maximum)}));
+    return false;
+}
+
+// C-style escapes of typed text: \r \n \t \\ \xHH; anything else stays as typed.
+QString Unescape(const QString& text)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const QChar next = text[++i];
+        if (next == u'r') out += u'\r';
+        else if (next == u'n') out += u'\n';
+        else if (next == u't') out += u'\t';
+        else if (next == u'\\') out += u'\\';
+        else if (next == u'x' && i + 2 < text.size() + 0 && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+            out += QChar(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += u'\\';
+            out += next;
+        }
+    }
+    return out;
+}
+
+const char* LanguageName(int32_t protocol)
+{
+    switch (protocol) {
+    case ProtocolEsc: return "ESC";
+    case ProtocolTspl: return "TSPL";
+    case ProtocolCpcl: return "CPCL";
+    case ProtocolZpl: return "ZPL";
+    case ProtocolEpl: return "EPL";
+    default: return "?";
+    }
+}
+
+// The main window's first steps of a function: open the port through the TSPL binding and work
+// out the protocol. The port stays open.
+int OpenAndDetect()
+{
+    const int32_t result = TsplBinding().Open(CurPortString);
+    LastResult = result;
+    if (result != 0 && result != kPortAlreadyOpen) {
+        ShowOpenError(result);
+        return ExitPortError;
+    }
+    CurProtocol = ProtocolTspl;
+    CurProtocol = DetectProtocol();
+    return ExitDone;
+}
+
+// ---- ports, list ---------------------------------------------------------------------------------
+
+int Ports(const Options& options)
+{
+    if (!NoOptionsLeft(options.arguments)) return ExitUsage;
+    QJsonArray ports;
+    for (const FoundPort& port : FindPrinterPorts()) {
+        QString line = port.kind + u'\t' + port.portString + u'\t' + port.node;
+        if (port.kind == QLatin1String("USB")) line += u'\t' + port.vendorId + u':' + port.productId + u'\t' + port.deviceId;
+        Out().Line(line);
+        ports.append(QJsonObject{{QStringLiteral("kind"), port.kind},
+                                 {QStringLiteral("port"), port.portString},
+                                 {QStringLiteral("node"), port.node},
+                                 {QStringLiteral("vendorId"), port.vendorId},
+                                 {QStringLiteral("productId"), port.productId},
+                                 {QStringLiteral("deviceId"), port.deviceId},
+                                 {QStringLiteral("description"), port.description}});
+    }
+    Out().Object().insert(QStringLiteral("ports"), ports);
+    return ExitDone;
+}
+
+int List(const Options& options)
+{
+    if (!NoOptionsLeft(options.arguments)) return ExitUsage;
+    QJsonArray rows;
+    int row = 0;
+    for (const PrinterListEntry& entry : ReadPrinterList()) {
+        ++row;
+        Out().Line(QStringLiteral("%1\t%2\t%3\t%4").arg(row).arg(entry.printerType, entry.portType, entry.portString));
+        rows.append(QJsonObject{{QStringLiteral("row"), row},
+                                {QStringLiteral("type"), entry.printerType},
+                                {QStringLiteral("portType"), entry.portType},
+                                {QStringLiteral("port"), entry.portString}});
+    }
+    Out().Object().insert(QStringLiteral("printers"), rows);
+    return ExitDone;
+}
+
+// ---- test, detect, info, status ---------------------------------------------------------------------
+
+int Test(const Options& options)
+{
+    if (!NoOptionsLeft(options.arguments)) return ExitUsage;
+    const int32_t result = TsplBinding().Open(CurPortString);
+    LastResult = result;
+    const bool connected = result == 0 || result == kPortAlreadyOpen;
+    if (connected) Out().Line(SharedText(QStringLiteral("_ConnectOK")));
+    else ShowOpenError(result);
+    TsplBinding().Close();
+    Out().Object().insert(QStringLiteral("connected"), connected);
+    return connected ? ExitDone : ExitPortError;
+}
+
+int Detect(const Options& options)
+{
+    if (!NoOptionsLeft(options.arguments)) return ExitUsage;
+    const int status = OpenAndDetect();
+    TsplBinding().Close();
+    if (status != ExitDone) return status;
+    const QString language = QString::fromLatin1(LanguageName(CurProtocol));
+    Out().Line(language);
+    Out().Object().insert(QStringLiteral("protocol"), int(CurProtocol));
+    Out().Object().insert(QStringLiteral("language"), language);
+    return ExitDone;
+}
+
+int Info(const Options& options)
+{
+    if (!NoOptionsLeft(options.arguments)) return ExitUsage;
+    const int status = OpenAndDetect();
+    TsplBinding().Close();
+    if (status != ExitDone) return status;
+    if (CurProtocol == ProtocolEsc) {
+        ShowError(SharedText(QStringLiteral("_Err_ProtocolFunction")));
+        return ExitRefused;
+    }
+    PrinterInformationTexts texts;
+    if (!ReadPrinterInformation(texts)) return ExitPortError;
+    const QString readError = SharedText(QStringLiteral("_Err_ReadData"));
+    const struct {
+        const char* label;
+        const char* field;
+        QString value;
+    } rows[] = {
+        {"FormPrinterInformation_lblProduceDate", "productionDate", texts.productionDate},
+        {"FormPrinterInformation_lblPrintLength", "printLength", texts.printLength},
+        {"FormPrinterInformation_lblFirmwareVer", "firmwareVersion", texts.firmwareVersion},
+    };
+    int result = ExitDone;
+    for (const auto& row : rows) {
+        Out().Line(LangText(QString::fromLatin1(row.label)) + QStringLiteral(": ") + row.value);
+        const bool failed = row.value == readError;
+        Out().Object().insert(QString::fromLatin1(row.field), failed ? QJsonValue() : QJsonValue(row.value));
+        if (failed) result = ExitPortError;
+    }
+    if (result != ExitDone) Out().Error(readError);
+    return result;
+}
+
+int StatusOnce()
+{
+    QStringList lines;
+    switch (ReadPrinterStatus(lines)) {
+    case StatusReadResult::OpenFailed:
+        return ExitPortError;
+    case StatusReadResult::ReadFailed:
+        ShowReadError();
+        return ExitPortError;
+    case StatusReadResult::Read:
+        break;
+    }
+    for (const QString& line : lines) Out().Line(line);
+    Out().Object().insert(QStringLiteral("conditions"), QJsonArray::fromStringList(lines));
+    return ExitDone;
+}
+
+int Status(const Options& options)
+{
+    QStringList arguments = options.arguments;
+    QString watchText;
+    bool watch = false;
+    if (!TakeOption(arguments, QStringLiteral("--watch"), watchText, watch) || !NoOptionsLeft(arguments)) return ExitUsage;
+    if (!arguments.isEmpty()) return UsageError(Text("Cli_ErrExtraArgument", {arguments.first()}));
+    int seconds = 0;
+    if (watch && !ParseNumber(watchText, QStringLiteral("--watch"), 1, 86400, seconds)) return ExitUsage;
+    if (!watch) return StatusOnce();
+    // Until Ctrl-C: a round per interval, each a block of lines (or a JSON object) of its own.
+    int status = ExitDone;
+    while (!Interrupted()) {
+        Out().Line(QStringLiteral("-- ") + QDateTime::currentDateTime().toString(Qt::ISODate));
+        status = StatusOnce();
+        Out().Object().insert(QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODate));
+        Out().Flush(status);
+        for (int waited = 0; waited < seconds * 10 && !Interrupted(); ++waited) QThread::msleep(100);
+    }
+    return status;
+}
+
+// ---- function ---------------------------------------------------------------------------------------
+
+int Function(const Options& options)
+{
+    static const struct {
+        const char* name;
+        PrinterFunction function;
+    } functions[] = {
+        {"config-page", PrinterFunction::ConfigPage},
+        {"label-learning", PrinterFunction::LabelLearning},
+        {"module-test", PrinterFunction::ModuleTest},
+        {"factory-reset", PrinterFunction::FactoryReset},
+    };
+    if (!NoOptionsLeft(options.arguments)) return ExitUsage;
+    if (options.arguments.size() != 1) return UsageError(Text("Cli_ErrFunction"));
+    for (const auto& row : functions) {
+        if (options.arguments.first() != QLatin1String(row.name)) continue;
+        // Nothing goes out before the reset is confirmed.
+        if (row.function == PrinterFunction::FactoryReset && !options.yes) return UsageError(Text("Cli_ErrNeedsYes"));
+        const int status = OpenAndDetect();
+        if (status != ExitDone) return status;
+        auto& ui = static_cast<CliUiServices&>(Ui());
+        const int errorsBefore = ui.errorsShown;
+        LastResult = 0;
+        RunPrinterFunction(row.function, CurProtocol);
+        if (LastResult != 0 || ui.errorsShown != errorsBefore) {
+            if (ui.errorsShown == errorsBefore) ShowWriteError();
+            return ExitPortError;
+        }
+        Out().Line(Text("Cli_Sent"));
+        Out().Object().insert(QStringLiteral("function"), QString::fromLatin1(row.name));
+        return ExitDone;
+    }
+    return UsageError(Text("Cli_ErrFunction"));
+}
+
+// ---- send ------------------------------------------------------------------------------------------
+
+int Send(const Options& options)
+{
+    QStringList arguments = options.arguments;
+    const bool hex = TakeFlag(arguments, QStringLiteral("--hex"));
+    QString file, readText, waitText;
+    bool fromFile = false, read = false, waitGiven = false;
+    if (!TakeOption(arguments, QStringLiteral("--file"), file, fromFile) ||
+        !TakeOption(arguments, QStringLiteral("--read"), readText, read) ||
+        !TakeOption(arguments, QStringLiteral("--wait"), waitText, waitGiven) || !NoOptionsLeft(arguments))
+        return ExitUsage;
+    // Hexadecimal data may come as several arguments ("1B 40" unquoted).
+    if (fromFile == !arguments.isEmpty() || (!hex && arguments.size() > 1)) return UsageError(Text("Cli_ErrSendData"));
+    int readLength = 0, waitMs = CommandReplyPauseMs;
+    if (read && !ParseNumber(readText, QStringLiteral("--read"), MinimumReadLength, MaximumReadLength, readLength)) return ExitUsage;
+    if (waitGiven && !ParseNumber(waitText, QStringLiteral("--wait"), 0, 600000, waitMs)) return ExitUsage;
+
+    QString commandText;
+    if (fromFile) {
+        QString error;
+        if (!LoadCommandFile(file, hex, AnsiCodePage(), commandText, error))
+            return UsageError(Text("Cli_ErrFile", {file, error}));
+        if (!hex) commandText = CommandPageText(commandText);
+    } else {
+        commandText = hex ? arguments.join(u' ') : Unescape(arguments.first());
+    }
+    QByteArray bytes;
+    if (hex) {
+        const HexCommand command = ParseHexCommand(commandText);
+        if (!command.ok()) return UsageError(Text("Cli_ErrHex", {command.errorPiece, QString::number(command.errorPosition + 1)}));
+        bytes = command.bytes;
+    } else {
+        bytes = CommandBytes(commandText, AnsiCodePage());
+    }
+    if (bytes.isEmpty()) return UsageError(Text("Cli_ErrSendData"));
+
+    // The command test's own printer object, on the ESC library whatever the printer speaks.
+    const int32_t created = EscBinding().Create(QString::fromLatin1(CommandTestModelName));
+    if (created != 0) {
+        ShowCreateError(created);
+        return ExitPortError;
+    }
+    const int32_t opened = EscBinding().Open(CurPortString);
+    if (opened != 0 && opened != kPortAlreadyOpen) {
+        ShowOpenError(opened);
+        return ExitPortError;
+    }
+    int status = ExitDone;
+    const int32_t written = EscBinding().Write(bytes.constData(), static_cast<int32_t>(bytes.size()));
+    QByteArray received;
+    if (written != 0) {
+        ShowWriteError();
+        status = ExitPortError;
+    } else if (read) {
+        Pause(waitMs);
+        received.resize(readLength);
+        int32_t count = 0;
+        const int32_t result = EscBinding().Read(received.data(), readLength, &count);
+        received.truncate(result == 0 ? qMax(0, count) : 0);
+        if (result != 0) {
+            ShowReadError();
+            status = ExitPortError;
+        }
+    }
+    EscBinding().Close();
+    Out().Object().insert(QStringLiteral("sent"), QString::fromLatin1(bytes.toHex()));
+    if (read) {
+        Out().Line(HexText(received));
+        Out().Object().insert(QStringLiteral("received"), QString::fromLatin1(received.toHex()));
+    }
+    return status;
+}
+
+// ---- key --------------------------------------------------------------------------------------------
+
+// The quoted key constant of a name of the printer's vocabulary; empty when it has none.
+QString QuotedKey(const QString& name)
+{
+    const QString quoted = u'"' + name + u'"';
+    for (const char* key : KeyNameTable)
+        if (quoted == QLatin1String(key)) return quoted;
+    return {};
+}
+
+int OpenKeyPort()
+{
+    const int status = OpenAndDetect();
+    TsplBinding().Close();
+    if (status != ExitDone) return status;
+    return OpenPrinterPort() ? ExitDone : ExitPortError;
+}
+
+int Key(const Options& options)
+{
+    QStringList arguments = options.arguments;
+    if (!NoOptionsLeft(arguments)) return ExitUsage;
+    const QString verb = arguments.isEmpty() ? QString() : arguments.takeFirst();
+    if ((verb != u"get" && verb != u"set" && verb != u"do") || arguments.isEmpty()) return UsageError(Text("Cli_ErrKeyUsage"));
+
+    // Every name and pair checked before anything is sent.
+    QList<QPair<QString, QString>> pairs;
+    const QStringList names = verb == u"do" ? arguments.mid(0, 1) : arguments;
+    for (const QString& argument : names) {
+        const QString name = verb == u"set" ? argument.section(u'=', 0, 0) : argument;
+        if (verb == u"set" && !argument.contains(u'=')) return UsageError(Text("Cli_ErrKeyValue", {argument}));
+        const QString key = QuotedKey(name);
+        if (key.isEmpty()) return UsageError(Text("Cli_ErrUnknownKey", {name}));
+        pairs.append({key, argument.section(u'=', 1)});
+    }
+    if (verb == u"do" && arguments.size() > 3) return UsageError(Text("Cli_ErrKeyUsage"));
+    QString word;
+    if (verb == u"do" && arguments.size() == 3) {
+        word = QuotedKey(arguments[1]);
+        if (word.isEmpty()) return UsageError(Text("Cli_ErrUnknownKey", {arguments[1]}));
+    }
+
+    const int opened = OpenKeyPort();
+    if (opened != ExitDone) return opened;
+    int status = ExitDone;
+    QJsonObject values;
+    if (verb == u"get") {
+        for (const auto& [key, unused] : pairs) {
+            const QString value = KeyGetVal(key);
+            const QString name = key.mid(1, key.size() - 2);
+            if (value.isEmpty()) {
+                Out().Error(name + QStringLiteral(": ") + SharedText(QStringLiteral("_Err_ReadData")));
+                status = ExitPortError;
+                values.insert(name, QJsonValue());
+                continue;
+            }
+            Out().Line(name + u'=' + value);
+            values.insert(name, value);
+        }
+        Out().Object().insert(QStringLiteral("keys"), values);
+    } else if (verb == u"set") {
+        for (const auto& [key, value] : pairs) {
+            if (KeySetVal(key, value) != 0) {
+                ShowWriteError();
+                status = ExitPortError;
+                break;
+            }
+        }
+        if (status == ExitDone) Out().Line(Text("Cli_Sent"));
+    } else {
+        int result = 0;
+        const QString key = pairs.first().first;
+        if (arguments.size() == 1) result = KeyDoOpen(key);
+        else if (arguments.size() == 2) result = KeyDoQuoted(key, arguments[1]);
+        else result = KeyDoArgs(key, word, arguments[2]);
+        if (result != 0) {
+            ShowWriteError();
+            status = ExitPortError;
+        } else {
+            Out().Line(Text("Cli_Sent"));
+        }
+    }
+    ClosePrinterPort();
+    return status;
+}
+
+// ---- block ------------------------------------------------------------------------------------------
+
+// Reads a block file and checks it: 256 bytes, magic, checksum. An exit status.
+int LoadBlockFile(const QString& path, ParameterBlock& block)
+{
+    QString error;
+    const QByteArray bytes = ReadFileBytes(path, &error);
+    if (!error.isEmpty() || !QFile::exists(path)) {
+        Out().Error(Text("Cli_ErrFile", {path, error}));
+        return ExitUsage;
+    }
+    if (bytes.size() != static_cast<qsizetype>(block.size())) {
+        Out().Error(Text("Cli_ErrBlockSize", {path, QString::number(bytes.size())}));
+        return ExitRefused;
+    }
+    std::copy(bytes.begin(), bytes.end(), block.begin());
+    switch (CheckParameterBlock(block)) {
+    case ParameterBlockCheck::Ok:
+        return ExitDone;
+    case ParameterBlockCheck::WrongMagic:
+        Out().Error(Text("Cli_ErrBlockMagic", {path}));
+        return ExitRefused;
+    case ParameterBlockCheck::WrongChecksum:
+        Out().Error(Text("Cli_ErrBlockChecksum", {path}));
+        return ExitRefused;
+    }
+    return ExitRefused;
+}
+
+int BlockRead(QStringList arguments)
+{
+    QString path;
+    bool toFile = false;
+    if (!TakeOption(arguments, QStringLiteral("-o"), path, toFile) || !NoOptionsLeft(arguments)) return ExitUsage;
+    if (!arguments.isEmpty()) return UsageError(Text("Cli_ErrExtraArgument", {arguments.first()}));
+    const int status = OpenAndDetect();
+    TsplBinding().Close();
+    if (status != ExitDone) return status;
+    ParameterBlock block{};
+    QString resultText;
+    if (!ReadParameterBlock(block, resultText)) {
+        Out().Error(resultText);
+        return resultText == SharedText(QStringLiteral("_Err_CheckSum")) ? ExitRefused : ExitPortError;
+    }
+    const QByteArray bytes(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size()));
+    if (toFile) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+            Out().Error(Text("Cli_ErrWriteFile", {path, file.errorString()}));
+            return ExitPortError;
+        }
+        Out().Note(Text("Cli_BlockSaved", {path}));
+        Out().Object().insert(QStringLiteral("file"), path);
+    } else {
+        for (int offset = 0; offset < bytes.size(); offset += 16) Out().Line(HexText(bytes.mid(offset, 16)));
+    }
+    Out().Object().insert(QStringLiteral("block"), QString::fromLatin1(bytes.toHex()));
+    return ExitDone;
+}
+
+int BlockWrite(QStringList arguments)
+{
+    const bool keepIdentity = TakeFlag(arguments, QStringLiteral("--keep-identity"));
+    if (!NoOptionsLeft(arguments)) return ExitUsage;
+    if (arguments.size() != 1) return UsageError(Text("Cli_ErrBlockUsage"));
+    ParameterBlock block{};
+    const int loaded = LoadBlockFile(arguments.first(), block);
+    if (loaded != ExitDone) return loaded;
+    const int status = OpenAndDetect();
+    TsplBinding().Close();
+    if (status != ExitDone) return status;
+    if (keepIdentity) {
+        Out().Error(Text("Cli_ErrNotAvailable", {QStringLiteral("--keep-identity")}));
+        return ExitUsage;
+    }
+    if (!WriteParameterBlock(block)) return ExitPortError;
+    Out().Line(SharedText(QStringLiteral("_ParaSet_OK")));
+    return ExitDone;
+}
+
+int Block(const Options& options)
+{
+    QStringList arguments = options.arguments;
+    const QString verb = arguments.isEmpty() ? QString() : arguments.takeFirst();
+    if (verb == u"read") return BlockRead(arguments);
+    if (verb == u"write") return BlockWrite(arguments);
+    return UsageError(Text("Cli_ErrBlockUsage"));
+}
+
+// ---- print-test -------------------------------------------------------------------------------------
+
+int PrintTest(const Options& options)
+{
+    QStringList arguments = options.arguments;
+    QString width, height, codePageText;
+    bool widthGiven = false, heightGiven = false, codePageGiven = false;
+    if (!TakeOption(arguments, QStringLiteral("--width"), width, widthGiven) ||
+        !TakeOption(arguments, QStringLiteral("--height"), height, heightGiven) ||
+        !TakeOption(arguments, QStringLiteral("--codepage"), codePageText, codePageGiven) || !NoOptionsLeft(arguments))
+        return ExitUsage;
+    if (arguments.size() != 1) return UsageError(Text("Cli_ErrPrintText"));
+    int codePage = 0;
+    if (codePageGiven && !ParseNumber(codePageText, QStringLiteral("--codepage"), 0, 65535, codePage)) return ExitUsage;
+    const QString text = Unescape(arguments.first());
+    const int status = OpenAndDetect();
+    TsplBinding().Close();
+    if (status != ExitDone) return status;
+    bool printed = false;
+    if (CurProtocol == ProtocolTspl) {
+        // The label window's defaults and corrections: the type's paper width, 30 mm high.
+        const QString maximumWidth = PaperWidth();
+        printed = PrintTsplTestLabel(text, CorrectedLabelWidth(widthGiven ? width : maximumWidth, maximumWidth),
+                                     CorrectedLabelHeight(heightGiven ? height : QStringLiteral("30")));
+    } else {
+        printed = PrintTestText(text, codePage);
+    }
+    if (!printed) return text.trimmed().isEmpty() ? ExitUsage : ExitPortError;
+    Out().Line(Text("Cli_Sent"));
+    return ExitDone;
+}
+
+constexpr CommandInfo Commands[] = {
+    {"ports", false, Ports,
+     "ports\n  Serial, parallel and USB printer ports found on this machine: kind, port string, device node,\n"
+     "  and for USB the vendor:product id and the IEEE 1284 device id.\n"},
+    {"list", false, List, "list\n  The printer list: row, printer type, port type, port string.\n"},
+    {"test", true, Test, "test\n  Opens and closes the printer's port.\n"},
+    {"detect", true, Detect, "detect\n  The printer language the printer answers in (ESC, TSPL, CPCL, ZPL, EPL).\n"},
+    {"info", true, Info, "info\n  Production date, printed length and firmware version.\n"},
+    {"status", true, Status,
+     "status [--watch SECONDS]\n  The conditions the printer reports; with --watch, again every SECONDS until Ctrl-C.\n"},
+    {"function", true, Function,
+     "function config-page|label-learning|module-test|factory-reset\n"
+     "  Runs a printer function. factory-reset needs the global option --yes.\n"},
+    {"block", true, Block,
+     "block read [-o FILE] | block write FILE [--keep-identity]\n"
+     "  read: the printer's 256-byte parameter block, checked (magic, checksum); saved to FILE, or in\n"
+     "  hexadecimal on stdout. write: sends FILE after checking its size, magic and checksum.\n"},
+    {"key", true, Key,
+     "key get KEY... | key set KEY=VALUE... | key do KEY [ARG] | key do KEY WORD ARG\n"
+     "  The key protocol of key printers: read values, set them, run an operation.\n"},
+    {"send", true, Send,
+     "send [--hex] DATA | send [--hex] --file FILE   [--read N] [--wait MS]\n"
+     "  Sends raw bytes as the command test does: DATA as text (escapes \\r \\n \\t \\\\ \\xHH) in the\n"
+     "  system code page, or hexadecimal with --hex (\"1B 40\", \"0x1B,0x40\"). --read N reads up to N\n"
+     "  bytes (1-256) after MS milliseconds (100 by default) and prints them in hexadecimal.\n"},
+    {"print-test", true, PrintTest,
+     "print-test TEXT [--width MM] [--height MM] [--codepage N]\n"
+     "  Prints TEXT (\\n starts a new line): a label of the given size on TSPL printers (the type's\n"
+     "  paper width and 30 mm by default), the text in the printer's language otherwise, in code page N.\n"},
+};
+
+}  // namespace
+
+const CommandInfo* FindCommand(const QString& name)
+{
+    for (const CommandInfo& command : Commands)
+        if (name == QLatin1String(command.name)) return &command;
+    return nullptr;
+}
+
+QString UsageText()
+{
+    QString text = QStringLiteral(
+        "Usage: tagsmith-cli [options] COMMAND [ARGS]\n"
+        "\n"
+        "  -p, --printer SPEC   a printer-list row (1-based), or a port string (NET,host[:port], USB[,vid:pid],\n"
+        "                       COM1,BAUDRATE_9600, /dev/ttyUSB0,BAUDRATE_115200, LPT1)\n"
+        "  -t, --type TYPE      printer type (required with a port string; taken from the row otherwise)\n"
+        "  --rows LIST | --all  several printers of the list (LIST like 1,3-5); --jobs N runs N at once\n"
+        "  --json               machine-readable output on stdout\n"
+        "  -q, --quiet | -v, --verbose (-v traces every exchange in hex on stderr)\n"
+        "  --yes                confirms a factory reset\n"
+        "  -CN -EN -TW -JP -RU -PT -ES   language of messages;  -h, --help (also per command);  --version\n"
+        "\n"
+        "Exit status: 0 done, 1 port or printer error, 2 usage error, 3 the printer refused or a check failed.\n"
+        "\nCommands:\n");
+    for (const CommandInfo& command : Commands) text += QStringLiteral("  ") + QString::fromLatin1(command.help).section(u'\n', 0, 0) + u'\n';
+    return text;
+}
+
+int SelectPrinter(const Options& options)
+{
+    if (options.printer.isEmpty()) return UsageError(Text("Cli_ErrNoPrinter"));
+    QString type = options.type;
+    QString port;
+    bool isRow = false;
+    const int row = options.printer.toInt(&isRow);
+    if (isRow) {
+        const QList<PrinterListEntry> entries = ReadPrinterList();
+        if (row < 1 || row > entries.size()) return UsageError(Text("Cli_ErrRow", {options.printer, QString::number(entries.size())}));
+        if (type.isEmpty()) type = entries[row - 1].printerType;
+        port = entries[row - 1].portString;
+    } else {
+        if (type.isEmpty()) return UsageError(Text("Cli_ErrTypeNeeded"));
+        port = options.printer;
+    }
+    if (!CurrentConfiguration()->companyPrinterTypes.contains(type)) return UsageError(Text("Cli_ErrUnknownType", {type}));
+    CurPrinterType = type;
+    CurSdkModel = ReadIniValue(PrinterMapFileName, QStringLiteral("Map"), CurPrinterType);
+    if (CurSdkModel.isEmpty()) CurSdkModel = QStringLiteral("RX100");
+    CurPortString = port;
+    Out().Object().insert(QStringLiteral("printer"), QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("port"), port}});
+    const int32_t created = TsplBinding().Create(CurSdkModel);
+    LastResult = created;
+    if (created != 0) {
+        ShowCreateError(created);
+        return ExitPortError;
+    }
+    return ExitDone;
+}
+
+}  // namespace cli

@@ -1,0 +1,83 @@
+// What the commands put on the wire and what the printer does with it: the same bytes and the
+// same results as the windows' functions.
+#include "cli_fixture.h"
+
+namespace clitest {
+namespace {
+
+// Everything the printer received, in order.
+QByteArray Received(const virtualprinter::VirtualPrinter& printer)
+{
+    QByteArray bytes;
+    for (const auto& entry : printer.transcript())
+        if (entry.direction == virtualprinter::TranscriptEntry::Direction::In)
+            bytes.append(reinterpret_cast<const char*>(entry.bytes.data()), static_cast<qsizetype>(entry.bytes.size()));
+    return bytes;
+}
+
+struct WireCase {
+    const char* name;
+    int row;  // 1 the K31, 2 the QA key printer
+    QStringList arguments;
+    QByteArray expected;  // bytes the printer must have received
+};
+
+const WireCase WireCases[] = {
+    {"learning_k31", 1, {"function", "label-learning"}, "ZZZLEARN\r\n"},
+    {"module_test_k31", 1, {"function", "module-test"}, "ZZZDENSITYTST\r\n"},
+    {"factory_reset_k31", 1, {"--yes", "function", "factory-reset"}, QByteArray::fromHex("1B2152")},
+    {"module_test_qa", 2, {"function", "module-test"}, "\x1B\x1C& V1 do \"tph_test_page\"\r\n"},
+    {"config_page_qa", 2, {"function", "config-page"}, "\x1B\x1C& V1 do \"configguration_page\"\r\n"},
+    {"key_set_qa", 2, {"key", "set", "density=12", "speed=4"}, "\x1B\x1C& V1 setval \"density\" \"12\"\r\n"},
+    {"key_do_quoted_qa", 2, {"key", "do", "bt_name", "Dock 7"}, "\x1B\x1C& V1 do \"bt_name\" \"Dock 7\"\r\n"},
+    {"send_text_k31", 1, {"send", "SIZE 40 mm,20 mm\\r\\n\\x1B"}, "SIZE 40 mm,20 mm\r\n\x1B"},
+};
+
+void PrintTo(const WireCase& wire, std::ostream* out) { *out << wire.name; }
+
+class WireTest : public CliTest, public ::testing::WithParamInterface<WireCase> {};
+
+TEST_P(WireTest, PrinterReceivesTheFunctionsBytes)
+{
+    const WireCase& wire = GetParam();
+    AddPrinter(QStringLiteral("K31"), ShippedProfile("demo-k31.profile"));
+    AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
+    const CliRun run = Cli(QStringList{QStringLiteral("-p"), QString::number(wire.row)} + wire.arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QByteArray received = Received(PrinterAt(wire.row));
+    EXPECT_TRUE(received.contains(wire.expected)) << received.toHex(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, WireTest, ::testing::ValuesIn(WireCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, KeySetChangesThePrinterAndKeyGetReadsItBack)
+{
+    const int row = AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
+    ASSERT_EQ(Cli({QStringLiteral("-p"), QString::number(row), QStringLiteral("key"), QStringLiteral("set"), QStringLiteral("density=12")}).exitCode, 0);
+    EXPECT_EQ(PrinterAt(row).key("density"), std::optional<std::string>("12"));
+    const CliRun get = Cli({QStringLiteral("-p"), QString::number(row), QStringLiteral("key"), QStringLiteral("get"), QStringLiteral("density")});
+    EXPECT_EQ(get.out, QStringLiteral("density=12\n"));
+}
+
+TEST_F(CliTest, TestLabelsReachThePrinterAsJobs)
+{
+    const int k31 = AddPrinter(QStringLiteral("K31"), ShippedProfile("demo-k31.profile"));
+    ASSERT_EQ(Cli({QStringLiteral("-p"), QString::number(k31), QStringLiteral("print-test"), QStringLiteral("Hello\\nWorld"),
+                   QStringLiteral("--width"), QStringLiteral("40"), QStringLiteral("--height"), QStringLiteral("20")}).exitCode, 0);
+    const std::vector<virtualprinter::PrintJob> jobs = PrinterAt(k31).printJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].language, "tspl");
+    const QByteArray job(reinterpret_cast<const char*>(jobs[0].bytes.data()), static_cast<qsizetype>(jobs[0].bytes.size()));
+    EXPECT_TRUE(job.contains("SIZE 40 mm,20 mm\r\n")) << job.toStdString();
+    EXPECT_TRUE(job.contains("\"Hello\"")) << job.toStdString();
+    EXPECT_TRUE(job.contains("\"World\"")) << job.toStdString();
+
+    // An empty text is refused as in the window, and nothing is printed.
+    const CliRun empty = Cli({QStringLiteral("-p"), QString::number(k31), QStringLiteral("print-test"), QString()});
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_EQ(PrinterAt(k31).printJobs().size(), 1u);
+}
+
+}  // namespace
+}  // namespace clitest

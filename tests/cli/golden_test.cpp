@@ -1,0 +1,82 @@
+// Every command against virtual printers, its text and its JSON output compared with a golden
+// file each (tests/cli/golden/<case>.txt and .json). CLI_UPDATE_GOLDEN=1 writes them afresh.
+#include <QFile>
+#include <QJsonDocument>
+
+#include "cli_fixture.h"
+
+namespace clitest {
+namespace {
+
+struct GoldenCase {
+    const char* name;
+    QStringList arguments;
+};
+
+// Row 1: the demo's K31 (TSPL, parameter block); row 2: a QA key printer.
+const GoldenCase GoldenCases[] = {
+    {"list", {"list"}},
+    {"test", {"-p", "1", "test"}},
+    {"detect_k31", {"-p", "1", "detect"}},
+    {"detect_qa", {"-p", "2", "detect"}},
+    {"info_qa", {"-p", "2", "info"}},
+    {"status_qa", {"-p", "2", "status"}},
+    {"function_module_test", {"-p", "1", "function", "module-test"}},
+    {"send_version", {"-p", "1", "send", "ZZZGETVERSION\\r\\n", "--read", "8"}},
+    {"send_hex", {"-p", "1", "send", "--hex", "5A 5A 5A 47 45 54 56 45 52 53 49 4F 4E", "0x0D,0x0A", "--read", "8"}},
+    {"key_get", {"-p", "2", "key", "get", "density", "speed", "bt_name"}},
+    {"key_set", {"-p", "2", "key", "set", "density=12"}},
+    {"key_do", {"-p", "2", "key", "do", "print_test_page"}},
+    {"block_read", {"-p", "1", "block", "read"}},
+    {"print_test_tspl", {"-p", "1", "print-test", "Hello\\nWorld", "--width", "40", "--height", "20"}},
+    {"print_test_port_string", {"-p", "<port2>", "-t", "QA", "print-test", "Hello"}},
+};
+
+void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name; }
+
+class GoldenTest : public CliTest, public ::testing::WithParamInterface<GoldenCase> {};
+
+QString Golden(const QString& name)
+{
+    QFile file(QStringLiteral(CLI_GOLDEN_DIR) + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing %1>").arg(name);
+}
+
+void CompareWithGolden(const QString& name, const QString& actual)
+{
+    if (qEnvironmentVariableIsSet("CLI_UPDATE_GOLDEN")) {
+        QFile file(QStringLiteral(CLI_GOLDEN_DIR) + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(actual.toUtf8());
+        return;
+    }
+    EXPECT_EQ(actual.toStdString(), Golden(name).toStdString()) << name.toStdString();
+}
+
+TEST_P(GoldenTest, TextAndJsonOutputAsRecorded)
+{
+    const GoldenCase& golden = GetParam();
+    AddPrinter(QStringLiteral("K31"), ShippedProfile("demo-k31.profile"));
+    AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
+    // Ribbon out and cover open.
+    std::array<uint8_t, virtualprinter::kStatusSize> status{};
+    status[18] = 0x20;
+    status[17] = 0x20;
+    PrinterAt(2).setStatus(status);
+
+    QStringList arguments = golden.arguments;
+    for (QString& argument : arguments) argument.replace(QStringLiteral("<port2>"), printers[1]->port);
+    const CliRun text = Cli(arguments);
+    CompareWithGolden(QString::fromLatin1(golden.name) + QStringLiteral(".txt"),
+                      text.out + QStringLiteral("-- exit %1\n").arg(text.exitCode));
+    const CliRun json = Cli(QStringList{QStringLiteral("--json")} + arguments);
+    EXPECT_EQ(json.exitCode, text.exitCode);
+    EXPECT_FALSE(QJsonDocument::fromJson(json.out.toUtf8()).isNull()) << json.out.toStdString();
+    CompareWithGolden(QString::fromLatin1(golden.name) + QStringLiteral(".json"), json.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, GoldenTest, ::testing::ValuesIn(GoldenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace clitest
