@@ -8,8 +8,10 @@
 
 #include "CodePageText.h"
 #include "CommandExchange.h"
+#include "CommandSupport.h"
 #include "CommandText.h"
 #include "Detection.h"
+#include "Downloads.h"
 #include "FileAccess.h"
 #include "IniTexts.h"
 #include "mdlGlobal.h"
@@ -30,88 +32,6 @@ namespace cli {
 
 namespace {
 
-// ---- Small helpers -----------------------------------------------------------------------------
-
-int UsageError(const QString& text)
-{
-    Out().Error(text);
-    return ExitUsage;
-}
-
-// Takes "--name VALUE" or "--name=VALUE" out of arguments. False (usage error shown) when the
-// value is missing.
-bool TakeOption(QStringList& arguments, const QString& name, QString& value, bool& found)
-{
-    found = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == name) {
-            if (i + 1 >= arguments.size()) {
-                UsageError(Text("Cli_ErrOptionValue", {name}));
-                return false;
-            }
-            value = arguments[i + 1];
-            arguments.remove(i, 2);
-            found = true;
-            return true;
-        }
-        if (arguments[i].startsWith(name + u'=')) {
-            value = arguments[i].mid(name.size() + 1);
-            arguments.remove(i);
-            found = true;
-            return true;
-        }
-    }
-    return true;
-}
-
-bool TakeFlag(QStringList& arguments, const QString& name) { return arguments.removeAll(name) > 0; }
-
-// Anything left that looks like an option is a usage error.
-bool NoOptionsLeft(const QStringList& arguments)
-{
-    for (const QString& argument : arguments) {
-        if (argument.startsWith(QLatin1String("--")) || (argument.startsWith(u'-') && argument.size() > 1 && !argument[1].isDigit())) {
-            UsageError(Text("Cli_ErrUnknownOption", {argument}));
-            return false;
-        }
-    }
-    return true;
-}
-
-bool ParseNumber(const QString& text, const QString& option, int minimum, int maximum, int& value)
-{
-    bool ok = false;
-    value = text.toInt(&ok);
-    if (ok && value >= minimum && value <= maximum) return true;
-    UsageError(Text("Cli_ErrRange", {option, text, QString::number(minimum), QString::number(maximum)}));
-    return false;
-}
-
-// C-style escapes of typed text: \r \n \t \\ \xHH; anything else stays as typed.
-QString Unescape(const QString& text)
-{
-    QString out;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\\' || i + 1 >= text.size()) {
-            out += text[i];
-            continue;
-        }
-        const QChar next = text[++i];
-        if (next == u'r') out += u'\r';
-        else if (next == u'n') out += u'\n';
-        else if (next == u't') out += u'\t';
-        else if (next == u'\\') out += u'\\';
-        else if (next == u'x' && i + 2 < text.size() + 0 && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
-            out += QChar(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += u'\\';
-            out += next;
-        }
-    }
-    return out;
-}
-
 const char* LanguageName(int32_t protocol)
 {
     switch (protocol) {
@@ -122,21 +42,6 @@ const char* LanguageName(int32_t protocol)
     case ProtocolEpl: return "EPL";
     default: return "?";
     }
-}
-
-// The main window's first steps of a function: open the port through the TSPL binding and work
-// out the protocol. The port stays open.
-int OpenAndDetect()
-{
-    const int32_t result = TsplBinding().Open(CurPortString);
-    LastResult = result;
-    if (result != 0 && result != kPortAlreadyOpen) {
-        ShowOpenError(result);
-        return ExitPortError;
-    }
-    CurProtocol = ProtocolTspl;
-    CurProtocol = DetectProtocol();
-    return ExitDone;
 }
 
 // ---- ports, list ---------------------------------------------------------------------------------
@@ -625,6 +530,16 @@ constexpr CommandInfo Commands[] = {
      "print-test TEXT [--width MM] [--height MM] [--codepage N]\n"
      "  Prints TEXT (\\n starts a new line): a label of the given size on TSPL printers (the type's\n"
      "  paper width and 30 mm by default), the text in the printer's language otherwise, in code page N.\n"},
+    {"download", true, Download,
+     "download font FILE [--ram|--flash] | library FILE --encoding gbk|big5|jis|euc|ascii\n"
+     "         image FILE [--scale 1|1.5|2|2.5|3] [--ram|--flash] | firmware FILE | package FILE\n"
+     "  Puts a file into the printer: a font or a picture into its storage (flash by default), a user\n"
+     "  font library, a firmware image, an update package (checked before anything is sent). Shows\n"
+     "  progress on stderr; Ctrl-C cancels and releases the port.\n"},
+    {"files", true, Files,
+     "files fonts|images [list | print NAME | delete NAME | delete --all]\n"
+     "  The fonts or pictures stored in the printer: listed (storage and name), a picture printed, files\n"
+     "  deleted. NAME as listed, or with its storage prefix (E_ flash, R_ RAM).\n"},
 };
 
 }  // namespace

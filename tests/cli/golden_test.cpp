@@ -30,6 +30,10 @@ const GoldenCase GoldenCases[] = {
     {"block_read", {"-p", "1", "block", "read"}},
     {"print_test_tspl", {"-p", "1", "print-test", "Hello\\nWorld", "--width", "40", "--height", "20"}},
     {"print_test_port_string", {"-p", "<port2>", "-t", "QA", "print-test", "Hello"}},
+    {"download_font", {"-p", "2", "download", "font", "<font>"}},
+    {"files_images_list", {"-p", "2", "files", "images", "list"}},
+    {"files_images_print", {"-p", "2", "files", "images", "print", "LOGO.GRF"}},
+    {"files_fonts_delete", {"-p", "2", "files", "fonts", "delete", "R_A.TTF"}},
 };
 
 void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name; }
@@ -56,20 +60,31 @@ void CompareWithGolden(const QString& name, const QString& actual)
 TEST_P(GoldenTest, TextAndJsonOutputAsRecorded)
 {
     const GoldenCase& golden = GetParam();
-    AddPrinter(QStringLiteral("K31"), ShippedProfile("demo-k31.profile"));
-    AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
-    // Ribbon out and cover open.
-    std::array<uint8_t, virtualprinter::kStatusSize> status{};
-    status[18] = 0x20;
-    status[17] = 0x20;
-    PrinterAt(2).setStatus(status);
-
-    QStringList arguments = golden.arguments;
-    for (QString& argument : arguments) argument.replace(QStringLiteral("<port2>"), printers[1]->port);
-    const CliRun text = Cli(arguments);
+    WriteFileBytes(FilePath(QStringLiteral("SANS.TTF")), QByteArray(3000, 'f'));
+    // Fresh printers for each run, so a run that changes the printer finds it as the other did.
+    const auto run = [&](const QStringList& options) {
+        printers.clear();
+        AddPrinter(QStringLiteral("K31"), ShippedProfile("demo-k31.profile"));
+        AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
+        // Ribbon out and cover open; two pictures and a font stored.
+        std::array<uint8_t, virtualprinter::kStatusSize> status{};
+        status[18] = 0x20;
+        status[17] = 0x20;
+        PrinterAt(2).setStatus(status);
+        PrinterAt(2).putStoredFile("bitmaps", "E_LOGO.GRF", {1, 0, 1, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0});
+        PrinterAt(2).putStoredFile("bitmaps", "R_ARROW.GRF", {1, 0, 1, 0, 0x18, 0, 0, 0, 0, 0, 0, 0});
+        PrinterAt(2).putStoredFile("fonts", "R_A.TTF", {1, 2, 3});
+        QStringList arguments = options + golden.arguments;
+        for (QString& argument : arguments) {
+            argument.replace(QStringLiteral("<port2>"), printers[1]->port);
+            argument.replace(QStringLiteral("<font>"), FilePath(QStringLiteral("SANS.TTF")));
+        }
+        return Cli(arguments);
+    };
+    const CliRun text = run({});
     CompareWithGolden(QString::fromLatin1(golden.name) + QStringLiteral(".txt"),
                       text.out + QStringLiteral("-- exit %1\n").arg(text.exitCode));
-    const CliRun json = Cli(QStringList{QStringLiteral("--json")} + arguments);
+    const CliRun json = run({QStringLiteral("--json")});
     EXPECT_EQ(json.exitCode, text.exitCode);
     EXPECT_FALSE(QJsonDocument::fromJson(json.out.toUtf8()).isNull()) << json.out.toStdString();
     CompareWithGolden(QString::fromLatin1(golden.name) + QStringLiteral(".json"), json.out);

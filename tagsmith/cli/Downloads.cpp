@@ -1,0 +1,463 @@
+#include "Downloads.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+#include "CommandSupport.h"
+#include "Detection.h"
+#include "DownloadEngine.h"
+#include "FileAccess.h"
+#include "FirmwareUpdate.h"
+#include "ImageConversion.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
+#include "PrinterCMD.h"
+#include "StoredDownload.h"
+#include "UpdateLink.h"
+#include "UpdatePackage.h"
+#include "mdlGlobal.h"
+
+namespace cli {
+
+namespace {
+
+// Progress of a transfer on stderr: a bar with kilobytes and rate on a terminal, a line per
+// tenth otherwise, nothing with --quiet.
+class Progress {
+public:
+    explicit Progress(qint64 totalKilobytes) : total_(std::max<qint64>(totalKilobytes, 1)), terminal_(::isatty(2) == 1)
+    {
+        clock_.start();
+    }
+    void Update(qint64 kilobytes)
+    {
+        if (Out().Quiet() || kilobytes == shown_) return;
+        shown_ = kilobytes;
+        const int percent = static_cast<int>(std::min<qint64>(100, kilobytes * 100 / total_));
+        const double seconds = std::max<qint64>(clock_.elapsed(), 1) / 1000.0;
+        if (terminal_) {
+            const int filled = percent * 30 / 100;
+            std::fprintf(stderr, "\r[%s%s] %3d%%  %lld/%lld KB  %.1f KB/s ", QByteArray(filled, '#').constData(),
+                         QByteArray(30 - filled, ' ').constData(), percent, static_cast<long long>(kilobytes),
+                         static_cast<long long>(total_), kilobytes / seconds);
+        } else {
+            // Every tenth passed gets its line, also when one poll passed several.
+            while (lastTenth_ < percent / 10) {
+                ++lastTenth_;
+                std::fprintf(stderr, "%3d%%  %lld/%lld KB\n", lastTenth_ * 10,
+                             static_cast<long long>(lastTenth_ == 10 ? kilobytes : total_ * lastTenth_ / 10),
+                             static_cast<long long>(total_));
+            }
+        }
+        std::fflush(stderr);
+    }
+    ~Progress()
+    {
+        if (terminal_ && shown_ >= 0 && !Out().Quiet()) std::fputc('\n', stderr);
+    }
+
+private:
+    qint64 total_;
+    bool terminal_;
+    QElapsedTimer clock_;
+    qint64 shown_ = -1;
+    int lastTenth_ = 0;
+};
+
+// Runs work on a thread of its own while this thread shows progress and turns Ctrl-C into the
+// work's own cancel.
+template <typename Work, typename Poll, typename Cancel>
+void RunWithProgress(Work work, Poll poll, Cancel cancel)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    bool cancelled = false;
+    while (!done) {
+        poll();
+        if (Interrupted() && !cancelled) {
+            cancel();
+            cancelled = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    worker.join();
+    poll();
+}
+
+bool ReadInputFile(const QString& path, QByteArray& data, int& status)
+{
+    if (!QFileInfo(path).isFile()) {
+        Out().Error(SharedText(QStringLiteral("_Err_FileNotExist")) + QStringLiteral(" ") + path);
+        status = ExitUsage;
+        return false;
+    }
+    QString error;
+    data = ReadFileBytes(path, &error);
+    if (!error.isEmpty()) {
+        Out().Error(Text("Cli_ErrFile", {path, error}));
+        status = ExitUsage;
+        return false;
+    }
+    return true;
+}
+
+void Done()
+{
+    Out().Line(LangText(QStringLiteral("_DownloadSuccess")));
+}
+
+int CancelledStatus()
+{
+    Out().Error(Text("Cli_Cancelled"));
+    return ExitPortError;
+}
+
+// fonts and images: space, start request, blocks through the threaded driver's transfer.
+int StoredFileDownload(const QString& classKey, const QString& name, QByteArray data, bool ram)
+{
+    const int storage = ram ? StorageItemRam : StorageItemFlash;
+    const SpaceAnswer space = QueryStorageSpace(storage);
+    if (space.answered() && data.size() > space.freeBytes()) {
+        ShowError(LangText(QStringLiteral("mNoSP")));
+        return ExitRefused;
+    }
+    Out().Object().insert(QStringLiteral("name"), StoragePrefix(ram) + name);
+    Out().Object().insert(QStringLiteral("bytes"), data.size());
+    if (!BeginStoredDownload(classKey, StoragePrefix(ram) + name)) return ExitPortError;
+    DownloadTransfer transfer;
+    transfer.Reset(std::move(data));
+    transfer.listKey = classKey;
+    transfer.storageItem = storage;
+    TransferOutcome outcome = TransferOutcome::Completed;
+    Progress progress(transfer.blockCount * DownloadKilobytesPerBlock);
+    RunWithProgress([&] { outcome = RunBlockTransfer(transfer, DownloadDriver::Threaded); },
+                    [&] { progress.Update(transfer.blocksSent * DownloadKilobytesPerBlock); },
+                    [&] { transfer.cancel = -1; });
+    switch (outcome) {
+    case TransferOutcome::Completed:
+        Done();
+        return ExitDone;
+    case TransferOutcome::Cancelled:
+        return CancelledStatus();
+    case TransferOutcome::ChecksumError:
+        ShowError(LangText(QStringLiteral("_Err_CheckSum")));
+        return ExitRefused;
+    case TransferOutcome::IoError:
+        break;
+    }
+    ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
+    return ExitPortError;
+}
+
+// The storage options of font and image downloads; false after a usage error.
+bool TakeStorage(QStringList& arguments, bool& ram)
+{
+    const bool toRam = TakeFlag(arguments, QStringLiteral("--ram"));
+    const bool toFlash = TakeFlag(arguments, QStringLiteral("--flash"));
+    if (toRam && toFlash) {
+        UsageError(Text("Cli_ErrOptionConflict", {QStringLiteral("--ram"), QStringLiteral("--flash")}));
+        return false;
+    }
+    ram = toRam;
+    return true;
+}
+
+// The port held for key requests, with the protocol worked out as the main window does.
+int HoldKeyPort()
+{
+    const int status = OpenAndDetect();
+    TsplBinding().Close();
+    if (status != ExitDone) return status;
+    return AcquirePort() ? ExitDone : ExitPortError;
+}
+
+int DownloadFont(QStringList arguments)
+{
+    bool ram = false;
+    if (!TakeStorage(arguments, ram) || !NoOptionsLeft(arguments)) return ExitUsage;
+    if (arguments.size() != 1) return UsageError(Text("Cli_ErrDownloadUsage"));
+    const QString name = QFileInfo(arguments.first()).fileName();
+    const QString refusal = CheckFileName(name);
+    if (!refusal.isEmpty()) return UsageError(refusal);
+    QByteArray data;
+    int status = ExitDone;
+    if (!ReadInputFile(arguments.first(), data, status)) return status;
+    status = HoldKeyPort();
+    if (status == ExitDone) status = StoredFileDownload(QString::fromLatin1(Key_fonts), name, std::move(data), ram);
+    ReleasePort();
+    return status;
+}
+
+int DownloadImage(QStringList arguments)
+{
+    bool ram = false;
+    QString scaleText = QStringLiteral("1");
+    bool scaleGiven = false;
+    if (!TakeStorage(arguments, ram) || !TakeOption(arguments, QStringLiteral("--scale"), scaleText, scaleGiven) ||
+        !NoOptionsLeft(arguments))
+        return ExitUsage;
+    if (arguments.size() != 1) return UsageError(Text("Cli_ErrDownloadUsage"));
+    // The factors of the window's list.
+    static const QStringList Scales = {"1", "1.5", "2", "2.5", "3"};
+    if (!Scales.contains(scaleText)) return UsageError(Text("Cli_ErrChoice", {QStringLiteral("--scale"), scaleText, Scales.join(u'|')}));
+    const QString path = arguments.first();
+    if (!QFileInfo(path).isFile()) return UsageError(SharedText(QStringLiteral("_Err_FileNotExist")) + QStringLiteral(" ") + path);
+    if (!IsConvertiblePicture(path)) return UsageError(LangText(QStringLiteral("_E_IC")));
+    const QString name = PrinterImageName(QFileInfo(path).fileName());
+    const QString refusal = CheckFileName(name);
+    if (!refusal.isEmpty()) return UsageError(refusal);
+    int status = HoldKeyPort();
+    if (status == ExitDone) {
+        // A scratch bitmap of its own: printers of a fleet convert at the same time.
+        QTemporaryDir scratch;
+        QByteArray data = PrinterImageForStorage(path, scaleText.toFloat(), scratch.filePath(QStringLiteral("CBT.bmp")));
+        status = data.isEmpty() ? ExitRefused : StoredFileDownload(QString::fromLatin1(Key_bitmaps), name, std::move(data), ram);
+    }
+    ReleasePort();
+    return status;
+}
+
+int DownloadLibrary(QStringList arguments)
+{
+    QString encoding;
+    bool given = false;
+    if (!TakeOption(arguments, QStringLiteral("--encoding"), encoding, given) || !NoOptionsLeft(arguments)) return ExitUsage;
+    static const QStringList Encodings = {"gbk", "big5", "jis", "euc", "ascii"};
+    if (!given || !Encodings.contains(encoding))
+        return UsageError(Text("Cli_ErrChoice", {QStringLiteral("--encoding"), encoding, Encodings.join(u'|')}));
+    if (arguments.size() != 1) return UsageError(Text("Cli_ErrDownloadUsage"));
+    QByteArray data;
+    int status = ExitDone;
+    if (!ReadInputFile(arguments.first(), data, status)) return status;
+    status = OpenAndDetect();
+    if (status != ExitDone) return status;
+    KeyDoQuoted(QString::fromLatin1(Key_userfont_download), encoding);
+    if (!AwaitDownloadStart()) {
+        TsplBinding().Close();
+        ShowError(LangText(QStringLiteral("FormDownloadFont_ErrIO")));
+        return ExitPortError;
+    }
+    // The timer driver of the font-library window: one block after the other.
+    const int blocks = DownloadBlockCount(data.size());
+    std::atomic<int> sent{0};
+    std::atomic<bool> cancel{false};
+    BlockResult result = BlockResult::Accepted;
+    Progress progress(blocks * DownloadKilobytesPerBlock);
+    RunWithProgress(
+        [&] {
+            for (int block = 0; block < blocks && result == BlockResult::Accepted && !cancel; ++block) {
+                result = SendDownloadBlock(data, static_cast<uint32_t>(block), DownloadDriver::Timer);
+                if (result == BlockResult::Accepted) ++sent;
+            }
+        },
+        [&] { progress.Update(sent * DownloadKilobytesPerBlock); }, [&] { cancel = true; });
+    TsplBinding().Close();
+    if (result == BlockResult::ChecksumError) {
+        ShowError(LangText(QStringLiteral("_Err_CheckSum")));
+        return ExitRefused;
+    }
+    if (result != BlockResult::Accepted) {
+        ShowError(LangText(QStringLiteral("FormDownloadFont_ErrIO")));
+        return ExitPortError;
+    }
+    if (sent < blocks) return CancelledStatus();
+    Done();
+    return ExitDone;
+}
+
+// A failed update: the failure, and whether the printer now waits in its update mode.
+int UpdateFailed(const QString& text, bool inUpdateMode, int status)
+{
+    TsplBinding().Close();
+    ShowError(inUpdateMode ? WithUpdateModeNote(text) : text);
+    return status;
+}
+
+int DownloadFirmware(QStringList arguments)
+{
+    if (!NoOptionsLeft(arguments)) return ExitUsage;
+    if (arguments.size() != 1) return UsageError(Text("Cli_ErrDownloadUsage"));
+    QByteArray file;
+    int status = ExitDone;
+    if (!ReadInputFile(arguments.first(), file, status)) return status;
+    const int32_t opened = TsplBinding().Open(CurPortString);
+    if (opened != 0 && opened != kPortAlreadyOpen) {
+        ShowOpenError(opened);
+        return ExitPortError;
+    }
+    UpdateLink link;
+    FirmwareUpdate update(std::move(file), CurPortString, link);
+    FirmwareStep step;
+    std::atomic<int> packets{0};
+    Progress progress(update.Plan().FileKilobytes());
+    RunWithProgress(
+        [&] {
+            step = update.EnterUpdateMode();
+            while (step.failure == FirmwareFailure::None && !update.Finished())
+                step = update.SendNextPacket([&] { packets = update.PacketIndex(); });
+        },
+        [&] { progress.Update(update.Plan().KilobytesAfter(packets)); }, [&] { link.Cancel(); });
+    if (step.failure == FirmwareFailure::None) {
+        TsplBinding().Close();
+        Done();
+        return ExitDone;
+    }
+    if (step.failure == FirmwareFailure::Cancelled) {
+        TsplBinding().Close();
+        if (update.InUpdateMode()) Out().Error(UpdateModeNote());
+        return CancelledStatus();
+    }
+    if (step.failure == FirmwareFailure::PackLengthOpen) ShowOpenError(step.code);
+    const bool refused = step.failure == FirmwareFailure::Acknowledgement && step.received == FirmwareAckSize;
+    return UpdateFailed(LangText(QStringLiteral("FormDownloadFont_ErrIO")), update.InUpdateMode(),
+                        refused ? ExitRefused : ExitPortError);
+}
+
+int DownloadPackage(QStringList arguments)
+{
+    if (!NoOptionsLeft(arguments)) return ExitUsage;
+    if (arguments.size() != 1) return UsageError(Text("Cli_ErrDownloadUsage"));
+    QByteArray package;
+    int status = ExitDone;
+    if (!ReadInputFile(arguments.first(), package, status)) return status;
+    // A damaged package is refused before the printer hears of it.
+    const PackageLayout layout = WalkPackage(package);
+    if (!layout.Sendable()) {
+        Out().Error(PackageDamageText(layout));
+        return ExitRefused;
+    }
+    status = OpenAndDetect();
+    TsplBinding().Close();
+    if (status != ExitDone) return status;
+    LastResult = 0;
+    if (KeyDo(QString::fromLatin1(Key_dfu)) != 0) {
+        ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
+        return ExitPortError;
+    }
+    if (LastResult != 0) return ExitPortError;
+    const int32_t opened = TsplBinding().Open(CurPortString);
+    if (opened != 0 && opened != kPortAlreadyOpen)
+        return UpdateFailed(LangText(QStringLiteral("_Err_OpenPort")) + QLatin1Char(':') + QString::number(opened), true, ExitPortError);
+    UpdateLink link;
+    PackageUpdate update(package, layout.stepCount, link);
+    PackageStep step;
+    std::atomic<qint64> done{0};
+    Progress progress(layout.stepCount);
+    RunWithProgress(
+        [&] {
+            do {
+                step = update.Step();
+                done = update.StepsDone();
+            } while (step.outcome == PackageOutcome::Continue);
+        },
+        [&] { progress.Update(done); }, [&] { link.Cancel(); });
+    switch (step.outcome) {
+    case PackageOutcome::Success:
+        TsplBinding().Close();
+        Done();
+        return ExitDone;
+    case PackageOutcome::Cancelled:
+        TsplBinding().Close();
+        Out().Error(UpdateModeNote());
+        return CancelledStatus();
+    case PackageOutcome::WriteError:
+        return UpdateFailed(LangText(QStringLiteral("FormGDL_ErrIO")), true, ExitPortError);
+    case PackageOutcome::NoStatus:
+        return UpdateFailed(LangText(QStringLiteral("_Err_ReadData")), true, ExitPortError);
+    case PackageOutcome::Refused:
+    case PackageOutcome::Continue:
+        break;
+    }
+    return UpdateFailed(PackageStatusText(step.status), true, ExitRefused);
+}
+
+}  // namespace
+
+int Download(const Options& options)
+{
+    QStringList arguments = options.arguments;
+    const QString what = arguments.isEmpty() ? QString() : arguments.takeFirst();
+    if (what == u"font") return DownloadFont(arguments);
+    if (what == u"image") return DownloadImage(arguments);
+    if (what == u"library") return DownloadLibrary(arguments);
+    if (what == u"firmware") return DownloadFirmware(arguments);
+    if (what == u"package") return DownloadPackage(arguments);
+    return UsageError(Text("Cli_ErrDownloadUsage"));
+}
+
+int Files(const Options& options)
+{
+    QStringList arguments = options.arguments;
+    const bool all = TakeFlag(arguments, QStringLiteral("--all"));
+    if (!NoOptionsLeft(arguments)) return ExitUsage;
+    const QString kind = arguments.isEmpty() ? QString() : arguments.takeFirst();
+    const QString verb = arguments.isEmpty() ? QStringLiteral("list") : arguments.takeFirst();
+    const bool images = kind == u"images";
+    const bool needsName = verb == u"print" || (verb == u"delete" && !all);
+    if ((!images && kind != u"fonts") || (verb != u"list" && verb != u"print" && verb != u"delete") ||
+        arguments.size() != (needsName ? 1 : 0) || (all && verb != u"delete"))
+        return UsageError(Text("Cli_ErrFilesUsage"));
+    // The fonts window prints a test text of its own, not a stored file.
+    if (verb == u"print" && !images) return UsageError(Text("Cli_ErrFilesUsage"));
+    const QString classKey = QString::fromLatin1(images ? Key_bitmaps : Key_fonts);
+
+    int status = HoldKeyPort();
+    if (status != ExitDone) return status;
+    bool answered = false;
+    const QList<StoredFileRow> files = StoredFiles(classKey, answered);
+    if (!answered) {
+        ReleasePort();
+        ShowReadError();
+        return ExitPortError;
+    }
+    QList<StoredFileRow> chosen;
+    if (verb == u"list" || all) {
+        chosen = files;
+    } else {
+        // A name as listed, or with its storage prefix ("E_LOGO.GRF").
+        const QString name = arguments.first();
+        for (const StoredFileRow& file : files)
+            if (file.name == name || StoragePrefix(file.ram) + file.name == name) chosen.append(file);
+        if (chosen.isEmpty()) {
+            ReleasePort();
+            Out().Error(Text("Cli_ErrNotStored", {name}));
+            return ExitRefused;
+        }
+        chosen = chosen.mid(0, 1);
+    }
+    QJsonArray list;
+    for (const StoredFileRow& file : chosen) {
+        const QString prefixed = StoragePrefix(file.ram) + file.name;
+        const QString storage = file.ram ? QStringLiteral("ram") : QStringLiteral("flash");
+        if (verb == u"list") {
+            Out().Line(storage + u'\t' + file.name);
+        } else if (verb == u"print") {
+            if (KeyDoArgs(QString::fromLatin1(Key_print), classKey, prefixed) != 0) {
+                ShowWriteError();
+                status = ExitPortError;
+            }
+        } else if (!DeleteStoredFile(classKey, prefixed)) {
+            Out().Error(Text("Cli_ErrDeleteRefused", {file.name}));
+            status = ExitRefused;
+            continue;
+        } else {
+            Out().Line(Text("Cli_Deleted", {file.name}));
+        }
+        list.append(QJsonObject{{QStringLiteral("storage"), storage}, {QStringLiteral("name"), file.name}});
+    }
+    ReleasePort();
+    Out().Object().insert(verb == u"list" ? QStringLiteral("files") : verb == u"print" ? QStringLiteral("printed") : QStringLiteral("deleted"), list);
+    if (verb == u"print" && status == ExitDone) Out().Line(Text("Cli_Sent"));
+    return status;
+}
+
+}  // namespace cli

@@ -1,0 +1,157 @@
+// Downloads and stored files through tagsmith-cli: the bytes arrive whole, progress is reported
+// by tenths when stderr is no terminal, damaged packages are refused before anything is sent,
+// and Ctrl-C cancels cleanly and leaves the printer reachable.
+#include <QImage>
+#include <QThread>
+#include <csignal>
+
+#include "cli_fixture.h"
+
+namespace clitest {
+namespace {
+
+QByteArray Pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return bytes;
+}
+
+std::vector<uint8_t> Vector(const QByteArray& bytes) { return {bytes.begin(), bytes.end()}; }
+
+class DownloadTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        row = AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
+    }
+    QStringList Args(std::initializer_list<const char*> words) const
+    {
+        QStringList arguments{QStringLiteral("-p"), QString::number(row)};
+        for (const char* word : words) arguments.append(QString::fromUtf8(word));
+        return arguments;
+    }
+    int row = 0;
+};
+
+TEST_F(DownloadTest, FontArrivesWholeWithProgressByTenths)
+{
+    const QByteArray font = Pattern(20 * 1024);
+    WriteFileBytes(FilePath(QStringLiteral("SANS.TTF")), font);
+    const CliRun run = Cli(Args({"download", "font"}) + QStringList{FilePath(QStringLiteral("SANS.TTF"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(PrinterAt(row).storedFile("fonts", "E_SANS.TTF"), Vector(font));
+    QStringList tenths;
+    for (const QString& line : run.err.split(u'\n', Qt::SkipEmptyParts))
+        if (line.contains(QStringLiteral("/20 KB"))) tenths.append(line.section(u'%', 0, 0).trimmed());
+    EXPECT_EQ(tenths, (QStringList{"10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}));
+
+    const CliRun quiet = Cli(QStringList{QStringLiteral("-q")} + Args({"download", "font", "--ram"}) +
+                             QStringList{FilePath(QStringLiteral("SANS.TTF"))});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
+    EXPECT_EQ(PrinterAt(row).storedFile("fonts", "R_SANS.TTF"), Vector(font));
+    EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+}
+
+TEST_F(DownloadTest, PictureStoredPrintedAndDeleted)
+{
+    QImage picture(40, 16, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int x = 0; x < 40; ++x) picture.setPixel(x, x % 16, qRgb(0, 0, 0));
+    ASSERT_TRUE(picture.save(FilePath(QStringLiteral("logo.png"))));
+    const CliRun download = Cli(Args({"download", "image", "--scale", "2"}) + QStringList{FilePath(QStringLiteral("logo.png"))});
+    ASSERT_EQ(download.exitCode, 0) << download.err.toStdString();
+    const auto stored = PrinterAt(row).storedFile("bitmaps", "E_logo.GRF");
+    ASSERT_TRUE(stored.has_value());
+    // 80 dots wide, 32 high: 10 bytes a row, 4 bands of 8 rows.
+    ASSERT_GE(stored->size(), 4u);
+    EXPECT_EQ((*stored)[0] | (*stored)[1] << 8, 10);
+    EXPECT_EQ((*stored)[2] | (*stored)[3] << 8, 4);
+
+    EXPECT_EQ(Cli(Args({"files", "images", "print", "logo.GRF"})).exitCode, 0);
+    EXPECT_NE(std::find(RequestKinds(PrinterAt(row)).begin(), RequestKinds(PrinterAt(row)).end(), "print-stored"),
+              RequestKinds(PrinterAt(row)).end());
+    const CliRun removed = Cli(Args({"files", "images", "delete", "E_logo.GRF"}));
+    EXPECT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+    EXPECT_FALSE(PrinterAt(row).storedFile("bitmaps", "E_logo.GRF").has_value());
+    const CliRun missing = Cli(Args({"files", "images", "delete", "logo.GRF"}));
+    EXPECT_EQ(missing.exitCode, 3);
+}
+
+TEST_F(DownloadTest, DeleteAllEmptiesTheClass)
+{
+    PrinterAt(row).putStoredFile("fonts", "E_A.TTF", {1, 2});
+    PrinterAt(row).putStoredFile("fonts", "R_B.TTF", {3});
+    PrinterAt(row).putStoredFile("bitmaps", "E_KEEP.GRF", {4});
+    const CliRun run = Cli(Args({"files", "fonts", "delete", "--all"}));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(PrinterAt(row).storedFile("fonts", "E_A.TTF").has_value());
+    EXPECT_FALSE(PrinterAt(row).storedFile("fonts", "R_B.TTF").has_value());
+    EXPECT_TRUE(PrinterAt(row).storedFile("bitmaps", "E_KEEP.GRF").has_value());
+}
+
+TEST_F(DownloadTest, FontLibraryGoesOutWithItsEncoding)
+{
+    const QByteArray library = Pattern(3000);
+    WriteFileBytes(FilePath(QStringLiteral("lib.bin")), library);
+    const CliRun run = Cli(Args({"download", "library", "--encoding", "big5"}) + QStringList{FilePath(QStringLiteral("lib.bin"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(PrinterAt(row).storedFile("userfont", "big5"), Vector(library));
+    const CliRun unknown = Cli(Args({"download", "library", "--encoding", "utf8"}) + QStringList{FilePath(QStringLiteral("lib.bin"))});
+    EXPECT_EQ(unknown.exitCode, 2);
+}
+
+TEST_F(DownloadTest, UpdatePackageAppliedAndDamagedOneRefused)
+{
+    const std::vector<uint8_t> package = virtualprinter::MakePackage({{1, "fw", "2.0.1", Vector(Pattern(2500))}});
+    WriteFileBytes(FilePath(QStringLiteral("update.pkg")), QByteArray(reinterpret_cast<const char*>(package.data()), static_cast<qsizetype>(package.size())));
+    const CliRun run = Cli(Args({"download", "package"}) + QStringList{FilePath(QStringLiteral("update.pkg"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(PrinterAt(row).packageEntry("fw"), Vector(Pattern(2500)));
+
+    PrinterAt(row).clearTranscript();
+    WriteFileBytes(FilePath(QStringLiteral("cut.pkg")), QByteArray(reinterpret_cast<const char*>(package.data()), 1000));
+    const CliRun cut = Cli(Args({"download", "package"}) + QStringList{FilePath(QStringLiteral("cut.pkg"))});
+    EXPECT_EQ(cut.exitCode, 3);
+    EXPECT_TRUE(RequestKinds(PrinterAt(row)).empty());
+}
+
+TEST_F(DownloadTest, FirmwareImageApplied)
+{
+    virtualprinter::Profile profile = ShippedProfile("qa.profile");
+    profile.packLength = 64 * 1024;  // one packet
+    const int updating = AddPrinter(QStringLiteral("QA"), profile);
+    const std::vector<uint8_t> image = virtualprinter::MakeFirmwareImage(Vector(Pattern(5000)), {3, 1, 4, 0});
+    WriteFileBytes(FilePath(QStringLiteral("fw.bin")), QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())));
+    const CliRun run = Cli({QStringLiteral("-p"), QString::number(updating), QStringLiteral("download"), QStringLiteral("firmware"), FilePath(QStringLiteral("fw.bin"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(PrinterAt(updating).updatesCompleted(), 1);
+}
+
+TEST_F(DownloadTest, InterruptCancelsAndReleasesThePort)
+{
+    virtualprinter::Faults slow;
+    slow.delayMs = 30;
+    PrinterAt(row).setFaults(slow);
+    WriteFileBytes(FilePath(QStringLiteral("BIG.TTF")), Pattern(400 * 1024));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAGSMITH_HOME"), home.path());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TAGSMITH_CLI), Args({"download", "font"}) + QStringList{FilePath(QStringLiteral("BIG.TTF"))});
+    ASSERT_TRUE(process.waitForStarted());
+    // Once blocks are going out.
+    for (int i = 0; i < 200 && !process.readAllStandardError().contains("KB"); ++i) process.waitForReadyRead(50);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("Cancelled; the port was released."));
+    PrinterAt(row).setFaults({});
+    const CliRun after = Cli(Args({"test"}));
+    EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+}
+
+}  // namespace
+}  // namespace clitest
