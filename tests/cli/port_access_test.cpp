@@ -1,0 +1,123 @@
+// Printer ports found from sysfs and /dev, the device node behind a port string, and the remedy
+// offered when this user may not open it. A made-up sysfs tree stands in for the machine's.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "PortAccess.h"
+
+namespace {
+
+void WriteText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text + '\n');
+}
+
+class PortTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sys = root.path() + QStringLiteral("/sys");
+        dev = root.path() + QStringLiteral("/dev");
+        // A label printer on bus 1 (device 7), bound to the kernel's printer driver as lp0 ...
+        const QString printer = sys + QStringLiteral("/bus/usb/devices/1-2");
+        WriteText(printer + QStringLiteral("/idVendor"), "2d37");
+        WriteText(printer + QStringLiteral("/idProduct"), "62a1");
+        WriteText(printer + QStringLiteral("/busnum"), "1");
+        WriteText(printer + QStringLiteral("/devnum"), "7");
+        WriteText(printer + QStringLiteral("/manufacturer"), "Label Works");
+        WriteText(printer + QStringLiteral("/product"), "K31");
+        WriteText(printer + QStringLiteral(":1.0/bInterfaceClass"), "07");
+        WriteText(printer + QStringLiteral(":1.0/ieee1284_id"), "MFG:Label Works;MDL:K31;CMD:TSPL;");
+        QDir().mkpath(printer + QStringLiteral(":1.0/usbmisc/lp0"));
+        // ... and a keyboard, which is no printer.
+        const QString keyboard = sys + QStringLiteral("/bus/usb/devices/1-3");
+        WriteText(keyboard + QStringLiteral("/idVendor"), "046d");
+        WriteText(keyboard + QStringLiteral("/idProduct"), "c31c");
+        WriteText(keyboard + QStringLiteral(":1.0/bInterfaceClass"), "03");
+        WriteText(dev + QStringLiteral("/bus/usb/001/007"), "");
+        WriteText(dev + QStringLiteral("/usb/lp0"), "");
+        WriteText(dev + QStringLiteral("/lp0"), "");
+    }
+    QTemporaryDir root;
+    QString sys, dev;
+};
+
+TEST_F(PortTree, UsbPrintersAndParallelNodesFound)
+{
+    QList<FoundPort> usb, parallel;
+    for (const FoundPort& port : FindPrinterPorts(sys, dev)) {
+        if (port.kind == QLatin1String("USB")) usb.append(port);
+        if (port.kind == QLatin1String("LPT")) parallel.append(port);
+    }
+    ASSERT_EQ(usb.size(), 1);
+    EXPECT_EQ(usb[0].portString, QStringLiteral("USB,2d37:62a1"));
+    EXPECT_EQ(usb[0].node, dev + QStringLiteral("/bus/usb/001/007"));
+    EXPECT_EQ(usb[0].deviceId, QStringLiteral("MFG:Label Works;MDL:K31;CMD:TSPL;"));
+    EXPECT_EQ(usb[0].description, QStringLiteral("Label Works K31"));
+    QStringList nodes;
+    for (const FoundPort& port : parallel) nodes.append(port.node);
+    EXPECT_EQ(nodes, (QStringList{dev + QStringLiteral("/lp0"), dev + QStringLiteral("/usb/lp0")}));
+}
+
+TEST_F(PortTree, NodeBehindEachPortString)
+{
+    const struct {
+        const char* portString;
+        QString node;
+        bool usb;
+        const char* vendor;
+    } cases[] = {
+        {"USB", dev + QStringLiteral("/bus/usb/001/007"), true, "2d37"},
+        {"USB,2D37:62A1", dev + QStringLiteral("/bus/usb/001/007"), true, "2d37"},
+        {"USB,1234:5678", QString(), true, ""},
+        {"LPT1", dev + QStringLiteral("/lp0"), false, ""},
+        {"NET,10.0.0.5:9100", QString(), false, ""},
+        {"MEM,printer", QString(), false, ""},
+    };
+    for (const auto& row : cases) {
+        const PortAccessProblem problem = DiagnosePortAccess(QString::fromLatin1(row.portString), sys, dev);
+        EXPECT_EQ(problem.node, row.node) << row.portString;
+        EXPECT_EQ(problem.usb, row.usb) << row.portString;
+        EXPECT_EQ(problem.vendorId, QString::fromLatin1(row.vendor)) << row.portString;
+        // This test may run as root, who is never refused; the node's existence is what counts here.
+        if (row.node.isEmpty()) EXPECT_FALSE(problem.denied) << row.portString;
+    }
+    const PortAccessProblem byPath = DiagnosePortAccess(dev + QStringLiteral("/usb/lp0"), sys, dev);
+    EXPECT_EQ(byPath.node, dev + QStringLiteral("/usb/lp0"));
+}
+
+TEST(PortAccessHint, UdevRulesForUsbAndTheGroupForSerial)
+{
+    EXPECT_TRUE(PortAccessHint({}).isEmpty());
+
+    PortAccessProblem usb;
+    usb.denied = true;
+    usb.usb = true;
+    usb.node = QStringLiteral("/dev/bus/usb/001/007");
+    usb.vendorId = QStringLiteral("2d37");
+    usb.productId = QStringLiteral("62a1");
+    const QString usbHint = PortAccessHint(usb);
+    EXPECT_TRUE(usbHint.contains(QStringLiteral("/dev/bus/usb/001/007")));
+    EXPECT_TRUE(usbHint.contains(QStringLiteral(
+        "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"2d37\", ATTRS{idProduct}==\"62a1\", TAG+=\"uaccess\"")));
+    EXPECT_TRUE(usbHint.contains(QStringLiteral(
+        "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"2d37\", ATTRS{idProduct}==\"62a1\", MODE=\"0660\", GROUP=\"lp\"")));
+    EXPECT_TRUE(usbHint.contains(QStringLiteral("udevadm control --reload-rules && sudo udevadm trigger")));
+
+    PortAccessProblem serial;
+    serial.denied = true;
+    serial.node = QStringLiteral("/dev/ttyUSB0");
+    serial.group = QStringLiteral("dialout");
+    const QString serialHint = PortAccessHint(serial);
+    EXPECT_TRUE(serialHint.contains(QStringLiteral("/dev/ttyUSB0")));
+    EXPECT_TRUE(serialHint.contains(QStringLiteral("sudo usermod -aG dialout $USER")));
+    EXPECT_FALSE(serialHint.contains(QStringLiteral("udev")));
+}
+
+}  // namespace
