@@ -8,7 +8,7 @@
 
 #include "FirmwareUpdate.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "PrinterBinding.h"
 #include "virtual_printer.h"
 
 int main(int argc, char** argv)

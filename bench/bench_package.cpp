@@ -9,7 +9,7 @@
 #include "PrinterCMD.h"
 #include "UpdatePackage.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "PrinterBinding.h"
 #include "virtual_printer.h"
 
 int main(int argc, char** argv)

@@ -8,7 +8,8 @@
 #include <cstdlib>
 
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "PrinterBinding.h"
+#include "ParameterBlock.h"
 #include "virtual_printer.h"
 
 int main(int argc, char** argv)

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "Pause.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "PrinterBinding.h"
+#include "ParameterBlock.h"
 #include "virtual_printer.h"
 
 int main(int argc, char** argv)

@@ -9,7 +9,8 @@
 #include <cstdint>
 
 #include "IniFile.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "CodePageText.h"
 #include "mdlGlobal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -7,7 +7,7 @@
 
 #include "UiServices.h"
 #include "UpdatePackage.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "PrinterBinding.h"
 
 namespace {
 

@@ -17,7 +17,9 @@
 #include "PrinterCMD.h"
 #include "UiServices.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "PrinterBinding.h"
+#include "Detection.h"
+#include "ParameterBlock.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "LanguageFont.h"
 #include "PrinterList.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 
 namespace {
 
@@ -253,10 +253,10 @@ void T_frmMain_Label::InitLanguage()
 void T_frmMain_Label::LoadPrinterList()
 {
     QStringList lines = ReadPrinterListLines();
-    if (lines.isEmpty() && !CompanyPrinterTypes.isEmpty()) {
+    if (lines.isEmpty() && !CurrentConfiguration()->companyPrinterTypes.isEmpty()) {
         // An empty list starts over with the default printer on USB. Should the file not be
         // writable, the row is still offered for this run.
-        const QString line = CompanyPrinterTypes.first() + QStringLiteral("|USB|USB");
+        const QString line = CurrentConfiguration()->companyPrinterTypes.first() + QStringLiteral("|USB|USB");
         WritePrinterListLines({line});
         lines = ReadPrinterListLines();
         if (lines.isEmpty()) lines.append(line);

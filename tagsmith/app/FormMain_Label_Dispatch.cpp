@@ -7,21 +7,24 @@
 #include "DialogFactory.h"
 #include "FormMain_Label.h"
 #include "PrinterCMD.h"
+#include "PrinterFunctions.h"
 #include "UiServices.h"
 #include "ValueLists.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
+#include "Detection.h"
+#include "ParameterBlock.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 
-const QByteArray T_frmMain_Label::CmdConfigPageTmr = QByteArray::fromHex("1D2841020000" "01");
-const QByteArray T_frmMain_Label::CmdConfigPageEsc = QByteArray::fromHex("1D2841020000" "02");
-const QByteArray T_frmMain_Label::CmdLearn = QByteArrayLiteral("ZZZLEARN\r\n");
-const QByteArray T_frmMain_Label::CmdDensityTest = QByteArrayLiteral("ZZZDENSITYTST\r\n");
-const QByteArray T_frmMain_Label::CmdModelTestOther = QByteArray::fromHex("1B1B04");
-const QByteArray T_frmMain_Label::CmdModelTestDefault = QByteArray::fromHex("1256");
-const QByteArray T_frmMain_Label::CmdFactoryResetTmr = QByteArray::fromHex("1B1B20");
-const QByteArray T_frmMain_Label::CmdFactoryReset = QByteArray::fromHex("1B2152");
-const QByteArray T_frmMain_Label::CmdFirmwareUpdateMode = QByteArrayLiteral("ZZZDFUMODE\r\n");
+const QByteArray T_frmMain_Label::CmdConfigPageTmr = FunctionCommandBytes(PrinterFunctionCommand::ConfigPageTmr);
+const QByteArray T_frmMain_Label::CmdConfigPageEsc = FunctionCommandBytes(PrinterFunctionCommand::ConfigPageEsc);
+const QByteArray T_frmMain_Label::CmdLearn = FunctionCommandBytes(PrinterFunctionCommand::Learn);
+const QByteArray T_frmMain_Label::CmdDensityTest = FunctionCommandBytes(PrinterFunctionCommand::DensityTest);
+const QByteArray T_frmMain_Label::CmdModelTestOther = FunctionCommandBytes(PrinterFunctionCommand::ModelTestOther);
+const QByteArray T_frmMain_Label::CmdModelTestDefault = FunctionCommandBytes(PrinterFunctionCommand::ModelTestDefault);
+const QByteArray T_frmMain_Label::CmdFactoryResetTmr = FunctionCommandBytes(PrinterFunctionCommand::FactoryResetTmr);
+const QByteArray T_frmMain_Label::CmdFactoryReset = FunctionCommandBytes(PrinterFunctionCommand::FactoryReset);
+const QByteArray T_frmMain_Label::CmdFirmwareUpdateMode = FunctionCommandBytes(PrinterFunctionCommand::FirmwareUpdateMode);
 
 namespace {
 
@@ -116,38 +119,16 @@ void T_frmMain_Label::MouseClick(QPushButton* sender)
     const int32_t protocol = CurProtocol;
 
     if (sender == btnPrintConfigInfo) {
-        if (ListedTrailing("GDS")) {
-            KeyDo(QString::fromLatin1(Key_configguration_page));
-        } else if (protocol == ProtocolEsc && ListedTrailing("TMR_ParameterSetting")) {
-            SendAndClose(CmdConfigPageTmr);
-        } else if (protocol == ProtocolEsc) {
-            SendAndClose(CmdConfigPageEsc);
-        } else {
-            // The self test leaves the port as the library leaves it.
-            const int32_t result = TsplBinding().SelfTest();
-            LastResult = result;
-            if (result != 0) ShowOpenError(result);
-        }
+        RunPrinterFunction(PrinterFunction::ConfigPage, protocol);
     } else if (sender == btnStartLearn) {
-        if (ListedTrailing("GDS")) KeyDo(QString::fromLatin1(Key_calibrate_sensor));
-        else SendAndClose(CmdLearn);
+        RunPrinterFunction(PrinterFunction::LabelLearning, protocol);
     } else if (sender == btnModelTest) {
-        if (ListedTrailing("GDS")) KeyDo(QString::fromLatin1(Key_tph_test_page));
-        else if (protocol == ProtocolTspl) SendAndClose(CmdDensityTest);
-        else if (ListedTrailing("ModelPrintOtherCMD")) SendAndClose(CmdModelTestOther);
-        else SendAndClose(CmdModelTestDefault);
+        RunPrinterFunction(PrinterFunction::ModuleTest, protocol);
     } else if (sender == btnFactorySetting) {
         const MessageAnswer answer = Ui().ShowMessage(resetConfirmationText_, SharedText(QStringLiteral("_MSG_Title_Warn")),
                                                       MessageIcon::Question, MessageButtons::OkCancel);
-        if (answer != MessageAnswer::Ok) {
-            TsplBinding().Close();
-        } else if (ListedTrailing("GDS")) {
-            KeyDo(QString::fromLatin1(Key_factory_default));
-        } else if (ListedTrailing("TMR_ParameterSetting") && protocol == ProtocolEsc) {
-            SendAndClose(CmdFactoryResetTmr);
-        } else {
-            SendAndClose(CmdFactoryReset);
-        }
+        if (answer != MessageAnswer::Ok) TsplBinding().Close();
+        else RunPrinterFunction(PrinterFunction::FactoryReset, protocol);
     } else if (sender == btnPrinterInformation) {
         if (protocol == ProtocolEsc) ShowError(SharedText(QStringLiteral("_Err_ProtocolFunction")));
         else RunDialog(QStringLiteral("T_frmPrinterInformation"), sender);

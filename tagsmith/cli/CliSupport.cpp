@@ -133,7 +133,10 @@ void Output::Error(const QString& text)
 
 void Output::Flush(int status)
 {
-    if (options_.json) {
+    // A watch has written its rounds already; the end adds nothing new.
+    const bool nothingNew = flushed_ && object_.isEmpty() && errors_.isEmpty();
+    flushed_ = true;
+    if (options_.json && !nothingNew) {
         object_.insert(QStringLiteral("exit"), status);
         if (!errors_.isEmpty()) object_.insert(QStringLiteral("errors"), errors_);
         std::fprintf(stdout, "%s\n", QJsonDocument(object_).toJson(QJsonDocument::Compact).constData());

@@ -65,6 +65,7 @@ private:
     const Options& options_;
     QJsonObject object_;
     QJsonArray errors_;
+    bool flushed_ = false;
 };
 
 Output& Out();

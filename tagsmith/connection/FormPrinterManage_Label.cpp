@@ -2,7 +2,7 @@
 
 #include "LanguageFont.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
 #include "mdlGlobal.h"
 #include "zemoio.h"
 
@@ -271,7 +271,7 @@ void T_frmPrinterManage_Label::InitLanguage()
 void T_frmPrinterManage_Label::InitControls()
 {
     // Every list is rebuilt: nothing of an earlier use of this instance carries over.
-    FillList(cmbPrinterName, CompanyPrinterTypes);
+    FillList(cmbPrinterName, CurrentConfiguration()->companyPrinterTypes);
     cmbPrinterName->setCurrentIndex(cmbPrinterName->count() > 0 ? 0 : -1);
     cmbPortType->setCurrentIndex(0);
     cmbSerialList->clear();

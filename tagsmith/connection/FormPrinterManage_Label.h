@@ -4,7 +4,8 @@
 #pragma once
 
 #include "PrinterList.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "PrinterBinding.h"
+#include "ParameterBlock.h"
 
 #include <QDialog>
 #include <QString>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "PrinterList.h"
-#include "mdlFunction.h"
+#include "FileAccess.h"
 #include "mdlGlobal.h"
 
 namespace demo {

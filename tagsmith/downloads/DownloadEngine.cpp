@@ -7,8 +7,10 @@
 
 #include "Pause.h"
 #include "PrinterCMD.h"
-#include "mdlFunction.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "CodePageText.h"
+#include "Numbers.h"
+#include "Checksums.h"
+#include "PrinterBinding.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "PrinterCMD.h"
-#include "mdlFunction.h"
+#include "Checksums.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib.h"
 
 namespace {
 

@@ -13,9 +13,10 @@
 #include "DialogFactory.h"
 #include "LanguageFont.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "FileAccess.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 
 TAGSMITH_REGISTER_DIALOG(TfrmDFU_K31P)
 

@@ -16,12 +16,16 @@
 #include <QVBoxLayout>
 
 #include "DialogFactory.h"
+#include "DialogTeardown.h"
 #include "LanguageFont.h"
 #include "PrinterCMD.h"
+#include "StoredDownload.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "CodePageText.h"
+#include "FileAccess.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 
 TAGSMITH_REGISTER_DIALOG(TfrmDLF)
 
@@ -142,7 +146,11 @@ TfrmDLF::TfrmDLF(QWidget* parent) : QDialog(parent)
     InitLanguage();
 }
 
-TfrmDLF::~TfrmDLF() { run_.StopAndWait(); }
+TfrmDLF::~TfrmDLF()
+{
+    ui::DetachEditHandlers(this);
+    run_.StopAndWait();
+}
 
 void TfrmDLF::showEvent(QShowEvent* event)
 {
@@ -256,12 +264,8 @@ void TfrmDLF::btnDownloadClick()
         ShowNoSpace();
         return;
     }
-    KeyDoArgs(QString::fromLatin1(Key_download), QString::fromLatin1(Key_fonts),
-              StoragePrefix(cmbLakeBoart->currentIndex() == StorageItemRam) + targetName_);
-    if (!AwaitDownloadStart()) {
-        ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
+    if (!BeginStoredDownload(QString::fromLatin1(Key_fonts), StoragePrefix(cmbLakeBoart->currentIndex() == StorageItemRam) + targetName_))
         return;
-    }
     // Each download has its own transfer, so a late word from a cancelled one is told apart.
     transfer_ = NextTransfer(*transfer_, std::move(data), cmbLakeBoart->currentIndex());
     const std::shared_ptr<DownloadTransfer> transfer = transfer_;

@@ -20,8 +20,10 @@
 #include "ImageConversion.h"
 #include "LanguageFont.h"
 #include "PrinterCMD.h"
+#include "StoredDownload.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "FileAccess.h"
 #include "mdlGlobal.h"
 
 TAGSMITH_REGISTER_DIALOG(TfrmDLFile)
@@ -29,9 +31,6 @@ TAGSMITH_REGISTER_DIALOG(TfrmDLFile)
 namespace {
 constexpr const char* ScaleFactors[] = {"1.0", "1.5", "2.0", "2.5", "3.0"};
 constexpr const char* CommandSets[] = {"ZPL", "DPL", "EPL", "TSPL"};
-constexpr int WideDpi = 300;
-constexpr int WideLimitDots = 1248;
-constexpr int NarrowLimitDots = 864;
 
 QTreeWidget* NewFileList(QWidget* parent)
 {
@@ -167,13 +166,11 @@ QString TfrmDLFile::FlashText() const { return LangText(QStringLiteral("FormDLFi
 
 QString TfrmDLFile::ScratchBitmapPath() const
 {
-    return CbtBitmapPath.isEmpty() ? ProgramFolder() + QStringLiteral("CBT.bmp") : CbtBitmapPath;
+    const QString path = CurrentConfiguration()->cbtBitmapPath;
+    return path.isEmpty() ? ProgramFolder() + QStringLiteral("CBT.bmp") : path;
 }
 
-int TfrmDLFile::WidthLimitForDpi(const QString& dpiAnswer)
-{
-    return dpiAnswer.trimmed().toInt() == WideDpi ? WideLimitDots : NarrowLimitDots;
-}
+int TfrmDLFile::WidthLimitForDpi(const QString& dpiAnswer) { return ::WidthLimitForDpi(dpiAnswer); }
 
 void TfrmDLFile::InitLanguage()
 {
@@ -296,26 +293,15 @@ void TfrmDLFile::StartDownload()
         ReleasePort();
         SetTransferring(false);
     };
-    const QString scratch = ScratchBitmapPath();
-    if (!ConvertPictureToBitmap(path, scratch, cmbImageTimes->currentText().toFloat())) return stop();
-    const int limit = WidthLimitForDpi(KeyGetVal(QString::fromLatin1(Key_dpi)));
-    if (!ImageWidthFits(scratch, limit)) return stop();
-    const QImage bitmap(scratch);
-    if (bitmap.isNull()) {
-        ShowError(LangText(QStringLiteral("_E_IC")));
-        return stop();
-    }
-    QByteArray data = BuildPrinterImage(bitmap);
+    QByteArray data = PrinterImageForStorage(path, cmbImageTimes->currentText().toFloat(), ScratchBitmapPath());
+    if (data.isEmpty()) return stop();
     if (data.size() > transfer_->freeSpace) {
         ShowNoSpace();
         return stop();
     }
-    KeyDoArgs(QString::fromLatin1(Key_download), QString::fromLatin1(Key_bitmaps),
-              StoragePrefix(cmbLakeBoart->currentIndex() == StorageItemRam) + PrinterImageName(targetName_));
-    if (!AwaitDownloadStart()) {
-        ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
+    if (!BeginStoredDownload(QString::fromLatin1(Key_bitmaps),
+                             StoragePrefix(cmbLakeBoart->currentIndex() == StorageItemRam) + PrinterImageName(targetName_)))
         return stop();
-    }
     // Each download has its own transfer, so a late word from a cancelled one is told apart.
     transfer_ = NextTransfer(*transfer_, std::move(data), cmbLakeBoart->currentIndex());
     const std::shared_ptr<DownloadTransfer> transfer = transfer_;

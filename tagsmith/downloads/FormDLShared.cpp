@@ -8,7 +8,7 @@
 
 #include "PrinterCMD.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
 
 void FillStoredFileList(QTreeWidget* list, const QString& reply, const QString& ramText, const QString& flashText)
 {

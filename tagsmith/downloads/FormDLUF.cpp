@@ -18,9 +18,10 @@
 #include "LanguageFont.h"
 #include "PrinterCMD.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "FileAccess.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 
 TAGSMITH_REGISTER_DIALOG(TfrmDLUF)
 

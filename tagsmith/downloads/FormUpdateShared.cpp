@@ -5,9 +5,9 @@
 #include <QPushButton>
 
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 
 void NameUpdateControl(QLabel* label, QWidget* control, const QString& text)
 {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
 
 namespace {
 constexpr const char* PictureExtensions[] = {"bmp", "jpg", "png", "gif"};

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "mdlFunction.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
 
 namespace {
 std::mutex hookMutex;

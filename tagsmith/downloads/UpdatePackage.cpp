@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "mdlFunction.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "IniTexts.h"
+#include "CodePageText.h"
+#include "PrinterBinding.h"
 
 namespace {
 

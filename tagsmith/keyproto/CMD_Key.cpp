@@ -5,7 +5,7 @@
 #include "Pause.h"
 #include "PrinterCMD.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib.h"
+#include "PrinterBinding.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "LanguageFont.h"
 #include "PrinterCMD.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 
 uint16_t CutterPositionToWire(int position)
 {

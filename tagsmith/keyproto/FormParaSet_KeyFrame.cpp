@@ -19,7 +19,8 @@
 #include "RadioGroup.h"
 #include "UiServices.h"
 #include "ValueLists.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "CodePageText.h"
 #include "mdlGlobal.h"
 
 // ---- Input filters ----

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Pause.h"
-#include "mdlFunction.h"
+#include "CodePageText.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "ValueLists.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "CodePageText.h"
 
 const QStringList SignedAdjustmentEntries = [] {
     QStringList entries;

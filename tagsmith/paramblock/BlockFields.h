@@ -7,7 +7,8 @@
 #include <QStringList>
 
 #include "ChoiceBox.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "Detection.h"
+#include "ParameterBlock.h"
 
 enum class FieldEncoding {
     Position,          // byte = list position; out of range selects the first entry

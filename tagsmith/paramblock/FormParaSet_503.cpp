@@ -10,7 +10,6 @@
 
 #include "DialogFactory.h"
 #include "RadioGroup.h"
-#include "mdlFunction.h"
 #include "mdlGlobal.h"
 
 namespace {

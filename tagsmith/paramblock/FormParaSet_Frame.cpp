@@ -22,7 +22,7 @@
 #include "RadioGroup.h"
 #include "UiServices.h"
 #include "ValueLists.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
 #include "mdlGlobal.h"
 
 namespace {

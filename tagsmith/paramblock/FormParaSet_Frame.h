@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "BlockFields.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "PrinterBinding.h"
+#include "Detection.h"
+#include "ParameterBlock.h"
 
 class QBoxLayout;
 class QCheckBox;

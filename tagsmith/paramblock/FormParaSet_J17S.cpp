@@ -1,7 +1,7 @@
 #include "FormParaSet_J17S.h"
 
 #include "DialogFactory.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
 #include "mdlGlobal.h"
 
 namespace {

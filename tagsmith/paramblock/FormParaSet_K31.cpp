@@ -7,7 +7,7 @@
 
 #include "DialogFactory.h"
 #include "RadioGroup.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
 #include "mdlGlobal.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "RadioGroup.h"
-#include "mdlFunction.h"
 #include "mdlGlobal.h"
 
 namespace {

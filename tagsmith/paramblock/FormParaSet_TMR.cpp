@@ -13,9 +13,10 @@
 #include "DialogFactory.h"
 #include "RadioGroup.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
+#include "Detection.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QMetaObject>
 
 #include "Pause.h"
-#include "mdlPrinterLib_ESC.h"
+#include "PrinterBinding.h"
 
 CommandExchange::CommandExchange(QObject* parent) : QObject(parent)
 {

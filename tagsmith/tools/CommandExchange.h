@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstdint>
 
+// Model name of the ESC printer object the command test sends through.
+inline constexpr char CommandTestModelName[] = "ESC-RAW";
 // Pause between a write and the read of its reply.
 inline constexpr int CommandReplyPauseMs = 100;
 // Read-only: attempts of ReadExact and the pause after each.

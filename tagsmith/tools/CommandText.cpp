@@ -6,7 +6,9 @@
 #include <limits>
 
 #include "TextFileEncoding.h"
-#include "mdlFunction.h"
+#include "CodePageText.h"
+#include "FileAccess.h"
+#include "Numbers.h"
 
 namespace {
 

@@ -22,12 +22,14 @@
 
 #include "CommandText.h"
 #include "DialogFactory.h"
+#include "DialogTeardown.h"
 #include "FormToolSupport.h"
 #include "LanguageFont.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "CodePageText.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_ESC.h"
 
 // ---- CommandPageEdit -------------------------------------------------------------------------
 
@@ -237,6 +239,7 @@ T_frmCommandTest::T_frmCommandTest(QWidget* parent) : QDialog(parent)
 
 T_frmCommandTest::~T_frmCommandTest()
 {
+    ui::DetachEditHandlers(this);
     // Destroyed without being closed (its parent went first): the port is still let go.
     FormClose();
 }

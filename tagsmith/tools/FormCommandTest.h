@@ -50,7 +50,7 @@ public:
     ~T_frmCommandTest() override;
 
     // Model name of the ESC printer object the window creates for itself.
-    static constexpr const char* EscModelName = "ESC-RAW";
+    static constexpr const char* EscModelName = CommandTestModelName;
     static constexpr int PageCount = 5;
 
     void FormShow();

@@ -15,7 +15,8 @@
 #include "FormToolSupport.h"
 #include "LanguageFont.h"
 #include "TestPrintJobs.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "CodePageText.h"
 #include "mdlGlobal.h"
 
 T_frmPrintText::T_frmPrintText(QWidget* parent) : QDialog(parent)

@@ -11,11 +11,12 @@
 #include <QVBoxLayout>
 
 #include "DialogFactory.h"
+#include "DialogTeardown.h"
 #include "FormToolSupport.h"
 #include "LanguageFont.h"
 #include "TestPrintJobs.h"
 #include "ValueLists.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
 #include "mdlGlobal.h"
 
 namespace {
@@ -69,6 +70,8 @@ T_frmPrintTextLabel::T_frmPrintTextLabel(QWidget* parent) : QDialog(parent)
     for (QLineEdit* edit : {txtPrintableWidth, txtPrintableHeigh})
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] { CheckValue(edit); });
 }
+
+T_frmPrintTextLabel::~T_frmPrintTextLabel() { ui::DetachEditHandlers(this); }
 
 void T_frmPrintTextLabel::showEvent(QShowEvent* event)
 {

@@ -14,6 +14,7 @@ class T_frmPrintTextLabel : public QDialog {
 
 public:
     explicit T_frmPrintTextLabel(QWidget* parent = nullptr);
+    ~T_frmPrintTextLabel() override;
 
     void FormShow();
     void InitLanguage();

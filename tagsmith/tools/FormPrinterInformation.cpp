@@ -10,7 +10,7 @@
 #include "FormToolSupport.h"
 #include "LanguageFont.h"
 #include "PrinterInformation.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
 #include "mdlGlobal.h"
 
 T_frmPrinterInformation::T_frmPrinterInformation(QWidget* parent) : QDialog(parent)

@@ -13,7 +13,7 @@
 #include "FormToolSupport.h"
 #include "LanguageFont.h"
 #include "PrinterStatus.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
 #include "mdlGlobal.h"
 
 T_frmPrinterStatus::T_frmPrinterStatus(QWidget* parent) : QDialog(parent)

@@ -4,9 +4,12 @@
 
 #include "Pause.h"
 #include "PrinterCMD.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "CodePageText.h"
+#include "Numbers.h"
+#include "PrinterBinding.h"
+#include "ParameterBlock.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 
 namespace {
 

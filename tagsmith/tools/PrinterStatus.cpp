@@ -2,9 +2,9 @@
 
 #include "PrinterCMD.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 
 QStringList StatusFlagKeys(const QByteArray& reply)
 {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "CodePageText.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib.h"
-#include "mdlPrinterLib_TSPL.h"
 #include "UiServices.h"
 
 namespace {

@@ -16,7 +16,7 @@
 namespace {
 QFont LanguageFontFrom(QFont font)
 {
-    const QString name = LanguageFontName.trimmed();
+    const QString name = CurrentConfiguration()->languageFontName.trimmed();
     if (!name.isEmpty()) font.setFamily(name);
     const int size = LanguageFontSizeValue(0);
     if (size > 0) font.setPointSize(size);

@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 
-#include "mdlFunction.h"
+#include "IniTexts.h"
 
 PinEdit::PinEdit(const QString& editName, QWidget* parent)
     : QWidget(parent), edit_(new QLineEdit(this)), reveal_(new QCheckBox(this))

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <utility>
 
-#include "mdlFunction.h"
+#include "IniTexts.h"
 
 namespace {
 

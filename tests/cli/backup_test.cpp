@@ -20,6 +20,11 @@ TEST_F(CliTest, BackupWriteReadBackChangesNothing)
 
     const CliRun write = Cli({QStringLiteral("-p"), QString::number(row), QStringLiteral("block"), QStringLiteral("write"), backup});
     ASSERT_EQ(write.exitCode, 0) << write.err.toStdString();
+    // Written, and the same as before.
+    EXPECT_TRUE(Eventually([&] {
+        const std::vector<std::string> kinds = RequestKinds(PrinterAt(row));
+        return std::find(kinds.begin(), kinds.end(), "block-write") != kinds.end();
+    }));
     EXPECT_EQ(PrinterAt(row).parameterBlock(), original);
 
     const CliRun readBack = Cli({QStringLiteral("-p"), QString::number(row), QStringLiteral("block"), QStringLiteral("read"), QStringLiteral("-o"), again});
@@ -36,7 +41,7 @@ TEST_F(CliTest, BlockOfOnePrinterClonedOntoAnother)
     ASSERT_NE(PrinterAt(target).parameterBlock(), PrinterAt(source).parameterBlock());
     const CliRun write = Cli({QStringLiteral("-p"), QString::number(target), QStringLiteral("block"), QStringLiteral("write"), backup});
     EXPECT_EQ(write.exitCode, 0) << write.err.toStdString();
-    EXPECT_EQ(PrinterAt(target).parameterBlock(), PrinterAt(source).parameterBlock());
+    EXPECT_TRUE(Eventually([&] { return PrinterAt(target).parameterBlock() == PrinterAt(source).parameterBlock(); }));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +108,14 @@ protected:
     QTemporaryDir home;
     std::vector<std::unique_ptr<Printer>> printers;
 };
+
+// The server thread may still be taking in the last bytes the program sent before it ended:
+// waits up to two seconds for done() to hold.
+inline bool Eventually(const std::function<bool()>& done)
+{
+    for (int waited = 0; waited < 2000 && !done(); waited += 10) QThread::msleep(10);
+    return done();
+}
 
 // Bytes of a file; empty when it cannot be read.
 inline QByteArray FileBytes(const QString& path)

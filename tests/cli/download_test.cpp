@@ -70,8 +70,10 @@ TEST_F(DownloadTest, PictureStoredPrintedAndDeleted)
     EXPECT_EQ((*stored)[2] | (*stored)[3] << 8, 4);
 
     EXPECT_EQ(Cli(Args({"files", "images", "print", "logo.GRF"})).exitCode, 0);
-    EXPECT_NE(std::find(RequestKinds(PrinterAt(row)).begin(), RequestKinds(PrinterAt(row)).end(), "print-stored"),
-              RequestKinds(PrinterAt(row)).end());
+    EXPECT_TRUE(Eventually([&] {
+        const std::vector<std::string> kinds = RequestKinds(PrinterAt(row));
+        return std::find(kinds.begin(), kinds.end(), "print-stored") != kinds.end();
+    }));
     const CliRun removed = Cli(Args({"files", "images", "delete", "E_logo.GRF"}));
     EXPECT_EQ(removed.exitCode, 0) << removed.err.toStdString();
     EXPECT_FALSE(PrinterAt(row).storedFile("bitmaps", "E_logo.GRF").has_value());

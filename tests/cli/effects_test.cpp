@@ -44,8 +44,8 @@ TEST_P(WireTest, PrinterReceivesTheFunctionsBytes)
     AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
     const CliRun run = Cli(QStringList{QStringLiteral("-p"), QString::number(wire.row)} + wire.arguments);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QByteArray received = Received(PrinterAt(wire.row));
-    EXPECT_TRUE(received.contains(wire.expected)) << received.toHex(' ').toStdString();
+    EXPECT_TRUE(Eventually([&] { return Received(PrinterAt(wire.row)).contains(wire.expected); }))
+        << Received(PrinterAt(wire.row)).toHex(' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, WireTest, ::testing::ValuesIn(WireCases),
@@ -55,7 +55,7 @@ TEST_F(CliTest, KeySetChangesThePrinterAndKeyGetReadsItBack)
 {
     const int row = AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
     ASSERT_EQ(Cli({QStringLiteral("-p"), QString::number(row), QStringLiteral("key"), QStringLiteral("set"), QStringLiteral("density=12")}).exitCode, 0);
-    EXPECT_EQ(PrinterAt(row).key("density"), std::optional<std::string>("12"));
+    EXPECT_TRUE(Eventually([&] { return PrinterAt(row).key("density") == std::optional<std::string>("12"); }));
     const CliRun get = Cli({QStringLiteral("-p"), QString::number(row), QStringLiteral("key"), QStringLiteral("get"), QStringLiteral("density")});
     EXPECT_EQ(get.out, QStringLiteral("density=12\n"));
 }
@@ -65,6 +65,7 @@ TEST_F(CliTest, TestLabelsReachThePrinterAsJobs)
     const int k31 = AddPrinter(QStringLiteral("K31"), ShippedProfile("demo-k31.profile"));
     ASSERT_EQ(Cli({QStringLiteral("-p"), QString::number(k31), QStringLiteral("print-test"), QStringLiteral("Hello\\nWorld"),
                    QStringLiteral("--width"), QStringLiteral("40"), QStringLiteral("--height"), QStringLiteral("20")}).exitCode, 0);
+    ASSERT_TRUE(Eventually([&] { return !PrinterAt(k31).printJobs().empty(); }));
     const std::vector<virtualprinter::PrintJob> jobs = PrinterAt(k31).printJobs();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].language, "tspl");

@@ -12,9 +12,7 @@
 #include "Pause.h"
 #include "UiServices.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib.h"
-#include "mdlPrinterLib_ESC.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "PrinterBinding.h"
 #include "zemoio.h"
 
 namespace {

@@ -9,7 +9,6 @@
 
 #include "IniFile.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
 #include "mdlGlobal.h"
 
 class ConfigFixture : public ::testing::Test {

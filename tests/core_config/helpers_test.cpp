@@ -2,6 +2,10 @@
 #include <cmath>
 
 #include "config_fixture.h"
+#include "Checksums.h"
+#include "CodePageText.h"
+#include "FileAccess.h"
+#include "Numbers.h"
 
 namespace {
 
@@ -258,7 +262,7 @@ TEST_F(FileHelpersTest, CheckFileName)
 {
     WriteFile(LanguageFileName, "[1033]\n_Err_FileNameLength=The name is longer than %d characters\n"
                                 "msgASCIIFileName=Use ASCII characters without blanks\n");
-    CurLanguageSection = QStringLiteral("1033");
+    SetLanguageSection(QStringLiteral("1033"));
     const QString tooLong = QStringLiteral("The name is longer than 32 characters");
     const QString ascii = QStringLiteral("Use ASCII characters without blanks");
     const std::pair<QString, QString> cases[] = {
@@ -278,7 +282,7 @@ TEST_F(FileHelpersTest, ImageWidthFits)
 {
     WriteFile(LanguageFileName, "[1033]\n_Err_FileNotExist=No file\n_E_ITW=Too wide\n_Err_ImageToBitmap=Not a picture\n"
                                 "_MSG_Title_Error=Error\n");
-    CurLanguageSection = QStringLiteral("1033");
+    SetLanguageSection(QStringLiteral("1033"));
 
     QByteArray bmp = "BM" + QByteArray(12, '\0') + Bytes({40, 0, 0, 0, 0x60, 0x03, 0, 0, 1, 0, 0, 0}) +
                      QByteArray(16, '\0');  // 864 dots wide

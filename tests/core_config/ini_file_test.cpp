@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 
 #include "IniFile.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "CodePageText.h"
 #include "mdlGlobal.h"
 
 namespace {
@@ -148,13 +149,13 @@ TEST_F(IniFileTest, FileNotInUtf8IsReadInTheAnsiCodePage)
     // "关闭" in GBK, as an older editor on a Chinese system saves the Chinese section.
     qputenv("TAGSMITH_ANSI_CODEPAGE", "936");
     Write("[2052]\n_Close=\xB9\xD8\xB1\xD5\n", LanguageFileName);
-    CurLanguageSection = QStringLiteral("2052");
+    SetLanguageSection(QStringLiteral("2052"));
     EXPECT_EQ(LangText(QStringLiteral("_Close")), QString::fromUtf8("关闭"));
 
     // "Größe" in code page 1252 on a Western system.
     qputenv("TAGSMITH_ANSI_CODEPAGE", "1252");
     Write("[1033]\nk=Gr\xF6\xDF" "e\n");
-    CurLanguageSection = QStringLiteral("1033");
+    SetLanguageSection(QStringLiteral("1033"));
     EXPECT_EQ(Read("1033", "k"), QString::fromUtf8("Größe"));
     qunsetenv("TAGSMITH_ANSI_CODEPAGE");
 }

@@ -1,6 +1,8 @@
 #include <QDir>
 
 #include "config_fixture.h"
+#include "CodePageText.h"
+#include "IniTexts.h"
 
 namespace {
 
@@ -120,9 +122,9 @@ TEST_F(LanguageChoiceTest, LangTextReadsTheCurrentSection)
 {
     WriteLanguageFile("1033,1034,2052", "1033");
     EXPECT_EQ(LangText(QStringLiteral("_Close")), "");  // no section chosen yet
-    CurLanguageSection = QStringLiteral("2052");
+    SetLanguageSection(QStringLiteral("2052"));
     EXPECT_EQ(LangText(QStringLiteral("_Close")), QString::fromUtf8("关闭"));
-    CurLanguageSection = QStringLiteral("1034");
+    SetLanguageSection(QStringLiteral("1034"));
     EXPECT_EQ(LangText(QStringLiteral("_CLOSE")), "Cerrar");
     EXPECT_EQ(LangText(QStringLiteral("_Missing")), "");
 }
@@ -137,10 +139,10 @@ TEST_F(LanguageChoiceTest, LoadConfigurationSetsTheStartValues)
 
     LoadConfiguration(QStringLiteral("2052"));
 
-    EXPECT_EQ(CurLanguageSection, "2052");
-    EXPECT_EQ(CompanyPrinterTypes, QStringList({"K31", " V58 ", "X63"}));
-    EXPECT_EQ(CbtBitmapPath, QDir(home.path()).filePath(QStringLiteral("CBT.bmp")));
-    EXPECT_EQ(LanguageFontName, "SimSun");
+    EXPECT_EQ(CurLanguageSection(), "2052");
+    EXPECT_EQ(CurrentConfiguration()->companyPrinterTypes, QStringList({"K31", " V58 ", "X63"}));
+    EXPECT_EQ(CurrentConfiguration()->cbtBitmapPath, QDir(home.path()).filePath(QStringLiteral("CBT.bmp")));
+    EXPECT_EQ(CurrentConfiguration()->languageFontName, "SimSun");
     EXPECT_EQ(LanguageFontSizeValue(8), 9);
     EXPECT_EQ(LanguageFontCharsetValue(1), 134);
     EXPECT_EQ(SharedText(QStringLiteral("_MSG_Title_Message")), "text 0");
@@ -163,12 +165,12 @@ TEST_F(LanguageChoiceTest, NonNumericFontValuesKeepTheFallback)
         {"12", 8, 12}, {" 10 ", 8, 10}, {"", 8, 8}, {"big", 8, 8}, {"0", 8, 8}, {"-3", 8, 8}, {"9.5", 8, 8},
     };
     for (const auto& [text, fallback, expected] : cases) {
-        LanguageFontSize = QString::fromLatin1(text);
+        EditConfiguration([&](Configuration& c) { c.languageFontSize = QString::fromLatin1(text); });
         EXPECT_EQ(LanguageFontSizeValue(fallback), expected) << text;
     }
-    LanguageFontCharset = QStringLiteral("300");
+    EditConfiguration([&](Configuration& c) { c.languageFontCharset = QStringLiteral("300"); });
     EXPECT_EQ(LanguageFontCharsetValue(1), 1);
-    LanguageFontCharset = QStringLiteral("0");
+    EditConfiguration([&](Configuration& c) { c.languageFontCharset = QStringLiteral("0"); });
     EXPECT_EQ(LanguageFontCharsetValue(1), 0);
 }
 
@@ -207,7 +209,7 @@ TEST_F(LanguageChoiceTest, AnsiCodePageFollowsTheSystemLocaleNotTheLanguage)
         qputenv("LANG", locale);
         // The interface language (from -EN, -CN, ...) has no say.
         for (const char* section : {"2052", "1028", "1041", "1049", "1033", ""}) {
-            CurLanguageSection = QString::fromLatin1(section);
+            SetLanguageSection(QString::fromLatin1(section));
             EXPECT_EQ(AnsiCodePage(), codePage) << locale << " " << section;
         }
     }

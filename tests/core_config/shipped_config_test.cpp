@@ -4,6 +4,9 @@
 
 #include "ValueLists.h"
 #include "config_fixture.h"
+#include "CodePageText.h"
+#include "FileAccess.h"
+#include "IniTexts.h"
 
 namespace {
 
@@ -77,13 +80,13 @@ TEST_F(ShippedConfigTest, EveryLanguageHoldsTheKeysOfEnglishWithEveryText)
         for (const QString& key : keySet - englishSet) ADD_FAILURE() << "missing in 1033: " << key.toStdString() << " (" << section << ")";
 
         for (const char* key : SharedTextKeys) {
-            CurLanguageSection = QString::fromLatin1(section);
+            SetLanguageSection(QString::fromLatin1(section));
             EXPECT_FALSE(LangText(QString::fromLatin1(key)).isEmpty()) << section << " " << key;
         }
         for (const QString& key : english) {
-            CurLanguageSection = QStringLiteral("1033");
+            SetLanguageSection(QStringLiteral("1033"));
             const QString englishText = LangText(key);
-            CurLanguageSection = QString::fromLatin1(section);
+            SetLanguageSection(QString::fromLatin1(section));
             const QString text = LangText(key);
             if (!englishText.isEmpty()) EXPECT_FALSE(text.isEmpty()) << section << " " << key.toStdString();
             EXPECT_EQ(MarkersOf(text), MarkersOf(englishText)) << section << " " << key.toStdString();
@@ -104,7 +107,7 @@ TEST_F(ShippedConfigTest, TextsWithPlaceholdersKeepThem)
     };
     for (const ShippedLanguage& language : ShippedLanguages) {
         const char* section = language.section;
-        CurLanguageSection = QString::fromLatin1(section);
+        SetLanguageSection(QString::fromLatin1(section));
         for (const auto& [key, placeholder] : placeholders)
             EXPECT_TRUE(LangText(QString::fromLatin1(key)).contains(QLatin1String(placeholder))) << section << " " << key;
         // The code list of the other-language test print must name code pages the conversion knows,
@@ -135,7 +138,7 @@ TEST_F(ShippedConfigTest, TheLanguageListNamesExactlyTheShippedSections)
     // Each section carries the character set of its script, so a font for the right script is
     // chosen where the set matters.
     for (const ShippedLanguage& language : ShippedLanguages) {
-        CurLanguageSection = QString::fromLatin1(language.section);
+        SetLanguageSection(QString::fromLatin1(language.section));
         EXPECT_EQ(LangText(QStringLiteral("_FontCharset")).toInt(), language.charset) << language.section;
     }
 }
@@ -146,22 +149,22 @@ TEST_F(ShippedConfigTest, EachLanguageSwitchLoadsItsOwnTexts)
     const QString englishClose = SharedText(QStringLiteral("_Close"));
     for (const auto& [argument, section, charset] : ShippedLanguages) {
         LoadConfiguration(LanguageSectionForArgument(QString::fromLatin1(argument)));
-        EXPECT_EQ(CurLanguageSection, section) << argument;
+        EXPECT_EQ(CurLanguageSection(), section) << argument;
         EXPECT_FALSE(SharedText(QStringLiteral("_Close")).isEmpty()) << argument;
         if (QLatin1String(section) != QLatin1String("1033"))
             EXPECT_NE(SharedText(QStringLiteral("_Close")), englishClose) << argument << " shows English";
-        EXPECT_FALSE(LanguageFontName.isEmpty()) << argument;
+        EXPECT_FALSE(CurrentConfiguration()->languageFontName.isEmpty()) << argument;
         EXPECT_GT(LanguageFontSizeValue(0), 0) << argument;
     }
     // A language that is not shipped falls back to English.
     LoadConfiguration(QStringLiteral("1031"));
-    EXPECT_EQ(CurLanguageSection, "1033");
+    EXPECT_EQ(CurLanguageSection(), "1033");
     LoadConfiguration(QStringLiteral("2052"));
     EXPECT_EQ(SharedText(QStringLiteral("_Close")), QString::fromUtf8("关闭"));
     LoadConfiguration(QStringLiteral("1028"));
     EXPECT_EQ(SharedText(QStringLiteral("_Close")), QString::fromUtf8("關閉"));
     EXPECT_EQ(ReadIniValue(LanguageFileName, QStringLiteral("Global"), QStringLiteral("_Version")).isEmpty(), false);
-    ASSERT_FALSE(CompanyPrinterTypes.isEmpty());
+    ASSERT_FALSE(CurrentConfiguration()->companyPrinterTypes.isEmpty());
     EXPECT_TRUE(QFile::exists(IconsFolder() + QStringLiteral("icon.ico")));
 }
 
@@ -180,9 +183,10 @@ TEST_F(ShippedConfigTest, EveryTypeListIsWrittenWithOuterCommas)
         EXPECT_TRUE(value.startsWith(u',') && value.endsWith(u',')) << key;
     }
     // Every company type is known to the printer map (an empty value means the default model).
-    CompanyPrinterTypes = ReadTextLines(FilesFolder() + CompanyPrinterListFileName);
+    EditConfiguration([&](Configuration& c) { c.companyPrinterTypes = ReadTextLines(FilesFolder() + CompanyPrinterListFileName); });
     const QStringList mapped = KeysOf(PrinterMapFileName, QStringLiteral("Map"));
-    for (const QString& type : CompanyPrinterTypes) EXPECT_TRUE(mapped.contains(type)) << type.toStdString();
+    const auto configuration = CurrentConfiguration();
+    for (const QString& type : configuration->companyPrinterTypes) EXPECT_TRUE(mapped.contains(type)) << type.toStdString();
 }
 
 TEST_F(ShippedConfigTest, EveryOptionIsReachableWithSomeCompanyType)

@@ -5,6 +5,7 @@
 
 #include "TextFileEncoding.h"
 #include "config_fixture.h"
+#include "CodePageText.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(TextFilesTest, CompanyListReadsInEveryEncodingWhateverTheInterfaceLanguag
         WriteFile(CompanyPrinterListFileName, c.bytes);
         // The English interface on any system: the file's encoding decides, not the language.
         LoadConfiguration(QStringLiteral("1033"));
-        EXPECT_EQ(CompanyPrinterTypes, c.expected);
+        EXPECT_EQ(CurrentConfiguration()->companyPrinterTypes, c.expected);
         ResetConfigurationState();
         SetProgramFolder(home.path());
     }

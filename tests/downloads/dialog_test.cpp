@@ -19,6 +19,8 @@
 #include "FormDLUF.h"
 #include "ImageConversion.h"
 #include "download_fixture.h"
+#include "IniTexts.h"
+#include "Numbers.h"
 
 using namespace downloads;
 using virtualprinter::DownloadFault;
@@ -396,7 +398,7 @@ TEST_F(DialogTest, EveryVisibleTextComesFromTheLanguageFileInEnglishAndChinese)
     for (const char* className : {"TfrmDLF", "TfrmDLUF", "TfrmDLFile"}) {
         QStringList titles;
         for (const char* section : {"1033", "2052"}) {
-            CurLanguageSection = QString::fromLatin1(section);
+            SetLanguageSection(QString::fromLatin1(section));
             dialog.reset(DialogFactory::Instance().Create(QString::fromLatin1(className), nullptr));
             dialog->show();
             ReleasePort();

@@ -16,9 +16,9 @@
 
 #include "PrinterCMD.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "PrinterBinding.h"
+#include "ParameterBlock.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 #include "virtual_printer.h"
 
 namespace downloads {
@@ -60,7 +60,7 @@ protected:
         QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR "files/TagsmithForLabelLanguage.ini"),
                     folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
         SetProgramFolder(folder.path() + QLatin1Char('/'));
-        CurLanguageSection = QStringLiteral("1033");
+        SetLanguageSection(QStringLiteral("1033"));
         CurProtocol = ProtocolTspl;
         SetUiServices(&ui);
     }

@@ -6,6 +6,7 @@
 
 #include "DownloadEngine.h"
 #include "download_fixture.h"
+#include "Checksums.h"
 
 using namespace downloads;
 using virtualprinter::DownloadFault;

@@ -6,6 +6,7 @@
 
 #include "ImageConversion.h"
 #include "download_fixture.h"
+#include "IniTexts.h"
 
 using namespace downloads;
 

@@ -297,7 +297,7 @@ TEST_F(WindowTest, ScreenshotsOfBothWindows)
     // Pictures only when TAGSMITH_SCREENSHOT_DIR names a folder; the checks hold either way.
     for (const char* section : {"1033", "2052"}) {
         SCOPED_TRACE(section);
-        CurLanguageSection = QString::fromLatin1(section);
+        SetLanguageSection(QString::fromLatin1(section));
         ui.messages.clear();
         release = false;
         StartUpdatePrinter();

@@ -22,9 +22,10 @@
 #include "PrinterCMD.h"
 #include "UiServices.h"
 #include "UpdateLink.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
+#include "ParameterBlock.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 #include "virtual_printer.h"
 
 namespace firmware {
@@ -101,7 +102,7 @@ protected:
         QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR "files/TagsmithForLabelLanguage.ini"),
                     folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
         SetProgramFolder(folder.path() + QLatin1Char('/'));
-        CurLanguageSection = QStringLiteral("1033");
+        SetLanguageSection(QStringLiteral("1033"));
         CurProtocol = ProtocolTspl;
         SetUiServices(&ui);
         SetPauseHook([](int) {});

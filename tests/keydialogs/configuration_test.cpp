@@ -5,6 +5,7 @@
 #include "FormParaSet_KeyFrame.h"
 #include "IniFile.h"
 #include "keydialog_support.h"
+#include "IniTexts.h"
 
 namespace keydialogs {
 namespace {

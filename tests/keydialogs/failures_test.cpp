@@ -6,6 +6,7 @@
 #include "FormParaSet_QB.h"
 #include "PrinterCMD.h"
 #include "keydialog_support.h"
+#include "IniTexts.h"
 
 namespace keydialogs {
 namespace {

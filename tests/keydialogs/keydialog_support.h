@@ -24,9 +24,9 @@
 #include "Pause.h"
 #include "RadioGroup.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "PrinterBinding.h"
+#include "ParameterBlock.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 #include "virtual_printer.h"
 
 namespace keydialogs {
@@ -91,7 +91,7 @@ protected:
         table.write(TypeTable);
         table.close();
         SetProgramFolder(folder.path() + QLatin1Char('/'));
-        CurLanguageSection = QStringLiteral("1033");
+        SetLanguageSection(QStringLiteral("1033"));
         // The mandated pauses are not what these tests look at.
         SetPauseHook([](int) {});
         SetUiServices(&ui);

@@ -5,6 +5,7 @@
 #include "FormParaSet_QA.h"
 #include "FormParaSet_QB.h"
 #include "keydialog_support.h"
+#include "IniTexts.h"
 
 namespace keydialogs {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mdlPrinterLib_TSPL.h"
+#include "PrinterBinding.h"
 
 struct ScriptedLibrary {
     struct Reply {

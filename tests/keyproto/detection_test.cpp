@@ -11,9 +11,10 @@
 #include "PrinterCMD.h"
 #include "ScriptedLibrary.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "PrinterBinding.h"
+#include "Detection.h"
+#include "ParameterBlock.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 #include "virtual_printer.h"
 
 namespace {

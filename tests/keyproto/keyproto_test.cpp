@@ -10,10 +10,9 @@
 #include "PrinterCMD.h"
 #include "ScriptedLibrary.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib.h"
-#include "mdlPrinterLib_ESC.h"
 #include "virtual_printer.h"
 
 namespace {
@@ -226,12 +225,12 @@ TEST_F(KeyProtocolTest, AnEnglishInterfaceOnAChineseSystemStillWritesGbk)
     qunsetenv("LC_ALL");
     qunsetenv("LC_CTYPE");
     qputenv("LANG", "zh_CN.UTF-8");
-    const QString savedSection = CurLanguageSection;
-    CurLanguageSection = LanguageSectionForArgument(QStringLiteral("-EN"));
+    const QString savedSection = CurLanguageSection();
+    SetLanguageSection(LanguageSectionForArgument(QStringLiteral("-EN")));
 
     EXPECT_EQ(KeySetVal(Key_bt_name, QString::fromUtf8("\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA")), 0);  // 打印机
 
-    CurLanguageSection = savedSection;
+    SetLanguageSection(savedSection);
     const char* names[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
     for (int i = 0; i < 3; ++i) {
         if (saved[i].isNull()) qunsetenv(names[i]);

@@ -5,7 +5,9 @@
 #include <QTreeWidget>
 
 #include "PrinterCMD.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "PrinterBinding.h"
+#include "Detection.h"
+#include "ParameterBlock.h"
 #include "window_fixture.h"
 
 namespace {

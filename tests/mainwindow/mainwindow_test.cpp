@@ -12,8 +12,8 @@
 #include "FormPrinterManage_Label.h"
 #include "LanguageFont.h"
 #include "QtUiServices.h"
-#include "mdlFunction.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
 #include "window_fixture.h"
 
 namespace {
@@ -109,7 +109,7 @@ TEST_F(WindowTest, LanguageSwitchIsTheFirstArgumentMatchedExactly)
         ResetConfigurationState();
         SetProgramFolder(HomePath());
         T_frmMain_Label& w = StartWindow(c.arguments);
-        EXPECT_EQ(CurLanguageSection, c.section) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(CurLanguageSection(), c.section) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(w.windowTitle(), c.caption) << c.arguments.join(' ').toStdString();
     }
     qunsetenv("LC_ALL");
@@ -459,8 +459,8 @@ TEST(LanguageFontTest, FontGoesToTheWindowAndItsTextControls)
     window.setFont(QFont("DejaVu Sans Mono", 7));
     plain->setFont(QFont("DejaVu Serif", 21));  // an explicit font of its own, not a text control
 
-    LanguageFontName = "DejaVu Sans";
-    LanguageFontSize = "14";
+    EditConfiguration([&](Configuration& c) { c.languageFontName = "DejaVu Sans"; });
+    EditConfiguration([&](Configuration& c) { c.languageFontSize = "14"; });
     ApplyLanguageFont(&window);
     for (QWidget* widget : std::initializer_list<QWidget*>{&window, label, button, list}) {
         EXPECT_EQ(widget->font().family(), "DejaVu Sans") << widget->metaObject()->className();
@@ -471,8 +471,8 @@ TEST(LanguageFontTest, FontGoesToTheWindowAndItsTextControls)
     EXPECT_GE(label->width(), label->sizeHint().width());  // labels fit their text
 
     // A size that is not a number keeps the size; an empty name keeps the family.
-    LanguageFontName = "";
-    LanguageFontSize = "big";
+    EditConfiguration([&](Configuration& c) { c.languageFontName = ""; });
+    EditConfiguration([&](Configuration& c) { c.languageFontSize = "big"; });
     ApplyLanguageFont(&window);
     EXPECT_EQ(button->font().family(), "DejaVu Sans");
     EXPECT_EQ(button->font().pointSize(), 14);

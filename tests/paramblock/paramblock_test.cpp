@@ -14,9 +14,9 @@
 #include "Pause.h"
 #include "ScriptedLibrary.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "PrinterBinding.h"
+#include "ParameterBlock.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 #include "virtual_printer.h"
 #include "zemoio.h"
 
@@ -52,7 +52,7 @@ public:
         file.close();
         ResetConfigurationState();
         SetProgramFolder(folder.path() + QLatin1Char('/'));
-        CurLanguageSection = QStringLiteral("1033");
+        SetLanguageSection(QStringLiteral("1033"));
     }
     ~LanguageFolder() { ResetConfigurationState(); }
 

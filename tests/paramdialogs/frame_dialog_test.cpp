@@ -6,6 +6,7 @@
 
 #include "IniFile.h"
 #include "frame_support.h"
+#include "IniTexts.h"
 
 namespace paramdialogs {
 namespace {
@@ -188,7 +189,7 @@ TEST_F(FrameBehaviour, EveryLanguageKeyExistsInEnglishAndChinese)
     StartPrinter(PatternBlock());
     for (const char* className : DialogClasses) {
         for (const char* section : {"1033", "2052"}) {
-            CurLanguageSection = QString::fromLatin1(section);
+            SetLanguageSection(QString::fromLatin1(section));
             T_frmParaSet_Frame* frame = Show(className);
             ASSERT_NE(frame, nullptr) << className;
             const QStringList keys = frame->LanguageKeys();

@@ -23,9 +23,9 @@
 #include "FormParaSet_Frame.h"
 #include "RadioGroup.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "PrinterBinding.h"
+#include "ParameterBlock.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 #include "virtual_printer.h"
 
 namespace paramdialogs {
@@ -87,7 +87,7 @@ protected:
                     "OnlyChinese=CNTYPE,\r\n");
         table.close();
         SetProgramFolder(folder.path() + QLatin1Char('/'));
-        CurLanguageSection = QStringLiteral("1033");
+        SetLanguageSection(QStringLiteral("1033"));
         CurPrinterType = PlainType;
         CurProtocol = ProtocolTspl;
         ui.transcriptKinds = [this] { return Kinds(); };

@@ -1,6 +1,7 @@
 // The K31, K31_Seagull and W72 dialogs against the virtual printer: every control of the layout
 // read, changed and written back, bytes the dialog does not own untouched.
 #include "frame_support.h"
+#include "IniTexts.h"
 
 namespace paramdialogs {
 namespace {

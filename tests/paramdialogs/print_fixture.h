@@ -26,9 +26,9 @@
 #include "Pause.h"
 #include "RadioGroup.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 #include "virtual_printer.h"
 
 namespace blockdialogs {
@@ -94,7 +94,7 @@ protected:
         const QString language = QStringLiteral("/files/TagsmithForLabelLanguage.ini");
         ASSERT_TRUE(QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR) + language, home_.path() + language));
         SetProgramFolder(home_.path() + QLatin1Char('/'));
-        CurLanguageSection = QStringLiteral("1033");
+        SetLanguageSection(QStringLiteral("1033"));
         WriteTypeTable({});
         WriteProtocolTable({});
         SetUiServices(&ui);

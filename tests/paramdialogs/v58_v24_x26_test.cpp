@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "frame_support.h"
+#include "IniTexts.h"
 
 namespace paramdialogs {
 namespace {

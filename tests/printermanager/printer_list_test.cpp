@@ -2,7 +2,7 @@
 // interrupted rewrite leaves the old list as it was.
 #include "PrinterList.h"
 #include "TextFileEncoding.h"
-#include "mdlFunction.h"
+#include "CodePageText.h"
 #include "test_home.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 
 #include "FormPrinterManage_Label.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
 #include "mdlGlobal.h"
 
 #include <QByteArray>

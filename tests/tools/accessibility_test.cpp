@@ -41,7 +41,7 @@ class ToolAccessibility : public ToolTest {};
 TEST_F(ToolAccessibility, InputsAreNamedByTheirLabels)
 {
     for (const char* language : {"1033", "2052"}) {
-        CurLanguageSection = QString::fromLatin1(language);
+        SetLanguageSection(QString::fromLatin1(language));
         for (const NamedControl& c : Controls) {
             SCOPED_TRACE(std::string(c.window) + "." + c.control + " " + language);
             StartPrinter({});

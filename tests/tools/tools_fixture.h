@@ -26,11 +26,10 @@
 #include "IniFile.h"
 #include "Pause.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
+#include "ParameterBlock.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib.h"
-#include "mdlPrinterLib_ESC.h"
-#include "mdlPrinterLib_TSPL.h"
 #include "virtual_printer.h"
 
 namespace toolstest {
@@ -60,7 +59,7 @@ protected:
         const QString language = QStringLiteral("/files/TagsmithForLabelLanguage.ini");
         ASSERT_TRUE(QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR) + language, home_.path() + language));
         SetProgramFolder(home_.path() + QLatin1Char('/'));
-        CurLanguageSection = QStringLiteral("1033");
+        SetLanguageSection(QStringLiteral("1033"));
         CurPrinterType = QStringLiteral("PLAIN");
         CurProtocol = ProtocolTspl;
         WriteTypeTable({});

@@ -1,13 +1,16 @@
-// The parameter block exchanges of unit mdlPrinterLib_TSPL: the whole 256-byte configuration
+// The parameter block exchanges: the whole 256-byte configuration
 // image is read and written in one piece through the TSPL binding, whatever the printer's
 // language; only the request bytes follow CurProtocol.
+#include "ParameterBlock.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "Pause.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "Checksums.h"
+#include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 
 namespace {
 

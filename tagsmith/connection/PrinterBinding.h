@@ -1,6 +1,10 @@
-// The program's side of the printer libraries: one binding per library, each owning one
-// printer-object slot, and the TSPL binding through which most exchanges go.
+// The program's side of the printer libraries: one binding per library (Tarvek for TSPL, Rendek
+// for CPCL, Olmira for ESC), each owning one printer-object slot, and the operations that pick
+// the binding of the current protocol.
 #pragma once
+
+#include <QString>
+#include <cstdint>
 
 #include <QString>
 #include <cstdint>
@@ -85,60 +89,24 @@ void ShowReadError();                // "_Err_ReadData"
 // The version gate and the block write put the code first: code + ":" + "_Err_OpenPort".
 void ShowOpenErrorCodeFirst(int32_t code);
 
-// ---- Protocol detection and the firmware version gate ----
+// ---- The CPCL binding (Rendek) and the protocol-switched operations, which pick the binding
+// of the current protocol: 0 the ESC binding, 3 the CPCL binding, every other code the TSPL one.
+PrinterBinding& CpclBinding();
+PrinterLibraryApi RendekApi();
 
-// Protocol of the current printer type (0 ESC, 1 TSPL, 3 CPCL, 4 ZPL, 5 EPL). Two-language
-// types are asked: key-protocol types ("GDS") by key "ppl", the others by the language probe
-// 1B 1B 08 through the TSPL binding. Single-language types come from the protocol table
-// "ProtocolType.ini", in the order CPCL, TSPL, ESC, ZPL; unlisted types are TSPL. The caller
-// has opened the port and stores the answer in CurProtocol.
-int32_t DetectProtocol();
-// The probe's answer for a read result and the bytes it received: the first byte when the
-// read answered 0 and a byte arrived, else ESC (0).
-int32_t ProtocolFromProbeReply(int32_t readResult, const uint8_t* data, int32_t received);
-// The key reply of "ppl": "tsc" 1, "zpl" 4, "epl" 5 (any case); anything else 4.
-int32_t ProtocolFromLanguageKey(const QString& reply);
+// The binding for CurProtocol.
+PrinterBinding& ProtocolBinding();
 
-// True when the printer's firmware is at least required ("1.0.0", "1.03.0"). Opens and closes
-// the port through the TSPL binding itself; an open that fails shows code + ":" + the open
-// text and answers false; a failed request, a failed read or a reply of fewer than 3 bytes
-// answers false.
-bool VersionGate(const QString& required);
-// The comparison of the gate: the 3 version bytes (major, minor, revision) against the dotted
-// required parts, numerically and in that order; missing required parts count as 0, parts
-// after the third are ignored, a part that is not a decimal number counts as 0.
-bool VersionAtLeast(const uint8_t* version, int32_t received, const QString& required);
+int32_t ProtocolCreate(const QString& model);
+void ProtocolRelease();
+int32_t ProtocolOpen(const QString& port);
+int32_t ProtocolClose();
+int32_t ProtocolWrite(const void* data, int32_t count);
+int32_t ProtocolRead(void* buffer, int32_t size, int32_t* received);
+int32_t ProtocolReadUntil(void* buffer, int32_t start, int32_t size, uint8_t begin, uint8_t end,
+                          int32_t* stored);
 
-// Code of the last write or read of detection and the version gate; they keep it here and
-// leave LastResult alone.
-int32_t DetectionResult();
-
-// ---- The parameter block ----
-
-#include <array>
-
-// The printer's whole configuration image: magic 0x78 at byte 0, model settings in 1..253,
-// the 16-bit byte sum of bytes 0..253 in bytes 254 (low) and 255 (high).
-using ParameterBlock = std::array<uint8_t, 256>;
-inline constexpr uint8_t ParameterBlockMagic = 0x78;
-
-// Byte sum of bytes 0..253, kept modulo 65536.
-uint16_t ParameterBlockChecksum(const ParameterBlock& block);
-// Writes the checksum into bytes 254 and 255.
-void SealParameterBlock(ParameterBlock& block);
-// Request bytes for CurProtocol: "ZZZCR\n" / "ZZZCW " for TSPL (1), 12 62 / 12 63 otherwise.
-QByteArray ParameterBlockReadRequest(int32_t protocol);
-QByteArray ParameterBlockWriteRequest(int32_t protocol);
-
-enum class ParameterBlockCheck { Ok, WrongMagic, WrongChecksum };
-// Magic first, then checksum: a reply wrong in both is WrongMagic.
-ParameterBlockCheck CheckParameterBlock(const ParameterBlock& block);
-
-// Reads the block through the TSPL binding. resultText is "OK" on success, else the language
-// text of "_Err_OpenPort", "_Err_WriteData", "_Err_ReadData" (wrong magic, also silence) or
-// "_Err_CheckSum". destination changes only on success. Returns resultText == "OK".
-bool ReadParameterBlock(ParameterBlock& destination, QString& resultText);
-// Writes the request, pauses 20 ms and writes the block with a fresh checksum. The block is a
-// copy: the caller's checksum bytes stay as they were read. An open failure is shown at once
-// (code first). True when both writes succeeded.
-bool WriteParameterBlock(ParameterBlock block);
+// ---- The ESC binding (Olmira): used by the protocol-switched operations for protocol 0 and
+// always by the command test.
+PrinterBinding& EscBinding();
+PrinterLibraryApi OlmiraApi();

@@ -1,16 +1,13 @@
-#include "mdlPrinterLib_TSPL.h"
+#include "PrinterBinding.h"
 
-#include <dlfcn.h>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
-#include <vector>
+
+#include "IniTexts.h"
 
 #include "Pause.h"
+#include "PortAccess.h"
 #include "UiServices.h"
-#include "mdlFunction.h"
+#include "mdlGlobal.h"
 
 PrinterBinding::PrinterBinding(PrinterLibraryApi api, bool retryOpenOnAlreadyOpen)
     : api_(api), retryOpenOnAlreadyOpen_(retryOpenOnAlreadyOpen)
@@ -116,67 +113,6 @@ int32_t PrinterBinding::SerialNumber(char* buffer32)
     return api_.serialNumber(handle_, buffer32);
 }
 
-namespace {
-
-// Candidates for Tarvek: an explicit setting, beside the program or in ../lib, the library
-// search path, and last the build tree.
-std::vector<QString> TarvekCandidates()
-{
-    std::vector<QString> candidates;
-    const QString fromEnvironment = qEnvironmentVariable("TAGSMITH_TARVEK_LIBRARY");
-    if (!fromEnvironment.isEmpty()) candidates.push_back(fromEnvironment);
-    const QString programFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (!programFolder.isEmpty()) {
-        const QDir folder = QFileInfo(programFolder).dir();
-        candidates.push_back(folder.filePath(QStringLiteral("libtarvek.so.1")));
-        candidates.push_back(folder.filePath(QStringLiteral("../lib/libtarvek.so.1")));
-    }
-    candidates.push_back(QStringLiteral("libtarvek.so.1"));
-#ifdef TAGSMITH_TARVEK_BUILD_PATH
-    candidates.push_back(QStringLiteral(TAGSMITH_TARVEK_BUILD_PATH));
-#endif
-    return candidates;
-}
-
-PrinterLibraryApi LoadTarvek()
-{
-    PrinterLibraryApi api;
-    void* library = nullptr;
-    for (const QString& candidate : TarvekCandidates()) {
-        // Local scope: Tarvek's exports carry the same names as Rendek's.
-        library = dlopen(candidate.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-        if (library) break;
-    }
-    if (!library) return api;
-    auto symbol = [library](const char* name) { return dlsym(library, name); };
-    api.create = reinterpret_cast<decltype(api.create)>(symbol("PrtPrinterCreatorW"));
-    api.destroy = reinterpret_cast<decltype(api.destroy)>(symbol("PrtPrinterDestroy"));
-    api.open = reinterpret_cast<decltype(api.open)>(symbol("PrtPortOpenW"));
-    api.close = reinterpret_cast<decltype(api.close)>(symbol("PrtPortClose"));
-    api.write = reinterpret_cast<decltype(api.write)>(symbol("PrtWriteData"));
-    api.read = reinterpret_cast<decltype(api.read)>(symbol("PrtReadData"));
-    api.readUntil = reinterpret_cast<decltype(api.readUntil)>(symbol("PrtReadDataEOF"));
-    api.selfTest = reinterpret_cast<decltype(api.selfTest)>(symbol("TSPL_SelfTest"));
-    api.serialNumber = reinterpret_cast<decltype(api.serialNumber)>(symbol("TSPL_GetSN"));
-    if (api.create && api.open && api.close && api.write && api.read && api.readUntil) api.libraryName = "Tarvek";
-    else api = PrinterLibraryApi{};
-    return api;
-}
-
-}  // namespace
-
-PrinterLibraryApi TarvekApi()
-{
-    static const PrinterLibraryApi api = LoadTarvek();
-    return api;
-}
-
-PrinterBinding& TsplBinding()
-{
-    static PrinterBinding binding(TarvekApi(), true);
-    return binding;
-}
-
 void ShowCreateError(int32_t code)
 {
     ShowError(LangText(QStringLiteral("_Err_CreatePrinter")) + QLatin1Char(':') + QString::number(code));
@@ -184,7 +120,10 @@ void ShowCreateError(int32_t code)
 
 void ShowOpenError(int32_t code)
 {
-    ShowError(LangText(QStringLiteral("_Err_OpenPort")) + QLatin1Char(':') + QString::number(code));
+    // A device node this user may not open gets its remedy in the same message.
+    const QString hint = PortAccessHint(DiagnosePortAccess(CurPortString));
+    ShowError(LangText(QStringLiteral("_Err_OpenPort")) + QLatin1Char(':') + QString::number(code) +
+              (hint.isEmpty() ? QString() : QLatin1Char('\n') + hint));
 }
 
 void ShowWriteError() { ShowError(LangText(QStringLiteral("_Err_WriteData"))); }

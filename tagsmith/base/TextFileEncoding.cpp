@@ -3,7 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include "mdlFunction.h"
+#include "CodePageText.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TextFileEncoding.h"
-#include "mdlFunction.h"
+#include "CodePageText.h"
 
 namespace IniFile {
 namespace {

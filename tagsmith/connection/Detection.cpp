@@ -1,13 +1,15 @@
-// Protocol detection and the firmware version gate of unit mdlPrinterLib_TSPL.
+#include "Detection.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <array>
 
 #include "Pause.h"
 #include "PrinterCMD.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "PrinterBinding.h"
+#include "ParameterBlock.h"
 #include "mdlGlobal.h"
-#include "mdlPrinterLib_TSPL.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include "PrinterList.h"
 
 #include "TextFileEncoding.h"
-#include "mdlFunction.h"
+#include "IniTexts.h"
+#include "CodePageText.h"
+#include "FileAccess.h"
 #include "mdlGlobal.h"
 
 #include <QAbstractItemModel>

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "mdlFunction.h"
+#include "IniTexts.h"
 #include "mdlGlobal.h"
 
 const QStringList CodePageListK1 = {

@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <cstdio>
 
-#include "mdlFunction.h"
+#include "IniTexts.h"
 
 namespace {
 StderrUiServices stderrServices;

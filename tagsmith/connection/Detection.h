@@ -1,0 +1,31 @@
+// Protocol detection and the firmware version gate, both through the TSPL binding.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Protocol of the current printer type (0 ESC, 1 TSPL, 3 CPCL, 4 ZPL, 5 EPL). Two-language
+// types are asked: key-protocol types ("GDS") by key "ppl", the others by the language probe
+// 1B 1B 08 through the TSPL binding. Single-language types come from the protocol table
+// "ProtocolType.ini", in the order CPCL, TSPL, ESC, ZPL; unlisted types are TSPL. The caller
+// has opened the port and stores the answer in CurProtocol.
+int32_t DetectProtocol();
+// The probe's answer for a read result and the bytes it received: the first byte when the
+// read answered 0 and a byte arrived, else ESC (0).
+int32_t ProtocolFromProbeReply(int32_t readResult, const uint8_t* data, int32_t received);
+// The key reply of "ppl": "tsc" 1, "zpl" 4, "epl" 5 (any case); anything else 4.
+int32_t ProtocolFromLanguageKey(const QString& reply);
+
+// True when the printer's firmware is at least required ("1.0.0", "1.03.0"). Opens and closes
+// the port through the TSPL binding itself; an open that fails shows code + ":" + the open
+// text and answers false; a failed request, a failed read or a reply of fewer than 3 bytes
+// answers false.
+bool VersionGate(const QString& required);
+// The comparison of the gate: the 3 version bytes (major, minor, revision) against the dotted
+// required parts, numerically and in that order; missing required parts count as 0, parts
+// after the third are ignored, a part that is not a decimal number counts as 0.
+bool VersionAtLeast(const uint8_t* version, int32_t received, const QString& required);
+
+// Code of the last write or read of detection and the version gate; they keep it here and
+// leave LastResult alone.
+int32_t DetectionResult();

@@ -1,0 +1,40 @@
+// The printer ports present on this machine and, when a port cannot be opened for lack of
+// permission, what to do about it: the device node, the udev rule that grants access to a USB
+// printer, the group that owns a serial or parallel node. Read from sysfs and /dev; no widgets.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct FoundPort {
+    QString kind;        // "COM", "LPT" or "USB"
+    QString portString;  // what a printer-list row or -p takes
+    QString node;        // the device node
+    QString vendorId;    // USB: four lower-case hex digits
+    QString productId;
+    QString deviceId;    // USB: the IEEE 1284 device id, when the kernel's printer driver has it
+    QString description; // USB: maker and product as the device names them
+};
+
+// Serial ports in the order COMn counts them, parallel ports, then USB printer interfaces.
+// sysRoot and devRoot point elsewhere in tests.
+QList<FoundPort> FindPrinterPorts(const QString& sysRoot = QStringLiteral("/sys"),
+                                  const QString& devRoot = QStringLiteral("/dev"));
+
+struct PortAccessProblem {
+    bool denied = false;  // the node exists and this user may not read and write it
+    bool usb = false;
+    QString node;
+    QString group;        // owner group of the node
+    QString vendorId;     // USB, when known
+    QString productId;
+};
+
+// Looks at the device node behind a port string (NET and MEM ports have none).
+PortAccessProblem DiagnosePortAccess(const QString& portString, const QString& sysRoot = QStringLiteral("/sys"),
+                                     const QString& devRoot = QStringLiteral("/dev"));
+// The explanation for a denied node, from the language file: the node, the udev rule for
+// desktop users (TAG+="uaccess") and for servers (a group), how to reload the rules; for serial
+// and parallel nodes the group that owns them. Empty when nothing was denied.
+QString PortAccessHint(const PortAccessProblem& problem);

@@ -1,0 +1,50 @@
+#include "StoredDownload.h"
+
+#include <QImage>
+
+#include "FileAccess.h"
+#include "IniTexts.h"
+#include "ImageConversion.h"
+#include "PrinterCMD.h"
+#include "UiServices.h"
+#include "mdlGlobal.h"
+
+namespace {
+constexpr int WideDpi = 300;
+constexpr int WideLimitDots = 1248;
+constexpr int NarrowLimitDots = 864;
+}  // namespace
+
+int WidthLimitForDpi(const QString& dpiAnswer)
+{
+    return dpiAnswer.trimmed().toInt() == WideDpi ? WideLimitDots : NarrowLimitDots;
+}
+
+QByteArray PrinterImageForStorage(const QString& picturePath, float factor, const QString& scratchPath)
+{
+    if (!ConvertPictureToBitmap(picturePath, scratchPath, factor)) return {};
+    if (!ImageWidthFits(scratchPath, WidthLimitForDpi(KeyGetVal(QString::fromLatin1(Key_dpi))))) return {};
+    const QImage bitmap(scratchPath);
+    if (bitmap.isNull()) {
+        ShowError(LangText(QStringLiteral("_E_IC")));
+        return {};
+    }
+    return BuildPrinterImage(bitmap);
+}
+
+bool BeginStoredDownload(const QString& classKey, const QString& prefixedName)
+{
+    KeyDoArgs(QString::fromLatin1(Key_download), classKey, prefixedName);
+    if (AwaitDownloadStart()) return true;
+    ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
+    return false;
+}
+
+QList<StoredFileRow> StoredFiles(const QString& classKey, bool& answered)
+{
+    LastResult = 0;
+    const QString reply = KeyGetVal(classKey);
+    // A printer with nothing stored answers an empty list; a failed read leaves its code.
+    answered = !reply.isEmpty() || LastResult == 0;
+    return ParseStoredFileList(reply);
+}

@@ -1,0 +1,26 @@
+// The steps of a download into the printer's storage that the download windows and the command
+// line share: the picture made into the printer's image file, the start request answered with
+// "OK", and the stored-file list. No widgets.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "DownloadEngine.h"
+
+// Widest picture the printer takes, in dots: 1248 for a 300 dpi printer, 864 otherwise.
+int WidthLimitForDpi(const QString& dpiAnswer);
+
+// The printer's image file of a picture, scaled by factor through the scratch bitmap and checked
+// against the width the printer takes (key "dpi" asked on the port the caller holds). Errors are
+// shown; empty on failure.
+QByteArray PrinterImageForStorage(const QString& picturePath, float factor, const QString& scratchPath);
+
+// do "download" classKey "prefixedName" on the held port, then the printer's "OK". Shows
+// "FormGDL_ErrIO" when it does not come.
+bool BeginStoredDownload(const QString& classKey, const QString& prefixedName);
+
+// The files stored in the printer under classKey (Key_fonts or Key_bitmaps), asked on the held
+// port. answered is false when the read of the list failed.
+QList<StoredFileRow> StoredFiles(const QString& classKey, bool& answered);
