@@ -64,7 +64,6 @@ public:
     // Command-line language switch: only the first argument counts, matched case-sensitively
     // ("-CN", "-EN", "-TW", "-JP", "-RU", "-PT", "-ES").
     void FormCreate(const QStringList& arguments);
-    QString PresetLanguageSection() const { return presetLanguageSection_; }
     // Start-up sequence; runs when the window is first shown (tests may call it directly).
     void FormShow();
     void InitLanguage();

@@ -25,12 +25,6 @@ void ShowInformation(const QString& text)
                      MessageButtons::Ok);
 }
 
-bool AskWarning(const QString& text)
-{
-    return Ui().ShowMessage(text, LangText(QStringLiteral("_MSG_Title_Warn")), MessageIcon::Warning,
-                            MessageButtons::YesNo) == MessageAnswer::Yes;
-}
-
 MessageAnswer StderrUiServices::ShowMessage(const QString& text, const QString& caption, MessageIcon,
                                             MessageButtons buttons)
 {

@@ -27,10 +27,9 @@ UiServices& Ui();
 // Installs services (not owned); null restores the stderr implementation.
 void SetUiServices(UiServices* services);
 
-// Shorthands for the three kinds of box the program shows.
+// Shorthands for the two kinds of box the program shows.
 void ShowError(const QString& text);        // caption "_MSG_Title_Error", error icon
 void ShowInformation(const QString& text);  // caption "_MSG_Title_Message"
-bool AskWarning(const QString& text);       // caption "_MSG_Title_Warn", Yes/No; true for Yes
 
 // Prints messages to stderr and answers every question with its first choice.
 class StderrUiServices : public UiServices {

@@ -356,11 +356,6 @@ QString T_frmPrinterManage_Label::ComposedPortString() const
                              txtIPAddress->text());
 }
 
-QFrame* T_frmPrinterManage_Label::CurrentPanel() const
-{
-    return qobject_cast<QFrame*>(panels_->currentWidget());
-}
-
 void T_frmPrinterManage_Label::ShowPanel(QFrame* panel)
 {
     panels_->setCurrentWidget(panel);

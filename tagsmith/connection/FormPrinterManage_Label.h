@@ -82,8 +82,6 @@ public:
 
     // The port string the controls describe (OK and connection test).
     QString ComposedPortString() const;
-    // The panel of the current port type (the one visible while the dialog is shown).
-    QFrame* CurrentPanel() const;
 
     // Port names of one kind ("COM": serial device paths, "LPT": parallel devices) in
     // enumeration order. No port at all shows "no ports present !"; a failed enumeration shows
