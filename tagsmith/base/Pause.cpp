@@ -21,3 +21,5 @@ void Pause(int milliseconds)
 }
 
 void SetPauseHook(std::function<void(int)> hook) { Hook() = std::move(hook); }
+
+bool PauseHooked() { return static_cast<bool>(Hook()); }

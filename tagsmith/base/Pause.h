@@ -7,3 +7,6 @@
 void Pause(int milliseconds);
 // Null restores the real sleep.
 void SetPauseHook(std::function<void(int)> hook);
+// True while a hook stands in for the sleep: exchanges then keep their fixed pauses, so the
+// recorded pauses are the protocol's and a scripted reply can be released at a pause.
+bool PauseHooked();

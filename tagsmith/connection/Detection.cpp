@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 
-#include "Pause.h"
 #include "PrinterCMD.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
@@ -49,10 +48,9 @@ int32_t ProbeLanguage()
 {
     PrinterBinding& binding = TsplBinding();
     detectionResult = binding.Write(kLanguageProbe, static_cast<int32_t>(sizeof kLanguageProbe));
-    Pause(kExchangePauseMs);
     uint8_t reply[1] = {};
     int32_t received = 0;
-    detectionResult = binding.Read(reply, 1, &received);
+    detectionResult = binding.ReadAfter(kExchangePauseMs, reply, 1, &received);
     return ProtocolFromProbeReply(detectionResult, reply, received);
 }
 
@@ -125,10 +123,9 @@ bool VersionGate(const QString& required)
     bool passed = false;
     detectionResult = binding.Write(kVersionRequest, static_cast<int32_t>(sizeof kVersionRequest - 1));
     if (detectionResult == 0) {
-        Pause(kExchangePauseMs);
         uint8_t reply[kVersionBytes] = {};
         int32_t received = 0;
-        detectionResult = binding.Read(reply, kVersionBytes, &received);
+        detectionResult = binding.ReadAfter(kExchangePauseMs, reply, kVersionBytes, &received);
         // Only a read that answered 0 with all three bytes is a version.
         passed = detectionResult == 0 && received == kVersionBytes && VersionAtLeast(reply, received, required);
     }

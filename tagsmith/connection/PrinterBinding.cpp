@@ -81,8 +81,33 @@ int32_t PrinterBinding::ReadUntil(void* buffer, int32_t start, int32_t size, uin
     return api_.readUntil(handle_, buffer, start, size, begin, end, stored);
 }
 
-int32_t PrinterBinding::ReadExact(void* buffer, int32_t wanted, int32_t* received, int pauseMs, int attempts)
+namespace {
+// The pauses a library's end-byte read makes between its attempts (11 attempts, 20 ms after
+// each that did not complete): the answer-driven form waits that long at most.
+constexpr int kLibraryReadUntilPausesMs = 11 * 20;
+}  // namespace
+
+bool PrinterBinding::AnswerDriven() const { return api_.readWithin && api_.readUntilWithin && !PauseHooked(); }
+
+int32_t PrinterBinding::ReadWithin(void* buffer, int32_t size, int32_t waitMs, int32_t* received)
 {
+    if (received) *received = 0;
+    if (!api_.readWithin) return kLibraryMissing;
+    int32_t got = 0;
+    const int32_t result = api_.readWithin(handle_, buffer, size, std::max(waitMs, 0), &got);
+    // A library that reports more than it was asked for must not overrun the caller's buffer.
+    if (received) *received = std::clamp(got, 0, std::max(size, 0));
+    return result;
+}
+
+int32_t PrinterBinding::ReadExact(void* buffer, int32_t wanted, int32_t* received, int pauseMs, int attempts,
+                                  int leadPauseMs)
+{
+    if (AnswerDriven()) {
+        const int waitMs = std::max(leadPauseMs, 0) + std::max(attempts, 0) * std::max(pauseMs, 0);
+        return ReadWithin(buffer, std::max(wanted, 0), waitMs, received);
+    }
+    if (leadPauseMs > 0) Pause(leadPauseMs);
     auto* out = static_cast<uint8_t*>(buffer);
     int32_t total = 0;
     int32_t result = 0;
@@ -99,6 +124,27 @@ int32_t PrinterBinding::ReadExact(void* buffer, int32_t wanted, int32_t* receive
     }
     if (received) *received = total;
     return result;
+}
+
+int32_t PrinterBinding::ReadAfter(int pauseMs, void* buffer, int32_t size, int32_t* received)
+{
+    if (AnswerDriven()) return ReadWithin(buffer, size, pauseMs, received);
+    Pause(pauseMs);
+    return Read(buffer, size, received);
+}
+
+int32_t PrinterBinding::ReadUntilAfter(int pauseMs, void* buffer, int32_t start, int32_t size, uint8_t begin,
+                                       uint8_t end, int32_t* stored)
+{
+    if (AnswerDriven()) {
+        if (stored) *stored = 0;
+        return api_.readUntilWithin(handle_, buffer, start, size, begin, end, pauseMs + kLibraryReadUntilPausesMs,
+                                    stored);
+    }
+    // A library without the deadline read (Rendek) still ends its attempts on the end byte:
+    // its first attempt waits for the answer, so the pause is left out there too.
+    if (PauseHooked()) Pause(pauseMs);
+    return ReadUntil(buffer, start, size, begin, end, stored);
 }
 
 int32_t PrinterBinding::SelfTest()

@@ -23,6 +23,11 @@ struct PrinterLibraryApi {
                          uint8_t end, int32_t* stored) = nullptr;
     int32_t (*selfTest)(void* printer) = nullptr;                 // TSPL library only
     int32_t (*serialNumber)(void* printer, char* buffer) = nullptr;  // TSPL library only; 32 bytes
+    // Reads with a deadline (optional): one wait of at most waitMs that ends as soon as size
+    // bytes, or the end byte, have come.
+    int32_t (*readWithin)(void* printer, void* buffer, int32_t size, int32_t waitMs, int32_t* received) = nullptr;
+    int32_t (*readUntilWithin)(void* printer, void* buffer, int32_t start, int32_t size, uint8_t begin,
+                               uint8_t end, int32_t waitMs, int32_t* stored) = nullptr;
 };
 
 // Answer of every operation when the library itself could not be loaded.
@@ -55,9 +60,26 @@ public:
     int32_t ReadUntil(void* buffer, int32_t start, int32_t size, uint8_t begin, uint8_t end,
                       int32_t* stored);
     // Reads wanted bytes in at most attempts reads, each asking only for the bytes still missing
-    // and followed by a pause of pauseMs when the bytes are not all there yet (the last one too).
-    // received gets the bytes stored; the result is the code of the last read.
-    int32_t ReadExact(void* buffer, int32_t wanted, int32_t* received, int pauseMs, int attempts);
+    // and followed by a pause of pauseMs when the bytes are not all there yet (the last one too),
+    // the first read preceded by a pause of leadPauseMs. Answer-driven (see AnswerDriven), the
+    // pauses are one wait of at most leadPauseMs + attempts × pauseMs that ends when the bytes
+    // are there. received gets the bytes stored; the result is the code of the last read (0
+    // for a wait that ended without a failure).
+    int32_t ReadExact(void* buffer, int32_t wanted, int32_t* received, int pauseMs, int attempts,
+                      int leadPauseMs = 0);
+    // "Pause pauseMs, then read up to size bytes": answer-driven, one wait that ends once size
+    // bytes have come, or when the pause would have ended, with what came by then.
+    int32_t ReadAfter(int pauseMs, void* buffer, int32_t size, int32_t* received);
+    // "Pause pauseMs, then read until the end byte": answer-driven, one wait of at most the
+    // pause and the library's own pauses between its attempts, ending when the end byte is
+    // stored. Codes as ReadUntil (the library's timeout code when the end byte never came).
+    int32_t ReadUntilAfter(int pauseMs, void* buffer, int32_t start, int32_t size, uint8_t begin,
+                           uint8_t end, int32_t* stored);
+    // One wait of at most waitMs for up to size bytes; kLibraryMissing without readWithin.
+    int32_t ReadWithin(void* buffer, int32_t size, int32_t waitMs, int32_t* received);
+    // True when the pauses before reads become deadlines: the library reads with a deadline and
+    // no pause hook records the pauses (scripted tests keep the fixed timeline).
+    bool AnswerDriven() const;
     int32_t SelfTest();
     int32_t SerialNumber(char* buffer32);
 
@@ -105,6 +127,9 @@ int32_t ProtocolWrite(const void* data, int32_t count);
 int32_t ProtocolRead(void* buffer, int32_t size, int32_t* received);
 int32_t ProtocolReadUntil(void* buffer, int32_t start, int32_t size, uint8_t begin, uint8_t end,
                           int32_t* stored);
+int32_t ProtocolReadAfter(int pauseMs, void* buffer, int32_t size, int32_t* received);
+int32_t ProtocolReadUntilAfter(int pauseMs, void* buffer, int32_t start, int32_t size, uint8_t begin,
+                               uint8_t end, int32_t* stored);
 
 // ---- The ESC binding (Olmira): used by the protocol-switched operations for protocol 0 and
 // always by the command test.

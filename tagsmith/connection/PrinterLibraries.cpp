@@ -53,6 +53,9 @@ PrinterLibraryApi LoadTarvek()
     api.readUntil = reinterpret_cast<decltype(api.readUntil)>(symbol("PrtReadDataEOF"));
     api.selfTest = reinterpret_cast<decltype(api.selfTest)>(symbol("TSPL_SelfTest"));
     api.serialNumber = reinterpret_cast<decltype(api.serialNumber)>(symbol("TSPL_GetSN"));
+    // Optional: an older Tarvek without them gets the fixed pauses.
+    api.readWithin = reinterpret_cast<decltype(api.readWithin)>(symbol("PrtReadDataWithin"));
+    api.readUntilWithin = reinterpret_cast<decltype(api.readUntilWithin)>(symbol("PrtReadDataEOFWithin"));
     if (api.create && api.open && api.close && api.write && api.read && api.readUntil) api.libraryName = "Tarvek";
     else api = PrinterLibraryApi{};
     return api;
@@ -114,6 +117,15 @@ int32_t ProtocolReadUntil(void* buffer, int32_t start, int32_t size, uint8_t beg
 {
     return ProtocolBinding().ReadUntil(buffer, start, size, begin, end, stored);
 }
+int32_t ProtocolReadAfter(int pauseMs, void* buffer, int32_t size, int32_t* received)
+{
+    return ProtocolBinding().ReadAfter(pauseMs, buffer, size, received);
+}
+int32_t ProtocolReadUntilAfter(int pauseMs, void* buffer, int32_t start, int32_t size, uint8_t begin, uint8_t end,
+                               int32_t* stored)
+{
+    return ProtocolBinding().ReadUntilAfter(pauseMs, buffer, start, size, begin, end, stored);
+}
 
 PrinterLibraryApi OlmiraApi()
 {
@@ -126,6 +138,8 @@ PrinterLibraryApi OlmiraApi()
     api.write = WriteData;
     api.read = ReadData;
     api.readUntil = ReadDataEOF;
+    api.readWithin = ReadDataWithin;
+    api.readUntilWithin = ReadDataEOFWithin;
     return api;
 }
 

@@ -88,19 +88,19 @@ BlockResult SendDownloadBlock(const QByteArray& data, uint32_t sequence, Downloa
     if (TsplBinding().Write(block.constData(), DownloadBlockSize) != 0) return BlockResult::WriteError;
     if (written) written();
     const DriverRules rules = Rules(driver);
-    Pause(sequence == 0 ? rules.firstPauseMs : rules.laterPauseMs);
+    // The pause after the block is part of the acknowledgement's deadline, not a fixed cost.
     uint8_t ack[DownloadAckSize] = {};
     int32_t received = 0;
-    const int32_t result = TsplBinding().ReadExact(ack, DownloadAckSize, &received, AckReadPauseMs, AckReadAttempts);
+    const int32_t result = TsplBinding().ReadExact(ack, DownloadAckSize, &received, AckReadPauseMs, AckReadAttempts,
+                                                   sequence == 0 ? rules.firstPauseMs : rules.laterPauseMs);
     return CheckAcknowledgement(block, ack, received, result, driver);
 }
 
 bool AwaitDownloadStart()
 {
-    Pause(StartPauseMs);
     char reply[2] = {};
     int32_t received = 0;
-    TsplBinding().ReadExact(reply, 2, &received, StartReadPauseMs, StartReadAttempts);
+    TsplBinding().ReadExact(reply, 2, &received, StartReadPauseMs, StartReadAttempts, StartPauseMs);
     return received == 2 && reply[0] == 'O' && reply[1] == 'K';
 }
 

@@ -109,7 +109,10 @@ FirmwareStep FirmwareUpdate::AskPacketLength()
     uint8_t answer[PackLengthSize + 1] = {};
     int32_t received = 0;
     int32_t read = written;
-    if (written == 0 && link_.Wait(KeyReplyPauseMs)) {
+    if (written == 0 && link_.AnswerDriven()) {
+        read = ProtocolReadAfter(KeyReplyPauseMs, answer, PackLengthSize, &received);
+        LastResult = read;
+    } else if (written == 0 && link_.Wait(KeyReplyPauseMs)) {
         read = ProtocolRead(answer, PackLengthSize, &received);
         LastResult = read;
     }
@@ -139,18 +142,26 @@ FirmwareStep FirmwareUpdate::SendNextPacket(const std::function<void()>& written
         return Fail(FirmwareFailure::PacketWrite);
     ++packetIndex_;
     if (written) written();
-    if (!link_.Wait(FirmwarePacketPauseMs)) return Fail(FirmwareFailure::Cancelled);
+    // Answer-driven, the pause after a packet is part of its acknowledgement's deadline.
+    const bool answerDriven = link_.AnswerDriven();
+    const int leadMs = answerDriven ? FirmwarePacketPauseMs : 0;
+    if (!answerDriven && !link_.Wait(FirmwarePacketPauseMs)) return Fail(FirmwareFailure::Cancelled);
 
     uint8_t ack[FirmwareAckSize] = {};
     int received = 0;
-    if (Finished()) {
+    if (Finished() && answerDriven) {
+        // The printer stores the image before it answers the last packet: all its attempts and
+        // the waits between them are one deadline.
+        const int waitMs = LastAckAttempts * AckReads * AckReadPauseMs + (LastAckAttempts - 1) * LastAckPauseMs;
+        received = link_.Collect(ack, FirmwareAckSize, waitMs, 1, nullptr, leadMs);
+    } else if (Finished()) {
         // The printer stores the image before it answers the last packet.
         for (int attempt = 0; attempt < LastAckAttempts && received < FirmwareAckSize; ++attempt) {
             if (attempt > 0 && !link_.Wait(LastAckPauseMs)) break;
             received += link_.Collect(ack + received, FirmwareAckSize - received, AckReadPauseMs, AckReads);
         }
     } else {
-        received = link_.Collect(ack, FirmwareAckSize, AckReadPauseMs, AckReads);
+        received = link_.Collect(ack, FirmwareAckSize, AckReadPauseMs, AckReads, nullptr, leadMs);
     }
     if (link_.Cancelled()) return Fail(FirmwareFailure::Cancelled);
 

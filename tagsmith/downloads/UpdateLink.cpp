@@ -48,10 +48,37 @@ void UpdateLink::Cancel()
     wake_.notify_all();
 }
 
-int UpdateLink::Collect(uint8_t* buffer, int wanted, int pauseMs, int attempts, int32_t* lastResult)
+bool UpdateLink::AnswerDriven() const
+{
+    std::lock_guard lock(hookMutex);
+    return !Hook() && TsplBinding().AnswerDriven();
+}
+
+int UpdateLink::Collect(uint8_t* buffer, int wanted, int pauseMs, int attempts, int32_t* lastResult, int leadMs)
 {
     int stored = 0;
     int32_t result = 0;
+    if (AnswerDriven()) {
+        // A cancel is seen between slices, so it never waits longer than one slice.
+        constexpr int kSliceMs = 50;
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline =
+            Clock::now() + std::chrono::milliseconds(std::max(leadMs, 0) + std::max(attempts, 0) * std::max(pauseMs, 0));
+        while (stored < wanted && !cancelled_) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const int sliceMs = static_cast<int>(std::clamp<long long>(left, 0, kSliceMs));
+            int32_t received = 0;
+            result = TsplBinding().ReadWithin(buffer + stored, wanted - stored, sliceMs, &received);
+            stored += std::clamp(received, 0, wanted - stored);
+            if (result != 0 || left <= 0) break;
+        }
+        if (lastResult) *lastResult = result;
+        return stored;
+    }
+    if (leadMs > 0 && !Wait(leadMs)) {
+        if (lastResult) *lastResult = result;
+        return stored;
+    }
     for (int attempt = 0; attempt < attempts && stored < wanted; ++attempt) {
         if (cancelled_) break;
         int32_t received = 0;

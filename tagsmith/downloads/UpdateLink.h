@@ -34,8 +34,14 @@ public:
 
     // Collects wanted bytes through the TSPL binding with at most attempts reads, each asking
     // for the bytes still missing and followed by a wait of pauseMs when they are not all there
-    // (the last one too). Answers the bytes stored; lastResult gets the code of the last read.
-    int Collect(uint8_t* buffer, int wanted, int pauseMs, int attempts, int32_t* lastResult = nullptr);
+    // (the last one too), after a wait of leadMs. Answer-driven (AnswerDriven), the waits are one
+    // deadline that ends when the bytes are there, in slices short enough for a cancel to cut.
+    // Answers the bytes stored; lastResult gets the code of the last read.
+    int Collect(uint8_t* buffer, int wanted, int pauseMs, int attempts, int32_t* lastResult = nullptr,
+                int leadMs = 0);
+    // True when the waits before reads become deadlines: the TSPL binding reads with a deadline
+    // and no hook records the waits.
+    bool AnswerDriven() const;
 
 private:
     std::atomic<bool> cancelled_{false};

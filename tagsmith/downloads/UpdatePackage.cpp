@@ -139,9 +139,12 @@ PackageStep PackageUpdate::SendHeader()
     entryEnd_ = std::min<qint64>(offset_ + dataSize, size);
     headerPhase_ = false;
     if (TsplBinding().Write(package_.constData() + header, PackageHeaderSize) != 0) return {PackageOutcome::WriteError};
-    if (!link_.Wait(PackageHeaderPauseMs)) return {PackageOutcome::Cancelled};
+    // Answer-driven, the pause after a header is part of its status byte's deadline.
+    const bool answerDriven = link_.AnswerDriven();
+    if (!answerDriven && !link_.Wait(PackageHeaderPauseMs)) return {PackageOutcome::Cancelled};
     uint8_t status = 0;
-    const int received = link_.Collect(&status, 1, StatusReadPauseMs, StatusReads);
+    const int received =
+        link_.Collect(&status, 1, StatusReadPauseMs, StatusReads, nullptr, answerDriven ? PackageHeaderPauseMs : 0);
     if (link_.Cancelled()) return {PackageOutcome::Cancelled};
     if (received < 1) return {PackageOutcome::NoStatus};
     if (status != 0) return {PackageOutcome::Refused, status};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Pause.h"
 #include "PrinterCMD.h"
 #include "mdlGlobal.h"
 #include "PrinterBinding.h"
@@ -36,10 +35,9 @@ int ReadFrameValue(uint8_t kind, uint16_t keyNumber, int wanted, uint8_t* reply)
         ClosePrinterPort();
         return -1;
     }
-    Pause(KeyReplyPauseMs);
     uint8_t area[2] = {};
     int32_t received = 0;
-    const int32_t result = ProtocolRead(area, wanted, &received);
+    const int32_t result = ProtocolReadAfter(KeyReplyPauseMs, area, wanted, &received);
     LastResult = result;
     ClosePrinterPort();
     if (result != 0) return -1;
@@ -113,10 +111,9 @@ QString KeyGetString(uint8_t kind, uint16_t keyNumber, int length)
     // A frame that cannot be built is not sent; the read still runs, as after a failed write,
     // and an empty text is what the caller sees when nothing answers.
     SendFrame(KeyFrameGet(kind, keyNumber, length));
-    Pause(KeyReplyPauseMs);
     uint8_t buffer[KeyFrameTextBufferSize] = {};
     int32_t stored = 0;
-    const int32_t result = ProtocolReadUntil(buffer, 0, KeyFrameTextCapacity, 0, 0, &stored);
+    const int32_t result = ProtocolReadUntilAfter(KeyReplyPauseMs, buffer, 0, KeyFrameTextCapacity, 0, 0, &stored);
     LastResult = result;
     return KeyReplyText(buffer, KeyFrameTextCapacity, stored, result);
 }

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <vector>
 
-#include "Pause.h"
 #include "CodePageText.h"
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
@@ -136,10 +135,10 @@ QString KeyGetVal(const QString& key)
     // A failed request still waits and reads: a reply that arrives anyway is taken, and the
     // read's own code decides.
     if (!key.isEmpty()) SendRequest(KeyRequestGetVal(key));
-    Pause(KeyReplyPauseMs);
+    // The pause before the reply is the read's deadline: the zero byte ends the wait.
     uint8_t buffer[KeyReplyBufferSize] = {};
     int32_t stored = 0;
-    const int32_t result = ProtocolReadUntil(buffer, 0, KeyReplyBufferSize, 0, 0, &stored);
+    const int32_t result = ProtocolReadUntilAfter(KeyReplyPauseMs, buffer, 0, KeyReplyBufferSize, 0, 0, &stored);
     LastResult = result;
     return KeyReplyText(buffer, KeyReplyBufferSize, stored, result);
 }
@@ -155,11 +154,10 @@ int KeyGetBytes(const QString& key, void* buffer, int length)
         ClosePrinterPort();
         return -1;
     }
-    Pause(KeyReplyPauseMs);
     // The library must not write past the caller's buffer even if it reports more.
     std::vector<uint8_t> area(static_cast<size_t>(length) + 1);
     int32_t received = 0;
-    const int32_t result = ProtocolRead(area.data(), length, &received);
+    const int32_t result = ProtocolReadAfter(KeyReplyPauseMs, area.data(), length, &received);
     LastResult = result;
     received = std::clamp(received, 0, length);
     std::copy_n(area.data(), received, static_cast<uint8_t*>(buffer));

@@ -86,17 +86,21 @@ bool ReadParameterBlock(ParameterBlock& destination, QString& resultText)
         binding.Close();
         return false;
     }
-    Pause(kReadRequestPauseMs);
+    // The pause after the request is the first read's deadline: a printer that has the block
+    // ready ends the wait at once.
     int32_t total = 0;
-    LastResult = binding.ReadExact(received.data(), kBlockSize, &total, kReadPauseMs, kReadAttempts);
+    LastResult = binding.ReadExact(received.data(), kBlockSize, &total, kReadPauseMs, kReadAttempts,
+                                   kReadRequestPauseMs);
     total = std::clamp(total, 0, kBlockSize);
-    Pause(kAfterReadPauseMs);
+    // The pause after the read precedes only the completion read; a whole block needs neither.
+    if (total == kBlockSize && !binding.AnswerDriven()) Pause(kAfterReadPauseMs);
     // A slow printer may still be sending: fetch the rest and put it behind what came. Any
     // shortfall counts, also when the bytes that did come already reach into the checksum.
     if (total < kBlockSize) {
         ParameterBlock rest{};
         int32_t more = 0;
-        LastResult = binding.ReadExact(rest.data(), kBlockSize - total, &more, kReadPauseMs, kReadAttempts);
+        LastResult = binding.ReadExact(rest.data(), kBlockSize - total, &more, kReadPauseMs, kReadAttempts,
+                                       kAfterReadPauseMs);
         more = std::clamp(more, 0, kBlockSize - total);
         std::memcpy(received.data() + total, rest.data(), static_cast<size_t>(more));
     }

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "Pause.h"
 #include "PrinterBinding.h"
 
 CommandExchange::CommandExchange(QObject* parent) : QObject(parent)
@@ -52,8 +51,7 @@ CommandExchange::Result CommandExchange::Run(Kind kind, const QByteArray& bytes,
     } else {
         result.writeResult = EscBinding().Write(bytes.constData(), int32_t(bytes.size()));
         if (!read) return result;
-        Pause(CommandReplyPauseMs);
-        if (EscBinding().Read(buffer.data(), readLength, &received) != 0) received = 0;
+        if (EscBinding().ReadAfter(CommandReplyPauseMs, buffer.data(), readLength, &received) != 0) received = 0;
     }
     result.received = buffer.left(qBound(0, int(received), int(buffer.size())));
     return result;

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-#include "Pause.h"
 #include "PrinterCMD.h"
 #include "IniTexts.h"
 #include "CodePageText.h"
@@ -41,16 +40,16 @@ int DigitsValue(const QString& digits)
     return value;
 }
 
-// Writes a plain request through the TSPL binding, pauses and reads at most size bytes. The
-// bytes that arrived; none when the write or the read failed.
+// Writes a plain request through the TSPL binding and reads at most size bytes, waiting until
+// they are there or the pause is over. The bytes that arrived; none when the write or the read
+// failed.
 QByteArray PlainExchange(const char* request, int pauseMs, int size)
 {
     const QByteArray bytes(request);
     if (TsplBinding().Write(bytes.constData(), int32_t(bytes.size())) != 0) return {};
-    Pause(pauseMs);
     QByteArray reply(size, '\0');
     int32_t received = 0;
-    if (TsplBinding().Read(reply.data(), size, &received) != 0) return {};
+    if (TsplBinding().ReadAfter(pauseMs, reply.data(), size, &received) != 0) return {};
     reply.truncate(qBound(0, int(received), size));
     return reply;
 }
