@@ -13,6 +13,7 @@ packages=(
 )
 if [ "${TAGSMITH_WITH_BENCH:-0}" = 1 ]; then packages+=(imagemagick); fi
 if [ "${TAGSMITH_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
+if [ "${TAGSMITH_WITH_FORMAT:-0}" = 1 ]; then packages+=(clang-format); fi
 
 missing=()
 for p in "${packages[@]}"; do
