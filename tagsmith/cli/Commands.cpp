@@ -6,6 +6,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "BlockLayouts.h"
 #include "CodePageText.h"
 #include "CommandExchange.h"
 #include "CommandSupport.h"
@@ -17,6 +18,7 @@
 #include "mdlGlobal.h"
 #include "Numbers.h"
 #include "ParameterBlock.h"
+#include "ParameterDialogChoice.h"
 #include "Pause.h"
 #include "PortAccess.h"
 #include "PrinterBinding.h"
@@ -409,6 +411,32 @@ int LoadBlockFile(const QString& path, ParameterBlock& block)
     return ExitRefused;
 }
 
+// Puts the target's own identity into block: the bytes of the rows its dialog's layout marks as
+// identity (IP address, mask, gateway, Bluetooth name and PIN), read from the printer now.
+int KeepIdentity(ParameterBlock& block)
+{
+    const QString dialog = ParameterDialogClassForCurrentPrinter();
+    const std::optional<std::vector<BlockFieldRow>> rows = BlockLayoutOfDialog(dialog);
+    if (!rows) {
+        Out().Error(Text("Cli_ErrNoBlockLayout", {CurPrinterType}));
+        return ExitRefused;
+    }
+    ParameterBlock own{};
+    QString resultText;
+    if (!ReadParameterBlock(own, resultText)) {
+        Out().Error(resultText);
+        return resultText == SharedText(QStringLiteral("_Err_CheckSum")) ? ExitRefused : ExitPortError;
+    }
+    QJsonArray kept;
+    for (const BlockFieldRow& row : *rows) {
+        if (!IsIdentityRow(row)) continue;
+        for (int i = row.offset; i < row.offset + row.width && i < 254; ++i) block[i] = own[i];
+        kept.append(QString::fromLatin1(row.control).mid(3));
+    }
+    Out().Object().insert(QStringLiteral("kept"), kept);
+    return ExitDone;
+}
+
 int BlockRead(QStringList arguments)
 {
     QString path;
@@ -452,8 +480,8 @@ int BlockWrite(QStringList arguments)
     TsplBinding().Close();
     if (status != ExitDone) return status;
     if (keepIdentity) {
-        Out().Error(Text("Cli_ErrNotAvailable", {QStringLiteral("--keep-identity")}));
-        return ExitUsage;
+        const int kept = KeepIdentity(block);
+        if (kept != ExitDone) return kept;
     }
     if (!WriteParameterBlock(block)) return ExitPortError;
     Out().Line(SharedText(QStringLiteral("_ParaSet_OK")));

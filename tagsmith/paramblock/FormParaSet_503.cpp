@@ -14,55 +14,8 @@
 
 namespace {
 
-constexpr int PaperTypeCodeOffset = 58;
-constexpr int PaperTypeOffset = 59;
-
-// One row of the 503 layout; owners holds a mark per variant: 503, 503_Seagull, 503_RQN88K.
-struct OwnedRow {
-    BlockFieldRow row;
-    const char* owners;
-};
-
-const std::vector<OwnedRow>& LayoutRows503()
-{
-    static const std::vector<OwnedRow> rows = {
-        {{.offset = 34, .control = "cmbDensity", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
-          .items = NumberEntries(0, 15)},
-         "xxx"},
-        {{.offset = 55, .control = "cmbCodepage", .encoding = FieldEncoding::CodePage,
-          .entries = EntrySource::EscCodePages},
-         "xxx"},
-        {{.offset = PaperTypeOffset, .control = "cmbJudgePaperMode", .encoding = FieldEncoding::PositionPlusOne,
-          .entries = EntrySource::CaptionKeys,
-          .items = {"_PaperType_Label", "_PaperType_Receipt", "_PaperType_BlackMark"}},
-         "xxx"},
-        // The derived code has no control and is written after byte 59.
-        {{.offset = PaperTypeCodeOffset, .control = "", .encoding = FieldEncoding::Custom}, "xxx"},
-        {{.offset = 70, .width = 2, .control = "txtLabelMaxLength", .encoding = FieldEncoding::Millimetres,
-          .minimum = 0, .maximum = 500, .maxLength = 3, .filter = InputFilter::Number},
-         "x.x"},
-        {{.offset = 76, .control = "gpbPrintType", .encoding = FieldEncoding::OnOff, .entries = EntrySource::CaptionKeys,
-          .items = {"_PrintType1", "_PrintType2"}},
-         "xxx"},
-        {{.offset = 83, .control = "gpbAutoPosition", .encoding = FieldEncoding::OnOff}, "xxx"},
-        {{.offset = 84, .control = "cmbDHCP", .encoding = FieldEncoding::Position, .entries = EntrySource::CaptionKeys,
-          .items = {"FormParaSet_503_cmbDHCP_Item1", "FormParaSet_503_cmbDHCP_Item2"}},
-         "xx."},
-        {{.offset = 100, .control = "gpbReprintWhenError", .encoding = FieldEncoding::OnOff}, "xxx"},
-        {{.offset = 101, .control = "gpbSmallLabel", .encoding = FieldEncoding::OnOff,
-          .entries = EntrySource::CaptionKeys, .items = {"_UnSupport", "_Support"}},
-         "xxx"},
-        {{.offset = 104, .control = "txtStopPrint", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
-          .maximum = 255, .maxLength = 3, .filter = InputFilter::Number},
-         "xxx"},
-        {{.offset = 126, .control = "cmbPrintSpeed", .encoding = FieldEncoding::Speed, .entries = EntrySource::Speeds},
-         ".xx"},
-        {{.offset = 128, .width = 2, .control = "cmbHeatAdj", .encoding = FieldEncoding::SignedAdjustment,
-          .entries = EntrySource::SignedAdjustment},
-         ".xx"},
-    };
-    return rows;
-}
+using Layout503Offsets::PaperTypeCodeOffset;
+using Layout503Offsets::PaperTypeOffset;
 
 // Caption keys of the family; a dialog takes those whose control it has.
 const CaptionKeyRow AllCaptions[] = {
@@ -92,19 +45,7 @@ const CaptionKeyRow AllCaptions[] = {
 
 std::vector<BlockFieldRow> T_frmParaSet_503::Rows(Variant variant)
 {
-    const int column = static_cast<int>(variant);
-    std::vector<BlockFieldRow> rows;
-    for (const OwnedRow& owned : LayoutRows503()) {
-        if (owned.owners[column] != 'x') continue;
-        BlockFieldRow row = owned.row;
-        if (variant == Variant::CWE503B && qstrcmp(row.control, "cmbDensity") == 0) row.items = NumberEntries(0, 4);
-        rows.push_back(std::move(row));
-    }
-    if (RowsOwn(rows, "cmbDHCP")) {
-        const std::vector<BlockFieldRow> octets = AddressOctetRows();
-        rows.insert(rows.end(), octets.begin(), octets.end());
-    }
-    return rows;
+    return Layout503Rows(static_cast<Layout503>(variant));
 }
 
 T_frmParaSet_503::T_frmParaSet_503(QWidget* parent) : T_frmParaSet_503(parent, Variant::CWE503B)

@@ -31,12 +31,6 @@ const char* const NextRowProperty = "tagsmithNextRow";
 
 const QStringList DefaultRadioKeys = {QStringLiteral("_Disable"), QStringLiteral("_Enable")};
 
-// The twelve address edits of the Ethernet group, in block order from byte 88.
-constexpr const char* AddressEditControls[] = {
-    "txtIP1",     "txtIP2",     "txtIP3",     "txtIP4",     "txtSubnet1",  "txtSubnet2",
-    "txtSubnet3", "txtSubnet4", "txtGateway1", "txtGateway2", "txtGateway3", "txtGateway4",
-};
-
 bool IsNumberEncoding(FieldEncoding encoding)
 {
     return encoding == FieldEncoding::ByteNumber || encoding == FieldEncoding::Millimetres ||
@@ -268,45 +262,12 @@ QGroupBox* T_frmParaSet_Frame::AddBluetoothGroup(bool simplePairing, QBoxLayout*
     return group;
 }
 
-namespace {
-
-struct OriginField {
-    int offset;
-    const char* label;
-    const char* edit;
-};
-
-constexpr OriginField OriginFields[] = {
-    {8, "lblPrintToStop", "txtPrintToStop"},
-    {12, "lblHOrigin", "txtHOrigin"},
-    {14, "lblVOrigin", "txtVOrigin"},
-};
-
-}  // namespace
 
 QGridLayout* T_frmParaSet_Frame::AddOriginsGrid()
 {
     QGridLayout* grid = NewGrid();
     for (const OriginField& field : OriginFields) AddRow(grid, field.label, NewEdit(field.edit), "(0-89)");
     return grid;
-}
-
-std::vector<BlockFieldRow> T_frmParaSet_Frame::OriginRows()
-{
-    std::vector<BlockFieldRow> rows;
-    for (const OriginField& field : OriginFields)
-        rows.push_back({.offset = field.offset, .control = field.edit, .encoding = FieldEncoding::ByteNumber,
-                        .minimum = 0, .maximum = 89, .maxLength = 2, .filter = InputFilter::Number});
-    return rows;
-}
-
-std::vector<BlockFieldRow> T_frmParaSet_Frame::AddressOctetRows()
-{
-    std::vector<BlockFieldRow> rows;
-    for (int i = 0; i < static_cast<int>(std::size(AddressEditControls)); ++i)
-        rows.push_back({.offset = 88 + i, .control = AddressEditControls[i], .encoding = FieldEncoding::AddressOctet,
-                        .maxLength = 3, .filter = InputFilter::Number});
-    return rows;
 }
 
 std::vector<CaptionKeyRow> T_frmParaSet_Frame::PresentCaptions(std::span<const CaptionKeyRow> captions) const
@@ -367,13 +328,6 @@ QWidget* T_frmParaSet_Frame::Control(const QString& name) const
 {
     if (name.isEmpty()) return nullptr;
     return findChild<QWidget*>(name);
-}
-
-bool T_frmParaSet_Frame::RowsOwn(const std::vector<BlockFieldRow>& rows, const char* control)
-{
-    for (const BlockFieldRow& row : rows)
-        if (qstrcmp(row.control, control) == 0) return true;
-    return false;
 }
 
 const BlockFieldRow* T_frmParaSet_Frame::RowOf(const QString& control) const

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BlockFields.h"
+#include "BlockLayouts.h"
 #include "PrinterBinding.h"
 #include "Detection.h"
 #include "ParameterBlock.h"
@@ -33,38 +34,6 @@ class QTimer;
 class PinEdit;
 class QVBoxLayout;
 class RadioGroup;
-
-// Where the entries of a list (or the two entries of a radio group) come from.
-enum class EntrySource {
-    None,              // edits and check boxes; radio groups with "_Disable" and "_Enable"
-    Texts,             // the row's items as they stand
-    CaptionKeys,       // the row's items are language keys (lists and radio groups)
-    EscCodePages,      // the ESC code-page list (empty selector), filled at show
-    Speeds,            // the speeds of CurPrinterType, filled at show
-    SignedAdjustment,  // "-50" to "50" in steps of 5
-    CharacterSets,     // the 16 international character sets
-};
-
-// One setting of a layout.
-struct BlockFieldRow {
-    int offset = 0;
-    int width = 1;
-    const char* control = "";  // object name of the control
-    FieldEncoding encoding = FieldEncoding::Position;
-    EntrySource entries = EntrySource::None;
-    QStringList items{};  // Texts: the entries; CaptionKeys: their keys
-    int minimum = 0;     // number edits: the range of the range correction;
-    int maximum = -1;    // maximum < minimum means no range (only empty -> "0")
-    int maxLength = 0;   // edits: at most this many characters (0: no limit)
-    InputFilter filter = InputFilter::None;
-    bool bluetoothOnly = false;  // split and replaced only while BluetoothEnabled holds
-};
-
-// The caption of a control (label, group, radio group, check box) from a language key.
-struct CaptionKeyRow {
-    const char* control;
-    const char* key;
-};
 
 class T_frmParaSet_Frame : public QDialog {
     Q_OBJECT
@@ -100,14 +69,6 @@ public:
     bool ReadSucceeded() const { return readSucceeded_; }
     const std::vector<BlockFieldRow>& LayoutRows() const { return rows_; }
     const std::vector<CaptionKeyRow>& CaptionKeys() const { return captions_; }
-    // The layout rows of the origins grid (AddOriginsGrid): 0 to 89, at most 2 digits.
-    static std::vector<BlockFieldRow> OriginRows();
-    // The layout rows of the twelve address edits of the Ethernet group (AddEthernetGroup):
-    // IP address at 88 to 91, subnet mask at 92 to 95, gateway at 96 to 99, an address octet
-    // each (no range, at most 3 digits).
-    static std::vector<BlockFieldRow> AddressOctetRows();
-    // True when rows hold a row of that control.
-    static bool RowsOwn(const std::vector<BlockFieldRow>& rows, const char* control);
     // Every language key the dialog looks up (captions, list entries, messages).
     QStringList LanguageKeys() const;
     // The control of that object name (null when the dialog has none).

@@ -12,39 +12,6 @@
 
 namespace {
 
-std::vector<BlockFieldRow> K31Rows(bool seagull)
-{
-    std::vector<BlockFieldRow> rows = T_frmParaSet_Frame::OriginRows();
-    rows.insert(rows.end(), {
-        {.offset = 52, .control = "cmbBaudRate", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
-         .items = {"9600", "19200", "38400", "57600", "115200"}},
-        // The sixth, empty density entry keeps a stored 5 as it is.
-        {.offset = 57, .control = "cmbDensity", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
-         .items = seagull ? NumberEntries(0, 15) : QStringList{"1", "2", "3", "4", "5", ""}},
-        {.offset = 58, .control = "cmbCodepage", .encoding = FieldEncoding::CodePage,
-         .entries = EntrySource::EscCodePages},
-        {.offset = 68, .control = "cmbBuzzerSound", .encoding = FieldEncoding::Position,
-         .entries = EntrySource::Texts, .items = NumberEntries(0, 3)},
-        {.offset = 69, .control = "cmbBackLight", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
-         .items = NumberEntries(0, 3)},
-        {.offset = 76, .control = "gpbReprintWhenError", .encoding = FieldEncoding::OnOff},
-        {.offset = 79, .control = "cmbSenserLoaction", .encoding = FieldEncoding::Position,
-         .entries = EntrySource::CaptionKeys,
-         .items = {"FormParaSet_K31_cmbSenserLoaction_Item1", "FormParaSet_K31_cmbSenserLoaction_Item2"}},
-        {.offset = 80, .control = "gpbPrintReprint", .encoding = FieldEncoding::OnOff},
-        {.offset = 82, .control = "txtStopPrint", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
-         .maximum = 255, .maxLength = 3, .filter = InputFilter::Number},
-    });
-    if (seagull) {
-        rows.push_back({.offset = 78, .control = "cmbPrintSpeed", .encoding = FieldEncoding::Speed,
-                        .entries = EntrySource::Speeds});
-        rows.push_back({.offset = 81, .control = "RadioGroup1", .encoding = FieldEncoding::OnOff});
-        rows.push_back({.offset = 84, .width = 2, .control = "cmbHeatAdj", .encoding = FieldEncoding::SignedAdjustment,
-                        .entries = EntrySource::SignedAdjustment});
-    }
-    return rows;
-}
-
 std::vector<CaptionKeyRow> K31Captions(bool seagull)
 {
     std::vector<CaptionKeyRow> captions = {
@@ -96,7 +63,7 @@ T_frmParaSet_K31::T_frmParaSet_K31(QWidget* parent, Variant variant) : T_frmPara
 
     AddRowWithTrailingLabel(NewGrid(), "lblStopPrint1", NewEdit("txtStopPrint"), "lblStopPrint2");
 
-    SetLayout(K31Rows(seagull), K31Captions(seagull));
+    SetLayout(K31LayoutRows(seagull), K31Captions(seagull));
 }
 
 QString T_frmParaSet_K31::DialogCaptionKey() const

@@ -8,11 +8,6 @@
 
 #include "FormParaSet_Frame.h"
 
-enum class PrintLayoutModel { J17D, B5, J17S, X63, ORB, TMR226, TVK9, TVK9_Seagull };
-
-// The rows a model owns, with its lists and ranges.
-std::vector<BlockFieldRow> PrintLayoutRows(PrintLayoutModel model);
-
 class T_frmParaSet_PrintLayout : public T_frmParaSet_Frame {
     Q_OBJECT
 

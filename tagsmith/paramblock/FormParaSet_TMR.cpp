@@ -20,19 +20,12 @@
 
 namespace {
 
-constexpr int PaperTypeCodeOffset = 58;
-constexpr int VoltageOffset = 62;
+using TmrLayout::PaperTypeCodeOffset;
+using TmrLayout::VoltageOffset;
+using TmrLayout::VoltageEdit;
 // The sensor's converter: 4096 steps over 3.3 V.
 constexpr double FullScaleVolts = 3.3;
 constexpr double FullScaleSteps = 4096.0;
-
-const char* const VoltageEdit = "txtVoltageBetweenLabelGap";
-
-BlockFieldRow Length(int offset, const char* control)
-{
-    return {.offset = offset, .width = 2, .control = control, .encoding = FieldEncoding::Millimetres, .minimum = 38,
-            .maximum = 400, .maxLength = 3, .filter = InputFilter::Number};
-}
 
 const CaptionKeyRow Captions[] = {
     {"gpbCOMPortSet", "FormParaSet_TMR_gpbCOMPortSet"},
@@ -74,38 +67,6 @@ QString VoltsConversionError(const QString& text)
 
 }  // namespace
 
-std::vector<BlockFieldRow> T_frmParaSet_TMR::Rows()
-{
-    return {
-        {.offset = 4, .control = "cmbBaudRate", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
-         .items = {"9600", "19200", "38400", "57600", "115200"}},
-        {.offset = 34, .control = "cmbDensity", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
-         .items = NumberEntries(0, 15)},
-        {.offset = 55, .control = "cmbCodepage", .encoding = FieldEncoding::CodePage,
-         .entries = EntrySource::EscCodePages},
-        {.offset = 56, .control = "cmbInternationalCharacter", .encoding = FieldEncoding::CharacterSet,
-         .entries = EntrySource::CharacterSets},
-        {.offset = 59, .control = "cmbJudgePaperMode", .encoding = FieldEncoding::Position,
-         .entries = EntrySource::CaptionKeys,
-         .items = {"_PaperType_Auto", "_PaperType_Label", "_PaperType_Receipt", "_PaperType_BlackMark"}},
-        // The derived code has no control and is written after byte 59.
-        {.offset = PaperTypeCodeOffset, .control = "", .encoding = FieldEncoding::Custom},
-        {.offset = 61, .control = "cmbProtocolType", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
-         .items = {"ESC Protocol", "TSC Protocol"}},
-        {.offset = VoltageOffset, .width = 2, .control = VoltageEdit, .encoding = FieldEncoding::Custom,
-         .maxLength = 3},
-        Length(64, "txtLabelMinLength"),
-        {.offset = 66, .control = "txtValleyThresholdRate", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
-         .maximum = 100, .maxLength = 3, .filter = InputFilter::Number},
-        Length(68, "txtMarkMaxLength"),
-        Length(70, "txtLabelMaxLength"),
-        {.offset = 82, .control = "gpbAutoPosition", .encoding = FieldEncoding::OnOff},
-        {.offset = 90, .width = 2, .control = "cmbHeatAdj", .encoding = FieldEncoding::SignedAdjustment,
-         .entries = EntrySource::SignedAdjustment},
-        {.offset = 92, .control = "cmbPrintSpeed", .encoding = FieldEncoding::Speed, .entries = EntrySource::Speeds},
-    };
-}
-
 T_frmParaSet_TMR::T_frmParaSet_TMR(QWidget* parent) : T_frmParaSet_Frame(parent)
 {
     setObjectName(QStringLiteral("T_frmParaSet_TMR"));
@@ -135,7 +96,7 @@ T_frmParaSet_TMR::T_frmParaSet_TMR(QWidget* parent) : T_frmParaSet_Frame(parent)
     AddRow(language, "lblInternationalCharacter", NewCombo("cmbInternationalCharacter"));
     AddRow(language, "lblCodepage", NewCombo("cmbCodepage"));
 
-    SetLayout(Rows(), std::vector<CaptionKeyRow>(std::begin(Captions), std::end(Captions)));
+    SetLayout(TmrLayoutRows(), std::vector<CaptionKeyRow>(std::begin(Captions), std::end(Captions)));
 }
 
 QString T_frmParaSet_TMR::VoltageText(int storedValue)

@@ -14,35 +14,6 @@
 
 namespace {
 
-const std::vector<BlockFieldRow>& V24Rows()
-{
-    static const std::vector<BlockFieldRow> rows = {
-        {.offset = 20, .width = 4, .control = "txtBTPWD", .encoding = FieldEncoding::PinField, .maxLength = 4,
-         .filter = InputFilter::BluetoothPin, .bluetoothOnly = true},
-        {.offset = 34, .control = "cmbDensity", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
-         .items = NumberEntries(0, 15)},
-        {.offset = 55, .control = "cmbCodepage", .encoding = FieldEncoding::CodePage,
-         .entries = EntrySource::EscCodePages},
-        {.offset = 56, .control = "cmbInternationalCharacter", .encoding = FieldEncoding::CharacterSet,
-         .entries = EntrySource::CharacterSets},
-        {.offset = 58, .control = "cmbJudgePaperMode", .encoding = FieldEncoding::Position,
-         .entries = EntrySource::CaptionKeys, .items = {"_PaperType_Receipt", "_PaperType_Label"}},
-        {.offset = 83, .control = "gpbAutoPosition", .encoding = FieldEncoding::OnOff},
-        {.offset = 100, .control = "gpbReprintWhenError", .encoding = FieldEncoding::OnOff},
-        {.offset = 113, .control = "gpbPrintReprint", .encoding = FieldEncoding::OnOff},
-        {.offset = 114, .control = "txtStopPrint", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
-         .maximum = 255, .maxLength = 3, .filter = InputFilter::Number},
-        {.offset = 130, .width = 2, .control = "cmbHeatAdj", .encoding = FieldEncoding::SignedAdjustment,
-         .entries = EntrySource::SignedAdjustment},
-        {.offset = 132, .control = "cmbPrintSpeed", .encoding = FieldEncoding::Speed, .entries = EntrySource::Texts,
-         .items = {"2", "3", "4"}},
-        {.offset = 162, .control = "chkSimplePairing", .encoding = FieldEncoding::Tick, .bluetoothOnly = true},
-        {.offset = 199, .width = 16, .control = "txtBTName", .encoding = FieldEncoding::TextField, .maxLength = 10,
-         .filter = InputFilter::BluetoothName, .bluetoothOnly = true},
-    };
-    return rows;
-}
-
 const std::vector<CaptionKeyRow> V24Captions = {
     {"gpbBT", "_BTSet"},
     {"lblBTNameLen", "FormParaSet_V24_lblBTNameLen"},
@@ -87,7 +58,7 @@ T_frmParaSet_V24::T_frmParaSet_V24(QWidget* parent) : T_frmParaSet_Frame(parent)
 
     AddRowWithTrailingLabel(NewGrid(), "lblStopPrint1", NewEdit("txtStopPrint"), "lblStopPrint2");
 
-    SetLayout(V24Rows(), V24Captions);
+    SetLayout(V24LayoutRows(), V24Captions);
     SetPinCheckAndRestart(4);
 }
 

@@ -14,33 +14,6 @@
 
 namespace {
 
-const std::vector<BlockFieldRow>& V58Rows()
-{
-    static const std::vector<BlockFieldRow> rows = {
-        {.offset = 9, .width = 16, .control = "txtBTName", .encoding = FieldEncoding::TextField, .maxLength = 10,
-         .bluetoothOnly = true},
-        {.offset = 25, .width = 4, .control = "txtBTPWD", .encoding = FieldEncoding::PinField, .maxLength = 4,
-         .bluetoothOnly = true},
-        {.offset = 31, .control = "chkSimplePairing", .encoding = FieldEncoding::Tick, .bluetoothOnly = true},
-        {.offset = 34, .control = "cmbDensity", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
-         .items = NumberEntries(0, 15)},
-        {.offset = 55, .control = "cmbCodepage", .encoding = FieldEncoding::CodePage,
-         .entries = EntrySource::EscCodePages},
-        {.offset = 58, .control = "cmbJudgePaperMode", .encoding = FieldEncoding::Position,
-         .entries = EntrySource::CaptionKeys,
-         .items = {"_PaperType_Receipt", "_PaperType_Label", "_PaperType_BlackMark"}},
-        {.offset = 83, .control = "gpbAutoPosition", .encoding = FieldEncoding::OnOff},
-        {.offset = 100, .control = "gpbReprintWhenError", .encoding = FieldEncoding::OnOff},
-        {.offset = 113, .control = "gpbPrintReprint", .encoding = FieldEncoding::OnOff},
-        {.offset = 114, .control = "txtStopPrint", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
-         .maximum = 255, .maxLength = 3, .filter = InputFilter::Number},
-        {.offset = 130, .width = 2, .control = "cmbHeatAdj", .encoding = FieldEncoding::SignedAdjustment,
-         .entries = EntrySource::SignedAdjustment},
-        {.offset = 132, .control = "cmbPrintSpeed", .encoding = FieldEncoding::Speed, .entries = EntrySource::Speeds},
-    };
-    return rows;
-}
-
 // The Bluetooth group's caption is the same shared text as in the other Bluetooth dialogs.
 const std::vector<CaptionKeyRow> V58Captions = {
     {"gpbBT", "_BTSet"},
@@ -80,7 +53,7 @@ T_frmParaSet_V58::T_frmParaSet_V58(QWidget* parent) : T_frmParaSet_Frame(parent)
     AddRow(other, "lblPrintSpeed", NewCombo("cmbPrintSpeed"));
     AddRowWithTrailingLabel(other, "lblStopPrint1", NewEdit("txtStopPrint"), "lblStopPrint2");
 
-    SetLayout(V58Rows(), V58Captions);
+    SetLayout(V58LayoutRows(), V58Captions);
 }
 
 void T_frmParaSet_V58::ModelShowSteps()

@@ -14,34 +14,6 @@
 
 namespace {
 
-std::vector<BlockFieldRow> W72Rows()
-{
-    std::vector<BlockFieldRow> rows = T_frmParaSet_Frame::OriginRows();
-    rows.insert(rows.end(), {
-        {.offset = 57, .control = "cmbDensity", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
-         .items = NumberEntries(0, 15)},
-        {.offset = 58, .control = "cmbCodepage", .encoding = FieldEncoding::CodePage,
-         .entries = EntrySource::EscCodePages},
-        {.offset = 60, .control = "cmbDetectMode", .encoding = FieldEncoding::Position,
-         .entries = EntrySource::CaptionKeys,
-         .items = {"FormParaSet_W72_cmbDetectMode_Item1", "FormParaSet_W72_cmbDetectMode_Item2",
-                   "FormParaSet_W72_cmbDetectMode_Item3"}},
-        {.offset = 76, .control = "gpbReprintWhenError", .encoding = FieldEncoding::OnOff},
-        {.offset = 78, .control = "cmbPrintSpeed", .encoding = FieldEncoding::Speed, .entries = EntrySource::Speeds},
-        {.offset = 80, .control = "gpbPrintReprint", .encoding = FieldEncoding::OnOff},
-        {.offset = 82, .control = "txtStopPrint", .encoding = FieldEncoding::ByteNumber, .minimum = 0,
-         .maximum = 255, .maxLength = 3, .filter = InputFilter::Number},
-        {.offset = 84, .width = 2, .control = "cmbHeatAdj", .encoding = FieldEncoding::SignedAdjustment,
-         .entries = EntrySource::SignedAdjustment},
-        {.offset = 215, .width = 16, .control = "txtBTName", .encoding = FieldEncoding::TextField, .maxLength = 10,
-         .bluetoothOnly = true},
-        {.offset = 231, .width = 4, .control = "txtBTPWD", .encoding = FieldEncoding::PinField, .maxLength = 4,
-         .bluetoothOnly = true},
-        {.offset = 236, .control = "chkSimplePairing", .encoding = FieldEncoding::Tick, .bluetoothOnly = true},
-    });
-    return rows;
-}
-
 const std::vector<CaptionKeyRow> W72Captions = {
     {"gpbBT", "_BTSet"},
     {"lblBTNameLen", "FormParaSet_V24_lblBTNameLen"},
@@ -82,7 +54,7 @@ T_frmParaSet_W72::T_frmParaSet_W72(QWidget* parent) : T_frmParaSet_Frame(parent)
 
     AddBluetoothGroup(true);
 
-    SetLayout(W72Rows(), W72Captions);
+    SetLayout(W72LayoutRows(), W72Captions);
 
     auto* detectMode = findChild<QComboBox*>(QStringLiteral("cmbDetectMode"));
     connect(detectMode, &QComboBox::currentIndexChanged, this, [this] { cmbDetectModeChange(); });

@@ -16,35 +16,6 @@ namespace {
 // The PIN lies inside the name field: the name row comes first and zero-fills 10..25, then the
 // PIN row writes 20..23. Nine name characters end by byte 18, so byte 19 stays 0 and the name
 // read stops there.
-const std::vector<BlockFieldRow>& X26Rows()
-{
-    static const std::vector<BlockFieldRow> rows = {
-        {.offset = 10, .width = 16, .control = "txtBTName", .encoding = FieldEncoding::TextField, .maxLength = 9,
-         .filter = InputFilter::BluetoothName, .bluetoothOnly = true},
-        {.offset = 20, .width = 4, .control = "txtBTPWD", .encoding = FieldEncoding::PinField, .maxLength = 4,
-         .filter = InputFilter::BluetoothPin, .bluetoothOnly = true},
-        {.offset = 34, .control = "cmbDensity", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
-         .items = NumberEntries(0, 15)},
-        {.offset = 55, .control = "cmbCodepage", .encoding = FieldEncoding::CodePage,
-         .entries = EntrySource::EscCodePages},
-        {.offset = 56, .control = "cmbInternationalCharacter", .encoding = FieldEncoding::CharacterSet,
-         .entries = EntrySource::CharacterSets},
-        {.offset = 58, .control = "cmbJudgePaperMode", .encoding = FieldEncoding::Position,
-         .entries = EntrySource::CaptionKeys,
-         .items = {"_PaperType_Receipt", "_PaperType_Label", "_PaperType_BlackMark"}},
-        {.offset = 61, .control = "cmbProtocolType", .encoding = FieldEncoding::Position, .entries = EntrySource::Texts,
-         .items = {"ESC Protocol", "TSC Protocol"}},
-        {.offset = 67, .control = "ComboBox1", .encoding = FieldEncoding::Position, .entries = EntrySource::CaptionKeys,
-         .items = {"FormParaSet_TMR_cmbKero1", "FormParaSet_TMR_cmbKero2"}},
-        {.offset = 82, .control = "gpbAutoPosition", .encoding = FieldEncoding::OnOff},
-        {.offset = 90, .width = 2, .control = "cmbHeatAdj", .encoding = FieldEncoding::SignedAdjustment,
-         .entries = EntrySource::SignedAdjustment},
-        {.offset = 92, .control = "cmbPrintSpeed", .encoding = FieldEncoding::Speed, .entries = EntrySource::Texts,
-         .items = {"2", "3", "4"}},
-    };
-    return rows;
-}
-
 const std::vector<CaptionKeyRow> X26Captions = {
     {"gpbBT", "_BTSet"},
     {"lblBTNameLen", "FormParaSet_V24_lblBTNameLen"},
@@ -86,7 +57,7 @@ T_frmParaSet_X26::T_frmParaSet_X26(QWidget* parent) : T_frmParaSet_Frame(parent)
     AddRow(language, "lblCodepage", NewCombo("cmbCodepage"));
     AddRow(language, "Label1", NewCombo("ComboBox1"));
 
-    SetLayout(X26Rows(), X26Captions);
+    SetLayout(X26LayoutRows(), X26Captions);
     SetPinCheckAndRestart(4);
 }
 

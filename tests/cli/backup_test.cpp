@@ -1,5 +1,7 @@
 // Backup and clone: a block read to a file, written back and read again changes nothing, and
 // the bytes on the wire are exactly the file's.
+#include <cstring>
+
 #include "cli_fixture.h"
 
 namespace clitest {
@@ -42,6 +44,77 @@ TEST_F(CliTest, BlockOfOnePrinterClonedOntoAnother)
     const CliRun write = Cli({QStringLiteral("-p"), QString::number(target), QStringLiteral("block"), QStringLiteral("write"), backup});
     EXPECT_EQ(write.exitCode, 0) << write.err.toStdString();
     EXPECT_TRUE(Eventually([&] { return PrinterAt(target).parameterBlock() == PrinterAt(source).parameterBlock(); }));
+}
+
+}  // namespace
+}  // namespace clitest
+
+namespace clitest {
+namespace {
+
+// A W72 block: density at 57, Bluetooth name at 215 (16 bytes) and PIN at 231 (4 bytes).
+virtualprinter::Profile W72Profile(uint8_t density, const char* bluetoothName, const char* pin)
+{
+    virtualprinter::Profile profile;
+    profile.printerType = "W72";
+    profile.language = "TSPL";
+    profile.keyProtocol = false;
+    virtualprinter::Block block = virtualprinter::DefaultBlock();
+    block[57] = density;
+    std::copy(bluetoothName, bluetoothName + std::strlen(bluetoothName), block.begin() + 215);
+    std::copy(pin, pin + std::strlen(pin), block.begin() + 231);
+    virtualprinter::SealBlock(block);
+    profile.block = block;
+    return profile;
+}
+
+std::string Field(const virtualprinter::Block& block, int offset, int width)
+{
+    return std::string(reinterpret_cast<const char*>(block.data()) + offset, width).c_str();
+}
+
+TEST_F(CliTest, CloneOntoAFleetKeepsEachPrintersIdentity)
+{
+    AddPrinter(QStringLiteral("W72"), W72Profile(9, "SHOP-MASTER", "1111"));
+    const char* names[] = {"DOCK-1", "DOCK-2", "DOCK-3"};
+    const char* pins[] = {"2001", "2002", "2003"};
+    for (int i = 0; i < 3; ++i) AddPrinter(QStringLiteral("W72"), W72Profile(2, names[i], pins[i]));
+    const QString master = FilePath(QStringLiteral("master.bin"));
+    ASSERT_EQ(Cli({QStringLiteral("-p"), QStringLiteral("1"), QStringLiteral("block"), QStringLiteral("read"), QStringLiteral("-o"), master}).exitCode, 0);
+
+    const CliRun clone = Cli({QStringLiteral("--rows"), QStringLiteral("2-4"), QStringLiteral("--jobs"), QStringLiteral("3"),
+                              QStringLiteral("block"), QStringLiteral("write"), master, QStringLiteral("--keep-identity")});
+    ASSERT_EQ(clone.exitCode, 0) << clone.err.toStdString() << clone.out.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const int row = i + 2;
+        ASSERT_TRUE(Eventually([&] { return PrinterAt(row).parameterBlock()[57] == 9; })) << row;
+        const virtualprinter::Block block = PrinterAt(row).parameterBlock();
+        EXPECT_EQ(Field(block, 215, 16), names[i]);
+        EXPECT_EQ(Field(block, 231, 4), pins[i]);
+        EXPECT_TRUE(virtualprinter::BlockIsValid(block));
+    }
+    // Without the option the copy is whole, identity included.
+    ASSERT_EQ(Cli({QStringLiteral("-p"), QStringLiteral("4"), QStringLiteral("block"), QStringLiteral("write"), master}).exitCode, 0);
+    ASSERT_TRUE(Eventually([&] { return Field(PrinterAt(4).parameterBlock(), 215, 16) == "SHOP-MASTER"; }));
+}
+
+TEST_F(CliTest, KeepIdentityNamesWhatItKeptAndRefusesKeyPrinters)
+{
+    const int w72 = AddPrinter(QStringLiteral("W72"), W72Profile(3, "A", "1234"));
+    const int qa = AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
+    WriteFileBytes(FilePath(QStringLiteral("b.bin")), [&] {
+        const virtualprinter::Block block = W72Profile(5, "B", "9999").block;
+        return QByteArray(reinterpret_cast<const char*>(block.data()), 256);
+    }());
+    const CliRun json = Cli({QStringLiteral("--json"), QStringLiteral("-p"), QString::number(w72), QStringLiteral("block"),
+                             QStringLiteral("write"), FilePath(QStringLiteral("b.bin")), QStringLiteral("--keep-identity")});
+    EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_TRUE(json.out.contains(QStringLiteral("\"kept\":[\"BTName\",\"BTPWD\"]"))) << json.out.toStdString();
+
+    const CliRun key = Cli({QStringLiteral("-p"), QString::number(qa), QStringLiteral("block"), QStringLiteral("write"),
+                            FilePath(QStringLiteral("b.bin")), QStringLiteral("--keep-identity")});
+    EXPECT_EQ(key.exitCode, 3);
+    EXPECT_TRUE(key.err.contains(QStringLiteral("keep their settings in keys"))) << key.err.toStdString();
 }
 
 }  // namespace

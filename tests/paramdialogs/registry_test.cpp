@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 #include "DialogFactory.h"
 #include "FormParaSet_Frame.h"
@@ -37,6 +38,30 @@ TEST(BlockDialogRegistry, EveryDialogIsRegisteredAndItsTablesNameItsControls)
             EXPECT_TRUE(frame->Control(QString::fromLatin1(caption.control)))
                 << className << ": caption " << caption.control;
     }
+}
+
+// The dialogs take their rows from the toolkit-free layout table, which the command line uses too.
+TEST(BlockDialogRegistry, DialogRowsAreTheLayoutTable)
+{
+    for (const char* className : BlockDialogs) {
+        const QString name = QString::fromLatin1(className);
+        std::unique_ptr<QDialog> created(DialogFactory::Instance().Create(name, nullptr));
+        auto* frame = qobject_cast<T_frmParaSet_Frame*>(created.get());
+        ASSERT_TRUE(frame) << className;
+        const std::optional<std::vector<BlockFieldRow>> table = BlockLayoutOfDialog(name);
+        ASSERT_TRUE(table.has_value()) << className;
+        ASSERT_EQ(table->size(), frame->LayoutRows().size()) << className;
+        for (size_t i = 0; i < table->size(); ++i) {
+            const BlockFieldRow& expected = (*table)[i];
+            const BlockFieldRow& row = frame->LayoutRows()[i];
+            EXPECT_EQ(QLatin1String(row.control), QLatin1String(expected.control)) << className;
+            EXPECT_EQ(row.offset, expected.offset) << className << ": " << row.control;
+            EXPECT_EQ(row.width, expected.width) << className << ": " << row.control;
+            EXPECT_EQ(row.encoding, expected.encoding) << className << ": " << row.control;
+            EXPECT_EQ(row.items, expected.items) << className << ": " << row.control;
+        }
+    }
+    EXPECT_FALSE(BlockLayoutOfDialog(QStringLiteral("T_frmParaSet_QA")).has_value());
 }
 
 }  // namespace
