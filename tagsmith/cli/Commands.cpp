@@ -20,6 +20,7 @@
 #include "ParameterBlock.h"
 #include "ParameterDialogChoice.h"
 #include "Pause.h"
+#include "Settings.h"
 #include "PortAccess.h"
 #include "PrinterBinding.h"
 #include "PrinterCMD.h"
@@ -542,6 +543,12 @@ constexpr CommandInfo Commands[] = {
     {"function", true, Function,
      "function config-page|label-learning|module-test|factory-reset\n"
      "  Runs a printer function. factory-reset needs the global option --yes.\n"},
+    {"settings", true, Settings,
+     "settings [get [NAME...]] | settings set NAME=VALUE...\n"
+     "  The settings of the printer's parameter dialog, as the dialog shows them in English: list\n"
+     "  entries (or #index), decimal numbers, on/off for two-way choices, texts. set changes the named\n"
+     "  ones as the dialog's Set does and keeps the rest; unknown names and values the setting cannot\n"
+     "  hold are refused before anything is written. --json adds each one's allowed values or range.\n"},
     {"block", true, Block,
      "block read [-o FILE] | block write FILE [--keep-identity]\n"
      "  read: the printer's 256-byte parameter block, checked (magic, checksum); saved to FILE, or in\n"

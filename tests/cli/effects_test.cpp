@@ -1,5 +1,8 @@
 // What the commands put on the wire and what the printer does with it: the same bytes and the
 // same results as the windows' functions.
+#include <map>
+
+#include "Settings.h"
 #include "cli_fixture.h"
 
 namespace clitest {
@@ -78,6 +81,48 @@ TEST_F(CliTest, TestLabelsReachThePrinterAsJobs)
     const CliRun empty = Cli({QStringLiteral("-p"), QString::number(k31), QStringLiteral("print-test"), QString()});
     EXPECT_EQ(empty.exitCode, 2);
     EXPECT_EQ(PrinterAt(k31).printJobs().size(), 1u);
+}
+
+}  // namespace
+}  // namespace clitest
+
+namespace clitest {
+namespace {
+
+// settings set changes the named settings' bytes and nothing else; values go in as the dialog
+// shows them.
+TEST_F(CliTest, SettingsSetChangesOnlyTheNamedBytes)
+{
+    const int row = AddPrinter(QStringLiteral("K31"), ShippedProfile("demo-k31.profile"));
+    const virtualprinter::Block before = PrinterAt(row).parameterBlock();
+    const CliRun run = Cli({QStringLiteral("-p"), QString::number(row), QStringLiteral("settings"), QStringLiteral("set"),
+                            QStringLiteral("density=5"), QStringLiteral("PrintToStop=20"), QStringLiteral("BaudRate=9600"),
+                            QStringLiteral("PrintReprint=on"), QStringLiteral("Codepage=PC850(Multilingual)")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_TRUE(Eventually([&] { return PrinterAt(row).parameterBlock() != before; }));
+    const virtualprinter::Block after = PrinterAt(row).parameterBlock();
+    const std::map<int, uint8_t> changed = {{57, 4}, {8, 20}, {52, 0}, {80, 1}, {58, after[58]}};
+    for (int i = 0; i < 254; ++i) {
+        const auto found = changed.find(i);
+        if (found == changed.end()) EXPECT_EQ(after[i], before[i]) << "byte " << i;
+        else EXPECT_EQ(after[i], found->second) << "byte " << i;
+    }
+    EXPECT_NE(after[58], before[58]);
+    EXPECT_TRUE(virtualprinter::BlockIsValid(after));
+    const CliRun get = Cli({QStringLiteral("-p"), QString::number(row), QStringLiteral("settings"), QStringLiteral("get"),
+                            QStringLiteral("Codepage"), QStringLiteral("Density")});
+    EXPECT_EQ(get.out, QStringLiteral("Codepage=PC850(Multilingual)\nDensity=5\n"));
+}
+
+TEST(SettingNames, ControlNameWithoutItsKindPrefix)
+{
+    const struct {
+        const char* control;
+        const char* name;
+    } cases[] = {{"txtPrintToStop", "PrintToStop"}, {"cmbDensity", "Density"}, {"gpbReprintWhenError", "ReprintWhenError"},
+                 {"chkSimplePairing", "SimplePairing"}, {"txtBTPWD", "BTPWD"}, {"RadioGroup1", "PowerProtect"},
+                 {"ComboBox1", "SensorThreshold"}};
+    for (const auto& row : cases) EXPECT_EQ(cli::SettingName(row.control), QString::fromLatin1(row.name)) << row.control;
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ const RefusalCase RefusalCases[] = {
     {"row_outside_list", {"-p", "9", "test"}, {}, 2, "There is no row 9"},
     {"unknown_type", {"-p", "NET,127.0.0.1:1", "-t", "K99", "test"}, {}, 2, "Unknown printer type: K99"},
     {"rows_outside_list", {"--rows", "1-5", "test"}, {}, 2, "do not fit the printer list"},
+    {"unknown_setting", {"-p", "1", "settings", "set", "Density=2", "Darkness=4"}, {}, 2, "Printers of type K31 have no setting Darkness"},
+    {"setting_outside_list", {"-p", "1", "settings", "set", "Density=9"}, {}, 2, "Density: \"9\" is not one of 1|2|3|4|5|"},
+    {"setting_outside_range", {"-p", "1", "settings", "set", "HOrigin=90"}, {}, 2, "HOrigin: 90 is not a whole number from 0 to 89"},
+    {"setting_not_on_off", {"-p", "1", "settings", "set", "PrintReprint=maybe"}, {}, 2, "\"maybe\" is not one of on|off"},
 };
 
 void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
@@ -62,7 +66,8 @@ TEST_P(RefusalTest, RefusedBeforeAnythingIsSent)
     const CliRun run = Cli(arguments);
     EXPECT_EQ(run.exitCode, refusal.exitCode) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QString::fromUtf8(refusal.message))) << run.err.toStdString();
-    EXPECT_TRUE(RequestKinds(PrinterAt(1)).empty());
+    // At most the firmware version was asked (the choice of the K31's dialog depends on it).
+    for (const std::string& kind : RequestKinds(PrinterAt(1))) EXPECT_EQ(kind, "version");
     EXPECT_TRUE(RequestKinds(PrinterAt(2)).empty());
     EXPECT_EQ(PrinterAt(1).parameterBlock(), before);
 }

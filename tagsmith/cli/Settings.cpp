@@ -1,0 +1,288 @@
+#include "Settings.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "CommandSupport.h"
+#include "Configuration.h"
+#include "IniTexts.h"
+#include "ParameterBlock.h"
+#include "ParameterDialogChoice.h"
+#include "PrinterBinding.h"
+#include "ValueLists.h"
+#include "mdlGlobal.h"
+
+namespace cli {
+
+QString SettingName(const char* control)
+{
+    static const struct {
+        const char* control;
+        const char* name;
+    } readable[] = {{"RadioGroup1", "PowerProtect"}, {"ComboBox1", "SensorThreshold"}};
+    for (const auto& entry : readable)
+        if (qstrcmp(control, entry.control) == 0) return QString::fromLatin1(entry.name);
+    const QString name = QString::fromLatin1(control);
+    int prefix = 0;
+    while (prefix < name.size() && name[prefix].isLower()) ++prefix;
+    return name.mid(prefix);
+}
+
+namespace {
+
+// A setting of the printer's dialog: its row and what it may hold.
+struct Setting {
+    BlockFieldRow row;
+    QString name;
+    QStringList items;  // lists and two-item groups (English texts)
+    bool onOff = false; // radio groups of two entries and check boxes
+    bool number = false;
+    bool text = false;
+};
+
+QString EnglishText(const QString& key)
+{
+    const QString text = ReadIniValue(LanguageFileName, QStringLiteral("1033"), key);
+    return text.isEmpty() ? key : text;
+}
+
+QStringList Entries(const BlockFieldRow& row)
+{
+    ChoiceBox box;
+    switch (row.entries) {
+    case EntrySource::Texts:
+        return row.items;
+    case EntrySource::CaptionKeys: {
+        QStringList texts;
+        for (const QString& key : row.items) texts.append(EnglishText(key));
+        return texts;
+    }
+    case EntrySource::EscCodePages:
+        FillEscCodePages(box, QString());
+        return box.items;
+    case EntrySource::Speeds:
+        FillSpeeds(box, CurPrinterType);
+        return box.items;
+    case EntrySource::SignedAdjustment:
+        return SignedAdjustmentEntries;
+    case EntrySource::CharacterSets:
+        return CharacterSetEntries;
+    case EntrySource::None:
+        break;
+    }
+    return {};
+}
+
+// Bluetooth rows count only for the types the dialog enables them for.
+bool BluetoothApplies(const QString& dialog)
+{
+    const QString key = dialog == QLatin1String("T_frmParaSet_X26") ? QStringLiteral("X26_ParameterSetting_WithBT")
+                                                                      : QStringLiteral("W72WithBT");
+    return TypeListedEnclosed(CurPrinterType, ParameterSetValue(key));
+}
+
+// The settings of the current printer's dialog; false (error shown, status set) when it has none.
+bool DialogSettings(std::vector<Setting>& settings, int& status)
+{
+    const QString dialog = ParameterDialogClassForCurrentPrinter();
+    const std::optional<std::vector<BlockFieldRow>> rows = BlockLayoutOfDialog(dialog);
+    if (!rows) {
+        Out().Error(Text("Cli_ErrNoBlockLayout", {CurPrinterType}));
+        status = ExitRefused;
+        return false;
+    }
+    const bool bluetooth = BluetoothApplies(dialog);
+    for (const BlockFieldRow& row : *rows) {
+        // Bytes the dialog derives or handles itself are no setting of their own.
+        if (row.encoding == FieldEncoding::Custom || QLatin1String(row.control).isEmpty()) continue;
+        if (row.bluetoothOnly && !bluetooth) continue;
+        Setting setting{row, SettingName(row.control), Entries(row)};
+        setting.onOff = row.encoding == FieldEncoding::OnOff || row.encoding == FieldEncoding::Tick;
+        setting.number = row.encoding == FieldEncoding::ByteNumber || row.encoding == FieldEncoding::Millimetres ||
+                         row.encoding == FieldEncoding::AddressOctet;
+        setting.text = row.encoding == FieldEncoding::TextField || row.encoding == FieldEncoding::PinField;
+        settings.push_back(std::move(setting));
+    }
+    return true;
+}
+
+QString ValueText(const Setting& setting, const FieldState& state)
+{
+    if (setting.onOff) return state.box.itemIndex == 1 ? QStringLiteral("on") : QStringLiteral("off");
+    if (setting.number || setting.text) return state.text;
+    if (state.box.itemIndex < 0 || state.box.itemIndex >= setting.items.size()) return QStringLiteral("#%1").arg(state.box.itemIndex);
+    const QString item = setting.items[state.box.itemIndex];
+    return item.isEmpty() ? QStringLiteral("#%1").arg(state.box.itemIndex) : item;
+}
+
+FieldState SplitSettingField(const Setting& setting, const ParameterBlock& block)
+{
+    FieldState state;
+    state.box.items = setting.onOff ? QStringList{QStringLiteral("off"), QStringLiteral("on")} : setting.items;
+    SplitField(setting.row.encoding, block, setting.row.offset, setting.row.width, state);
+    return state;
+}
+
+// The field state a typed value stands for; false with the reason when the setting cannot hold it.
+bool ParseValue(const Setting& setting, const QString& value, FieldState& state, QString& reason)
+{
+    state.box.items = setting.onOff ? QStringList{QStringLiteral("off"), QStringLiteral("on")} : setting.items;
+    if (setting.onOff) {
+        // on/off, or the group's own two entries.
+        int index = QStringList{QStringLiteral("off"), QStringLiteral("on")}.indexOf(value.toLower());
+        if (index < 0 && setting.items.size() == 2) index = setting.items.indexOf(value);
+        if (index < 0) {
+            reason = Text("Cli_ErrSettingChoice", {setting.name, value, QStringLiteral("on|off")});
+            return false;
+        }
+        state.box.itemIndex = index;
+        return true;
+    }
+    if (setting.number) {
+        int number = 0;
+        const BlockFieldRow& row = setting.row;
+        const bool ranged = row.minimum <= row.maximum;
+        if (!ParseInteger(value, number) || number < 0 || (ranged && (number < row.minimum || number > row.maximum)) ||
+            (!ranged && number > 255 && row.encoding != FieldEncoding::Millimetres)) {
+            reason = Text("Cli_ErrRange", {setting.name, value, QString::number(ranged ? row.minimum : 0),
+                                           QString::number(ranged ? row.maximum : 255)});
+            return false;
+        }
+        state.text = QString::number(number);
+        return true;
+    }
+    if (setting.text) {
+        const int limit = setting.row.maxLength > 0 ? setting.row.maxLength : setting.row.width;
+        bool allowed = value.size() <= limit;
+        for (const QChar c : value) allowed = allowed && KeyPassesFilter(setting.row.filter, c);
+        if (!allowed) {
+            reason = Text("Cli_ErrSettingText", {setting.name, value, QString::number(limit)});
+            return false;
+        }
+        state.text = value;
+        return true;
+    }
+    // A list: the entry's text, or #index.
+    int index = setting.items.indexOf(value);
+    if (index < 0 && value.startsWith(u'#')) {
+        bool ok = false;
+        index = value.mid(1).toInt(&ok);
+        if (!ok || index >= setting.items.size()) index = -1;
+    }
+    if (index < 0 || value.isEmpty()) {
+        reason = Text("Cli_ErrSettingChoice", {setting.name, value, setting.items.join(u'|')});
+        return false;
+    }
+    state.box.itemIndex = index;
+    return true;
+}
+
+QJsonObject SettingObject(const Setting& setting, const QString& value)
+{
+    QJsonObject object{{QStringLiteral("name"), setting.name},
+                       {QStringLiteral("control"), QString::fromLatin1(setting.row.control)},
+                       {QStringLiteral("value"), value}};
+    if (setting.onOff) {
+        object.insert(QStringLiteral("allowed"), QJsonArray{QStringLiteral("off"), QStringLiteral("on")});
+    } else if (setting.number) {
+        const bool ranged = setting.row.minimum <= setting.row.maximum;
+        object.insert(QStringLiteral("minimum"), ranged ? setting.row.minimum : 0);
+        object.insert(QStringLiteral("maximum"), ranged ? setting.row.maximum : 255);
+    } else if (setting.text) {
+        object.insert(QStringLiteral("maxLength"), setting.row.maxLength > 0 ? setting.row.maxLength : setting.row.width);
+    } else {
+        object.insert(QStringLiteral("allowed"), QJsonArray::fromStringList(setting.items));
+    }
+    return object;
+}
+
+const Setting* FindSetting(const std::vector<Setting>& settings, const QString& name)
+{
+    for (const Setting& setting : settings)
+        if (setting.name.compare(name, Qt::CaseInsensitive) == 0) return &setting;
+    return nullptr;
+}
+
+int ReadBlock(ParameterBlock& block)
+{
+    QString resultText;
+    if (ReadParameterBlock(block, resultText)) return ExitDone;
+    Out().Error(resultText);
+    return resultText == SharedText(QStringLiteral("_Err_CheckSum")) ? ExitRefused : ExitPortError;
+}
+
+int SettingsGet(const QStringList& names)
+{
+    int status = OpenAndDetect();
+    TsplBinding().Close();
+    if (status != ExitDone) return status;
+    std::vector<Setting> settings;
+    if (!DialogSettings(settings, status)) return status;
+    std::vector<const Setting*> chosen;
+    for (const QString& name : names) {
+        const Setting* setting = FindSetting(settings, name);
+        if (!setting) return UsageError(Text("Cli_ErrUnknownSetting", {name, CurPrinterType}));
+        chosen.push_back(setting);
+    }
+    if (names.isEmpty())
+        for (const Setting& setting : settings) chosen.push_back(&setting);
+    ParameterBlock block{};
+    status = ReadBlock(block);
+    if (status != ExitDone) return status;
+    QJsonArray list;
+    for (const Setting* setting : chosen) {
+        const QString value = ValueText(*setting, SplitSettingField(*setting, block));
+        Out().Line(setting->name + u'=' + value);
+        list.append(SettingObject(*setting, value));
+    }
+    Out().Object().insert(QStringLiteral("settings"), list);
+    return ExitDone;
+}
+
+int SettingsSet(const QStringList& pairs)
+{
+    if (pairs.isEmpty()) return UsageError(Text("Cli_ErrSettingsUsage"));
+    int status = OpenAndDetect();
+    TsplBinding().Close();
+    if (status != ExitDone) return status;
+    std::vector<Setting> settings;
+    if (!DialogSettings(settings, status)) return status;
+    // Every name and value checked before anything is read or written.
+    std::vector<std::pair<const Setting*, FieldState>> changes;
+    for (const QString& pair : pairs) {
+        if (!pair.contains(u'=')) return UsageError(Text("Cli_ErrKeyValue", {pair}));
+        const QString name = pair.section(u'=', 0, 0);
+        const Setting* setting = FindSetting(settings, name);
+        if (!setting) return UsageError(Text("Cli_ErrUnknownSetting", {name, CurPrinterType}));
+        FieldState state;
+        QString reason;
+        if (!ParseValue(*setting, pair.section(u'=', 1), state, reason)) return UsageError(reason);
+        changes.emplace_back(setting, state);
+    }
+    ParameterBlock block{};
+    status = ReadBlock(block);
+    if (status != ExitDone) return status;
+    // Untouched settings keep the bytes the printer gave.
+    for (const auto& [setting, state] : changes) {
+        QString errorText;
+        if (!ReplaceField(setting->row.encoding, block, setting->row.offset, setting->row.width, state, errorText))
+            return UsageError(errorText);
+    }
+    if (!WriteParameterBlock(block)) return ExitPortError;
+    Out().Line(SharedText(QStringLiteral("_ParaSet_OK")));
+    return ExitDone;
+}
+
+}  // namespace
+
+int Settings(const Options& options)
+{
+    QStringList arguments = options.arguments;
+    if (!NoOptionsLeft(arguments)) return ExitUsage;
+    const QString verb = arguments.isEmpty() ? QStringLiteral("get") : arguments.takeFirst();
+    if (verb == u"get") return SettingsGet(arguments);
+    if (verb == u"set") return SettingsSet(arguments);
+    return UsageError(Text("Cli_ErrSettingsUsage"));
+}
+
+}  // namespace cli
