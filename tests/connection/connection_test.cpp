@@ -1,15 +1,14 @@
 // The bindings to the printer libraries: open with its retry, the empty slot, ReadExact, the
-// release step and the protocol switch, first against a recording library, then end to end
+// release step and the protocol switch, first against a scripted library, then end to end
 // against the real libraries over an in-process port.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "Pause.h"
+#include "ScriptedLibrary.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "mdlGlobal.h"
 #include "PrinterBinding.h"
@@ -17,105 +16,17 @@
 
 namespace {
 
-// A printer library that records every call and answers from a script.
-struct RecordingLibrary {
-    std::vector<std::string> calls;
-    std::deque<int32_t> openAnswers;
-    std::deque<std::vector<uint8_t>> readChunks;  // one chunk per read call
-    std::vector<int32_t> readSizes;
-    int32_t readAnswer = 0;
-    void* lastHandle = nullptr;
-    int handleTag = 0;
-
-    static RecordingLibrary& Get()
-    {
-        static RecordingLibrary library;
-        return library;
-    }
-
-    static int32_t Create(void** printer, const char16_t*)
-    {
-        Get().calls.push_back("create");
-        *printer = &Get().handleTag;
-        return 0;
-    }
-    static int32_t Destroy(void* printer)
-    {
-        Get().calls.push_back("destroy");
-        Get().lastHandle = printer;
-        return 0;
-    }
-    static int32_t Open(void* printer, const char16_t*)
-    {
-        Get().calls.push_back("open");
-        Get().lastHandle = printer;
-        if (Get().openAnswers.empty()) return 0;
-        int32_t answer = Get().openAnswers.front();
-        Get().openAnswers.pop_front();
-        return answer;
-    }
-    static int32_t Close(void* printer)
-    {
-        Get().calls.push_back("close");
-        Get().lastHandle = printer;
-        return 0;
-    }
-    static int32_t Write(void*, const void*, int32_t)
-    {
-        Get().calls.push_back("write");
-        return 0;
-    }
-    static int32_t Read(void*, void* buffer, int32_t size, int32_t* received)
-    {
-        Get().calls.push_back("read");
-        Get().readSizes.push_back(size);
-        *received = 0;
-        if (!Get().readChunks.empty()) {
-            std::vector<uint8_t> chunk = Get().readChunks.front();
-            Get().readChunks.pop_front();
-            int32_t count = std::min<int32_t>(size, static_cast<int32_t>(chunk.size()));
-            std::memcpy(buffer, chunk.data(), count);
-            *received = count;
-        }
-        return Get().readAnswer;
-    }
-    static int32_t ReadUntil(void*, void*, int32_t, int32_t, uint8_t, uint8_t, int32_t* stored)
-    {
-        Get().calls.push_back("readUntil");
-        *stored = 0;
-        return 0;
-    }
-
-    static PrinterLibraryApi Api()
-    {
-        PrinterLibraryApi api;
-        api.libraryName = "Recording";
-        api.create = Create;
-        api.destroy = Destroy;
-        api.open = Open;
-        api.close = Close;
-        api.write = Write;
-        api.read = Read;
-        api.readUntil = ReadUntil;
-        return api;
-    }
-};
-
 class BindingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RecordingLibrary::Get() = RecordingLibrary{};
+        ResetTestState();
+        ScriptedLibrary::Reset();
         SetPauseHook([this](int ms) { pauses.push_back(ms); });
         SetUiServices(&ui);
-        ResetCurrentPrinterState();
     }
-    void TearDown() override
-    {
-        SetPauseHook(nullptr);
-        SetUiServices(nullptr);
-    }
-    std::vector<std::string>& Calls() { return RecordingLibrary::Get().calls; }
+    void TearDown() override { ResetTestState(); }
+    static std::vector<std::string> Calls() { return ScriptedLibrary::Names(); }
 
     std::vector<int> pauses;
     RecordingUiServices ui;
@@ -123,7 +34,7 @@ protected:
 
 TEST_F(BindingTest, OpenWithoutPrinterObjectAnswersMinusSixWithoutCallingTheLibrary)
 {
-    PrinterBinding binding(RecordingLibrary::Api(), true);
+    PrinterBinding binding(ScriptedLibrary::Api(), true);
     EXPECT_EQ(binding.Open(QStringLiteral("USB")), kNoPrinterObject);
     EXPECT_TRUE(Calls().empty());
 
@@ -133,39 +44,39 @@ TEST_F(BindingTest, OpenWithoutPrinterObjectAnswersMinusSixWithoutCallingTheLibr
 
 TEST_F(BindingTest, TsplOpenRetriesOnceAfterAlreadyOpenWithExactlyOneClose)
 {
-    PrinterBinding binding(RecordingLibrary::Api(), true);
+    PrinterBinding binding(ScriptedLibrary::Api(), true);
     ASSERT_EQ(binding.Create(QStringLiteral("RX100")), 0);
-    RecordingLibrary::Get().openAnswers = {kPortAlreadyOpen, 0};
+    ScriptedLibrary::Load({.openAnswers = {kPortAlreadyOpen, 0}});
     EXPECT_EQ(binding.Open(QStringLiteral("USB")), 0);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"create", "open", "close", "open"}));
 
     // The second answer is returned as it is, even when it is 5 again: no second retry.
-    Calls().clear();
-    RecordingLibrary::Get().openAnswers = {kPortAlreadyOpen, kPortAlreadyOpen};
+    ScriptedLibrary::ClearCalls();
+    ScriptedLibrary::Load({.openAnswers = {kPortAlreadyOpen, kPortAlreadyOpen}});
     EXPECT_EQ(binding.Open(QStringLiteral("USB")), kPortAlreadyOpen);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"open", "close", "open"}));
 }
 
 TEST_F(BindingTest, OtherBindingsDoNotRetry)
 {
-    PrinterBinding binding(RecordingLibrary::Api(), false);
+    PrinterBinding binding(ScriptedLibrary::Api(), false);
     ASSERT_EQ(binding.Create(QStringLiteral("RX100")), 0);
-    RecordingLibrary::Get().openAnswers = {kPortAlreadyOpen};
+    ScriptedLibrary::Load({.openAnswers = {kPortAlreadyOpen}});
     EXPECT_EQ(binding.Open(QStringLiteral("USB")), kPortAlreadyOpen);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"create", "open"}));
 }
 
 TEST_F(BindingTest, ReadExactAsksOnlyForTheMissingBytes)
 {
-    PrinterBinding binding(RecordingLibrary::Api(), true);
+    PrinterBinding binding(ScriptedLibrary::Api(), true);
     binding.Create(QStringLiteral("RX100"));
-    RecordingLibrary::Get().readChunks = {std::vector<uint8_t>(200, 0x11), std::vector<uint8_t>(100, 0x22)};
+    ScriptedLibrary::Load({.replies = {{.bytes = std::vector<uint8_t>(200, 0x11)}, {.bytes = std::vector<uint8_t>(100, 0x22)}}});
 
     std::vector<uint8_t> buffer(300, 0);
     int32_t received = -1;
     EXPECT_EQ(binding.ReadExact(buffer.data(), 256, &received, 100, 2), 0);
     EXPECT_EQ(received, 256);
-    EXPECT_EQ(RecordingLibrary::Get().readSizes, (std::vector<int32_t>{256, 56}));
+    EXPECT_EQ(ScriptedLibrary::ReadSizes(), (std::vector<int32_t>{256, 56}));
     EXPECT_EQ(buffer[199], 0x11);
     EXPECT_EQ(buffer[200], 0x22);
     EXPECT_EQ(buffer[255], 0x22);
@@ -175,21 +86,21 @@ TEST_F(BindingTest, ReadExactAsksOnlyForTheMissingBytes)
 
 TEST_F(BindingTest, ReadExactWithNothingArrivingPausesAfterEveryAttempt)
 {
-    PrinterBinding binding(RecordingLibrary::Api(), true);
+    PrinterBinding binding(ScriptedLibrary::Api(), true);
     binding.Create(QStringLiteral("RX100"));
-    RecordingLibrary::Get().readAnswer = -332;
+    ScriptedLibrary::Load({.readResult = -332});
 
     uint8_t buffer[16];
     int32_t received = -1;
     EXPECT_EQ(binding.ReadExact(buffer, 16, &received, 30, 3), -332);
     EXPECT_EQ(received, 0);
-    EXPECT_EQ(RecordingLibrary::Get().readSizes, (std::vector<int32_t>{16, 16, 16}));
+    EXPECT_EQ(ScriptedLibrary::ReadSizes(), (std::vector<int32_t>{16, 16, 16}));
     EXPECT_EQ(pauses, (std::vector<int>{30, 30, 30}));
 }
 
 TEST_F(BindingTest, ReleaseStepKeepsThePrinterObject)
 {
-    PrinterBinding binding(RecordingLibrary::Api(), false);
+    PrinterBinding binding(ScriptedLibrary::Api(), false);
     binding.Create(QStringLiteral("RX100"));
     void* handle = binding.Handle();
     ASSERT_EQ(binding.Open(QStringLiteral("USB")), 0);
@@ -197,18 +108,18 @@ TEST_F(BindingTest, ReleaseStepKeepsThePrinterObject)
     binding.Release();
     EXPECT_EQ(binding.Handle(), handle);
     EXPECT_EQ(binding.Open(QStringLiteral("USB")), 0);
-    EXPECT_EQ(RecordingLibrary::Get().lastHandle, handle);
+    EXPECT_EQ(ScriptedLibrary::LastHandle(), handle);
 }
 
 TEST_F(BindingTest, ANewCreationDestroysTheObjectItReplacesAfterCreatingTheNewOne)
 {
-    PrinterBinding binding(RecordingLibrary::Api(), true);
+    PrinterBinding binding(ScriptedLibrary::Api(), true);
     binding.Create(QStringLiteral("RX100"));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"create"}));  // nothing to replace yet
     void* first = binding.Handle();
     binding.Create(QStringLiteral("RX100"));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"create", "create", "destroy"}));
-    EXPECT_EQ(RecordingLibrary::Get().lastHandle, first);
+    EXPECT_EQ(ScriptedLibrary::LastHandle(), first);
 }
 
 TEST_F(BindingTest, ProtocolSwitchPicksTheBindingOfTheCurrentProtocol)

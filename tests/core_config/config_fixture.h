@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "IniFile.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "mdlGlobal.h"
 
@@ -18,19 +19,11 @@ protected:
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("files")));
         qunsetenv("TAGSMITH_ANSI_CODEPAGE");
-        ResetConfigurationState();
-        ResetCurrentPrinterState();
+        ResetTestState();
         SetProgramFolder(home.path());
-        IniFile::ClearCache();
         SetUiServices(&ui);
     }
-    void TearDown() override
-    {
-        SetUiServices(nullptr);
-        ResetConfigurationState();
-        ResetCurrentPrinterState();
-        IniFile::ClearCache();
-    }
+    void TearDown() override { ResetTestState(); }
     void WriteFile(const QString& name, const QByteArray& content)
     {
         QFile file(FilesFolder() + name);

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "IniFile.h"
+#include "TestState.h"
 #include "IniTexts.h"
 #include "CodePageText.h"
 #include "mdlGlobal.h"
@@ -19,15 +20,10 @@ protected:
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("files")));
         qunsetenv("TAGSMITH_ANSI_CODEPAGE");
-        ResetConfigurationState();
+        ResetTestState();
         SetProgramFolder(home.path());
-        IniFile::ClearCache();
     }
-    void TearDown() override
-    {
-        ResetConfigurationState();
-        IniFile::ClearCache();
-    }
+    void TearDown() override { ResetTestState(); }
     void Write(const QByteArray& content, const QString& name = QStringLiteral("test.ini"))
     {
         QFile file(FilesFolder() + name);

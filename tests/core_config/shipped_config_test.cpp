@@ -16,16 +16,10 @@ protected:
     void SetUp() override
     {
         qunsetenv("TAGSMITH_ANSI_CODEPAGE");
-        ResetConfigurationState();
-        ResetCurrentPrinterState();
+        ResetTestState();
         SetProgramFolder(QStringLiteral(TAGSMITH_CONFIG_SOURCE_DIR));
-        IniFile::ClearCache();
     }
-    void TearDown() override
-    {
-        ResetConfigurationState();
-        ResetCurrentPrinterState();
-    }
+    void TearDown() override { ResetTestState(); }
     // Keys of a section, in file order (the reader has no listing operation; the file is simple).
     static QStringList KeysOf(const QString& fileName, const QString& section)
     {

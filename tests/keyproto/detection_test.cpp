@@ -10,6 +10,7 @@
 #include "Pause.h"
 #include "PrinterCMD.h"
 #include "ScriptedLibrary.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "PrinterBinding.h"
 #include "Detection.h"
@@ -40,22 +41,16 @@ protected:
                   "[ParameterSet]\r\nHaveTwoProtocol=,K2G,P2,XP2,\r\nGDS=,K2G,K31P,\r\n");
         WriteFile(files + QStringLiteral("ProtocolType.ini"),
                   "[Protocol]\r\nCPCL=,C1,BOTH,\r\nTSPL=,T1,BOTH,\r\nESC=,E1,\r\nZPL=,Z1,\r\n");
-        ResetConfigurationState();
+        ResetTestState();
         SetProgramFolder(folder.path() + QLatin1Char('/'));
         ScriptedLibrary::Reset();
-        ResetCurrentPrinterState();
         SetPauseHook([this](int ms) { pauses.push_back(ms); });
         SetUiServices(&ui);
         TsplBinding().SetApi(ScriptedLibrary::Api());
         TsplBinding().Create(QStringLiteral("RX100"));
-        ScriptedLibrary::Get().calls.clear();
+        ScriptedLibrary::ClearCalls();
     }
-    void TearDown() override
-    {
-        SetPauseHook(nullptr);
-        SetUiServices(nullptr);
-        SetProgramFolder(QString());
-    }
+    void TearDown() override { ResetTestState(); }
 
     QTemporaryDir folder;
     std::vector<int> pauses;
@@ -105,9 +100,9 @@ TEST_F(DetectionTest, KeyProtocolTypesAskForThePplKey)
     };
     CurPrinterType = QStringLiteral("K2G");
     for (const auto& c : cases) {
-        ScriptedLibrary::Get().calls.clear();
+        ScriptedLibrary::ClearCalls();
         pauses.clear();
-        ScriptedLibrary::Get().replies = {{Bytes(c.reply), c.result}};
+        ScriptedLibrary::Load({.replies = {{Bytes(c.reply), c.result}}});
         EXPECT_EQ(DetectProtocol(), c.expected) << c.name;
         EXPECT_EQ(ScriptedLibrary::Writes(), std::vector<std::vector<uint8_t>>{Bytes(KeyRequestGetVal(Key_ppl))}) << c.name;
         EXPECT_EQ(pauses, std::vector<int>{50}) << c.name;
@@ -130,9 +125,9 @@ TEST_F(DetectionTest, OtherTwoLanguageTypesAnswerTheProbe)
     };
     CurPrinterType = QStringLiteral("P2");
     for (const auto& c : cases) {
-        ScriptedLibrary::Get().calls.clear();
+        ScriptedLibrary::ClearCalls();
         pauses.clear();
-        ScriptedLibrary::Get().replies = {{c.reply, c.result}};
+        ScriptedLibrary::Load({.replies = {{c.reply, c.result}}});
         const int32_t lastResultBefore = LastResult = 77;
         EXPECT_EQ(DetectProtocol(), c.expected) << c.name;
         EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"write", "read"})) << c.name;
@@ -181,9 +176,9 @@ TEST_F(DetectionTest, VersionGateAsksForThreeBytesAndClosesThePort)
         {"read error", {{1, 3, 0}, -331}, false},
     };
     for (const auto& c : cases) {
-        ScriptedLibrary::Get().calls.clear();
+        ScriptedLibrary::ClearCalls();
         pauses.clear();
-        ScriptedLibrary::Get().replies = {c.reply};
+        ScriptedLibrary::Load({.replies = {c.reply}});
         EXPECT_EQ(VersionGate(QStringLiteral("1.03.0")), c.expected) << c.name;
         EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "read", "close"})) << c.name;
         EXPECT_EQ(ScriptedLibrary::Writes()[0], Bytes(std::string("ZZZGETVERSION\r\n"))) << c.name;
@@ -195,8 +190,7 @@ TEST_F(DetectionTest, VersionGateAsksForThreeBytesAndClosesThePort)
 
 TEST_F(DetectionTest, VersionGateWithAFailedRequestDoesNotReadAndAnswersFalse)
 {
-    ScriptedLibrary::Get().writeAnswers = {-321};
-    ScriptedLibrary::Get().replies = {{{9, 9, 9}, 0}};
+    ScriptedLibrary::Load({.writeAnswers = {-321}, .replies = {{{9, 9, 9}, 0}}});
     EXPECT_FALSE(VersionGate(QStringLiteral("1.0.0")));
     EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "close"}));
 }
@@ -204,6 +198,7 @@ TEST_F(DetectionTest, VersionGateWithAFailedRequestDoesNotReadAndAnswersFalse)
 TEST_F(DetectionTest, VersionGateThatCannotOpenShowsTheCodeFirst)
 {
     TsplBinding().SetApi(ScriptedLibrary::Api());  // no printer object: -6
+    ScriptedLibrary::ClearCalls();                 // (the one it held is destroyed)
     EXPECT_FALSE(VersionGate(QStringLiteral("1.0.0")));
     EXPECT_TRUE(ScriptedLibrary::Get().calls.empty());
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -213,8 +208,7 @@ TEST_F(DetectionTest, VersionGateThatCannotOpenShowsTheCodeFirst)
 
 TEST_F(DetectionTest, VersionGateTakesAnOpenAnsweringFive)
 {
-    ScriptedLibrary::Get().openAnswers = {5, 5};
-    ScriptedLibrary::Get().replies = {{{1, 0, 0}, 0}};
+    ScriptedLibrary::Load({.openAnswers = {5, 5}, .replies = {{{1, 0, 0}, 0}}});
     EXPECT_TRUE(VersionGate(QStringLiteral("1.0.0")));
     EXPECT_TRUE(ui.messages.empty());
 }

@@ -9,6 +9,7 @@
 #include "Pause.h"
 #include "PrinterCMD.h"
 #include "ScriptedLibrary.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
@@ -23,27 +24,26 @@ class KeyProtocolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ResetTestState();
         ScriptedLibrary::Reset();
-        ResetCurrentPrinterState();
         qunsetenv("TAGSMITH_ANSI_CODEPAGE");
         SetPauseHook([this](int ms) { pauses.push_back(ms); });
         SetUiServices(&ui);
         TsplBinding().SetApi(ScriptedLibrary::Api());
         TsplBinding().Create(QStringLiteral("RX100"));
-        ScriptedLibrary::Get().calls.clear();
+        ScriptedLibrary::ClearCalls();
     }
     void TearDown() override
     {
         ReleasePort();
-        SetPauseHook(nullptr);
-        SetUiServices(nullptr);
+        ResetTestState();
         qunsetenv("TAGSMITH_ANSI_CODEPAGE");
     }
     static std::vector<std::string> Names() { return ScriptedLibrary::Names(); }
     static std::vector<std::vector<uint8_t>> Writes() { return ScriptedLibrary::Writes(); }
     static void Reply(const std::string& bytes, int32_t result = 0)
     {
-        ScriptedLibrary::Get().replies.push_back({Bytes(bytes), result});
+        ScriptedLibrary::Get().script.replies.push_back({Bytes(bytes), result});
     }
 
     std::vector<int> pauses;
@@ -164,7 +164,7 @@ TEST_F(KeyProtocolTest, KeyDoOpensWritesTheRequestOnceAndClosesWithTheReleaseSte
 
 TEST_F(KeyProtocolTest, KeyDoWithAPortThatWillNotOpenShowsTheErrorOnceAndWritesNothing)
 {
-    ScriptedLibrary::Get().openAnswers = {-352};
+    ScriptedLibrary::Load({.openAnswers = {-352}});
     EXPECT_EQ(KeyDo(Key_factory_default), 0);
     EXPECT_EQ(Names(), (CallList{"open"}));
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -175,7 +175,8 @@ TEST_F(KeyProtocolTest, KeyDoWithAPortThatWillNotOpenShowsTheErrorOnceAndWritesN
 
 TEST_F(KeyProtocolTest, KeyDoWithoutPrinterObjectReportsMinusSix)
 {
-    TsplBinding().SetApi(ScriptedLibrary::Api());  // empties the slot
+    TsplBinding().SetApi(ScriptedLibrary::Api());  // empties the slot (destroying its object)
+    ScriptedLibrary::ClearCalls();
     EXPECT_EQ(KeyDo(Key_dfu), 0);
     EXPECT_TRUE(Names().empty());
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -184,14 +185,14 @@ TEST_F(KeyProtocolTest, KeyDoWithoutPrinterObjectReportsMinusSix)
 
 TEST_F(KeyProtocolTest, OpenAnsweringFiveCountsAsOpen)
 {
-    ScriptedLibrary::Get().openAnswers = {5, 5};  // the TSPL binding retries once, then takes 5
+    ScriptedLibrary::Load({.openAnswers = {5, 5}});  // the TSPL binding retries once, then takes 5
     EXPECT_TRUE(OpenPrinterPort());
     EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(KeyProtocolTest, AFailedWriteAnswersMinusOneAndKeepsTheLibraryCode)
 {
-    ScriptedLibrary::Get().writeAnswers = {-321, -321, -321, -321};
+    ScriptedLibrary::Load({.writeAnswers = {-321, -321, -321, -321}});
     EXPECT_EQ(KeyDo(Key_reset_printer), -1);
     EXPECT_EQ(LastResult.load(), -321);
     EXPECT_EQ(KeyDoOpen(Key_dfu), -1);
@@ -304,10 +305,8 @@ TEST_F(KeyProtocolTest, KeyGetBytesResults)
     for (const GetBytesCase& c : cases) {
         ScriptedLibrary::Reset();
         TsplBinding().Create(QStringLiteral("RX100"));
-        ScriptedLibrary::Get().calls.clear();
-        ScriptedLibrary::Get().openAnswers = {c.openAnswer};
-        ScriptedLibrary::Get().writeAnswers = {c.writeAnswer};
-        ScriptedLibrary::Get().replies = {c.reply};
+        ScriptedLibrary::ClearCalls();
+        ScriptedLibrary::Load({.openAnswers = {c.openAnswer}, .writeAnswers = {c.writeAnswer}, .replies = {c.reply}});
         uint8_t buffer[4] = {};
         EXPECT_EQ(KeyGetBytes(Key_printer_status, buffer, 4), c.expected) << c.name;
         EXPECT_EQ(Names(), c.calls) << c.name;
@@ -331,7 +330,7 @@ TEST_F(KeyProtocolTest, AcquirePortOpensOnceUntilReleased)
 
 TEST_F(KeyProtocolTest, AcquirePortTakesOnlyZeroAndTriesAgainAfterAFailure)
 {
-    ScriptedLibrary::Get().openAnswers = {5, 5, -352};
+    ScriptedLibrary::Load({.openAnswers = {5, 5, -352}});
     EXPECT_FALSE(AcquirePort());  // 5 (retried, 5 again) is not good enough here
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral(":5")));
@@ -352,7 +351,7 @@ TEST_F(KeyProtocolTest, ExchangesFollowTheCurrentProtocolsBinding)
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral(":-6")));
     CpclBinding().Create(QStringLiteral("RX100"));
-    ScriptedLibrary::Get().calls.clear();
+    ScriptedLibrary::ClearCalls();
     EXPECT_EQ(KeyDo(Key_reset_printer), 0);
     EXPECT_EQ(Names(), (CallList{"open", "write", "close"}));
 }
@@ -415,7 +414,7 @@ TEST_F(KeyProtocolTest, WriteFramesGoOutInOneWriteOnTheOpenPort)
     EXPECT_EQ(Writes()[0].size(), 20u);
     EXPECT_EQ(Writes()[1].size(), 21u);
     EXPECT_EQ(Writes()[2].size(), 31u);
-    ScriptedLibrary::Get().writeAnswers = {-321};
+    ScriptedLibrary::Load({.writeAnswers = {-321}});
     EXPECT_EQ(KeySetByte(KeyFrameKind, KeyNumberBuzzerVolume, 2), -1);
     EXPECT_EQ(LastResult.load(), -321);
     EXPECT_EQ(KeySetString(KeyFrameKind, 104, QStringLiteral("x"), 300), -1);
@@ -453,8 +452,8 @@ TEST_F(KeyProtocolTest, KeyGetByteAndWordSetTheValueOnlyWhenBytesArrived)
         {"read error", {{0x07}, -331}, -1, 1234 & 0xFF},
     };
     for (const GetValueCase& c : byteCases) {
-        ScriptedLibrary::Get().calls.clear();
-        ScriptedLibrary::Get().replies = {c.reply};
+        ScriptedLibrary::ClearCalls();
+        ScriptedLibrary::Load({.replies = {c.reply}});
         uint8_t value = 1234 & 0xFF;
         EXPECT_EQ(KeyGetByte(KeyFrameKind, KeyNumberBacklight, value), c.expected) << c.name;
         EXPECT_EQ(value, c.value) << c.name;
@@ -468,8 +467,8 @@ TEST_F(KeyProtocolTest, KeyGetByteAndWordSetTheValueOnlyWhenBytesArrived)
         {"read error", {{0x01, 0x02}, -331}, -1, 1234},
     };
     for (const GetValueCase& c : wordCases) {
-        ScriptedLibrary::Get().calls.clear();
-        ScriptedLibrary::Get().replies = {c.reply};
+        ScriptedLibrary::ClearCalls();
+        ScriptedLibrary::Load({.replies = {c.reply}});
         int16_t value = 1234;
         EXPECT_EQ(KeyGetWord(KeyFrameKind, KeyNumberCutterOffset, value), c.expected) << c.name;
         EXPECT_EQ(value, c.value) << c.name;
@@ -479,7 +478,7 @@ TEST_F(KeyProtocolTest, KeyGetByteAndWordSetTheValueOnlyWhenBytesArrived)
 
 TEST_F(KeyProtocolTest, KeyGetByteWithAPortThatWillNotOpenAnswersZeroAndSendsNothing)
 {
-    ScriptedLibrary::Get().openAnswers = {-311};
+    ScriptedLibrary::Load({.openAnswers = {-311}});
     uint8_t value = 5;
     EXPECT_EQ(KeyGetByte(KeyFrameKind, KeyNumberDensity, value), 0);
     EXPECT_EQ(value, 5);
@@ -500,7 +499,7 @@ class KeyProtocolOnVirtualPrinter : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetCurrentPrinterState();
+        ResetTestState();
         SetUiServices(&ui);
         virtualprinter::Profile profile;
         profile.keyProtocol = true;
@@ -513,7 +512,7 @@ protected:
         TsplBinding().SetApi(TarvekApi());
         ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
     }
-    void TearDown() override { SetUiServices(nullptr); }
+    void TearDown() override { ResetTestState(); }
 
     RecordingUiServices ui;
     std::unique_ptr<virtualprinter::VirtualPrinter> printer;

@@ -13,6 +13,7 @@
 
 #include "Pause.h"
 #include "ScriptedLibrary.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "PrinterBinding.h"
 #include "ParameterBlock.h"
@@ -39,7 +40,8 @@ std::vector<uint8_t> Slice(const ParameterBlock& block, size_t from, size_t coun
     return std::vector<uint8_t>(block.begin() + from, block.begin() + from + count);
 }
 
-// Language texts in a program folder of the test's own, so each failure text is told apart.
+// Language texts in a program folder of the test's own, so each failure text is told apart;
+// the rest of the state as at start, while it lives and after.
 class LanguageFolder {
 public:
     LanguageFolder()
@@ -50,13 +52,12 @@ public:
             file.write("[1033]\r\n_Err_OpenPort=Open failed\r\n_Err_WriteData=Write failed\r\n"
                        "_Err_ReadData=Read failed\r\n_Err_CheckSum=Checksum wrong\r\n_MSG_Title_Error=Error\r\n");
         file.close();
-        ResetConfigurationState();
         SetProgramFolder(folder.path() + QLatin1Char('/'));
         SetLanguageSection(QStringLiteral("1033"));
     }
-    ~LanguageFolder() { ResetConfigurationState(); }
 
 private:
+    TestStateGuard state;
     QTemporaryDir folder;
 };
 
@@ -126,30 +127,19 @@ class ParameterBlockExchange : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptedLibrary::Reset();
-        ResetCurrentPrinterState();
+        ScriptedLibrary::Reset();  // the rest was reset by the language folder
         SetPauseHook([this](int ms) { pauses.push_back(ms); });
         SetUiServices(&ui);
         TsplBinding().SetApi(ScriptedLibrary::Api());
         TsplBinding().Create(QStringLiteral("RX100"));
-        ScriptedLibrary::Get().calls.clear();
+        ScriptedLibrary::ClearCalls();
     }
-    void TearDown() override
-    {
-        SetPauseHook(nullptr);
-        SetUiServices(nullptr);
-    }
+    void TearDown() override { ResetTestState(); }
     static void Reply(std::vector<uint8_t> bytes, int32_t result = 0)
     {
-        ScriptedLibrary::Get().replies.push_back({std::move(bytes), result});
+        ScriptedLibrary::Get().script.replies.push_back({std::move(bytes), result});
     }
-    static std::vector<int32_t> ReadSizes()
-    {
-        std::vector<int32_t> sizes;
-        for (const ScriptedLibrary::Call& call : ScriptedLibrary::Get().calls)
-            if (call.name == "read") sizes.push_back(call.size);
-        return sizes;
-    }
+    static std::vector<int32_t> ReadSizes() { return ScriptedLibrary::ReadSizes(); }
 
     LanguageFolder language;
     std::vector<int> pauses;
@@ -249,8 +239,8 @@ TEST_F(ParameterBlockExchange, FailuresReportTheirTextAndLeaveTheDestinationAlon
         {"never completed", {{Slice(sample, 0, 180), 0}}, "Checksum wrong"},
     };
     for (const auto& c : cases) {
-        ScriptedLibrary::Get().calls.clear();
-        ScriptedLibrary::Get().replies.assign(c.replies.begin(), c.replies.end());
+        ScriptedLibrary::ClearCalls();
+        ScriptedLibrary::Load({.replies = {c.replies.begin(), c.replies.end()}});
         ParameterBlock destination;
         destination.fill(0x55);
         QString text;
@@ -267,14 +257,14 @@ TEST_F(ParameterBlockExchange, AReadThatCannotOpenOrAskStopsThere)
 {
     ParameterBlock destination{};
     QString text;
-    ScriptedLibrary::Get().openAnswers = {-352};
+    ScriptedLibrary::Load({.openAnswers = {-352}});
     EXPECT_FALSE(ReadParameterBlock(destination, text));
     EXPECT_EQ(text, QStringLiteral("Open failed"));
     EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open"}));  // nothing to close
     EXPECT_EQ(LastResult.load(), -352);
 
-    ScriptedLibrary::Get().calls.clear();
-    ScriptedLibrary::Get().writeAnswers = {-321};
+    ScriptedLibrary::ClearCalls();
+    ScriptedLibrary::Load({.writeAnswers = {-321}});
     EXPECT_FALSE(ReadParameterBlock(destination, text));
     EXPECT_EQ(text, QStringLiteral("Write failed"));
     EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "close"}));
@@ -284,12 +274,12 @@ TEST_F(ParameterBlockExchange, AReadThatCannotOpenOrAskStopsThere)
 
 TEST_F(ParameterBlockExchange, AnOpenAnsweringFiveIsAnOpenPort)
 {
-    ScriptedLibrary::Get().openAnswers = {5, 5};
+    ScriptedLibrary::Load({.openAnswers = {5, 5}});
     Reply(Slice(SampleBlock(), 0, 256));
     ParameterBlock destination{};
     QString text;
     EXPECT_TRUE(ReadParameterBlock(destination, text));
-    ScriptedLibrary::Get().openAnswers = {5, 5};
+    ScriptedLibrary::Load({.openAnswers = {5, 5}});
     EXPECT_TRUE(WriteParameterBlock(destination));
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -315,20 +305,20 @@ TEST_F(ParameterBlockExchange, WriteFailures)
 {
     const ParameterBlock block = SampleBlock();
     // The request fails: the block is not sent.
-    ScriptedLibrary::Get().writeAnswers = {-321};
+    ScriptedLibrary::Load({.writeAnswers = {-321}});
     EXPECT_FALSE(WriteParameterBlock(block));
     EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "close"}));
     EXPECT_EQ(LastResult.load(), -321);
     // The block fails.
-    ScriptedLibrary::Get().calls.clear();
-    ScriptedLibrary::Get().writeAnswers = {0, -322};
+    ScriptedLibrary::ClearCalls();
+    ScriptedLibrary::Load({.writeAnswers = {0, -322}});
     EXPECT_FALSE(WriteParameterBlock(block));
     EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "write", "close"}));
     EXPECT_EQ(LastResult.load(), -322);
     EXPECT_TRUE(ui.messages.empty());
     // The port does not open: shown at once, code first.
-    ScriptedLibrary::Get().calls.clear();
-    TsplBinding().SetApi(ScriptedLibrary::Api());
+    TsplBinding().SetApi(ScriptedLibrary::Api());  // destroys the object it held
+    ScriptedLibrary::ClearCalls();
     EXPECT_FALSE(WriteParameterBlock(block));
     EXPECT_TRUE(ScriptedLibrary::Get().calls.empty());
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -343,8 +333,7 @@ class ParameterBlockOverTcp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetCurrentPrinterState();
-        SetUiServices(&ui);
+        SetUiServices(&ui);  // the rest was reset by the language folder
         profile.block = SampleBlock();
         printer = std::make_unique<virtualprinter::VirtualPrinter>(profile);
         server = std::make_unique<virtualprinter::TcpServer>(*printer);
@@ -354,7 +343,7 @@ protected:
         TsplBinding().SetApi(TarvekApi());
         ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
     }
-    void TearDown() override { SetUiServices(nullptr); }
+    void TearDown() override { ResetTestState(); }
     void SetFaults(auto change)
     {
         virtualprinter::Faults faults;
