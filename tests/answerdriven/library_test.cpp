@@ -200,7 +200,7 @@ TEST(ReplyPacing, AServedBlockArrivesInItsPieces)
     virtualprinter::VirtualPrinter printer;
     virtualprinter::Faults faults;
     faults.pieceBytes = 100;
-    faults.pieceGapMs = 80;
+    faults.pieceGapMs = 150;
     printer.setFaults(faults);
     virtualprinter::TcpServer server(printer);
     ASSERT_TRUE(server.Listen("127.0.0.1", 0));
@@ -210,7 +210,7 @@ TEST(ReplyPacing, AServedBlockArrivesInItsPieces)
     ASSERT_EQ(PrtWriteData(tarvek, "\x12\x62", 2), 0);
     std::vector<uint8_t> block(256);
     int32_t first = 0;
-    ASSERT_EQ(PrtReadDataWithin(tarvek, block.data(), 256, 40, &first), 0);
+    ASSERT_EQ(PrtReadDataWithin(tarvek, block.data(), 256, 100, &first), 0);
     int32_t rest = 0;
     ASSERT_EQ(PrtReadDataWithin(tarvek, block.data() + first, 256 - first, 1000, &rest), 0);
     PrtPrinterDestroy(tarvek);

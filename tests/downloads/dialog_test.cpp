@@ -273,7 +273,10 @@ TEST_F(DialogTest, FontDownloadRefusesAFileLargerThanTheFreeSpace)
 
 TEST_F(DialogTest, ClosingTheFontDialogMidTransferCancelsAndWaitsForTheWorkers)
 {
-    StartPrinter();
+    // Each acknowledgement takes a while, so the transfer is still under way at the close.
+    virtualprinter::Profile slow;
+    slow.faults.delayMs = 20;
+    StartPrinter(slow);
     auto* form = Show<TfrmDLF>();
     ui.fileDialogAnswers = {WriteFile(QStringLiteral("LONG.TTF"), PatternBytes(60 * 1024))};
     form->btnSelectFont->click();
@@ -332,7 +335,11 @@ TEST_F(DialogTest, FontSampleJobsAndTheSizeEdits)
 
 TEST_F(DialogTest, FontLibraryDownloadRunsOnTimerTicksWithTheWindowResponsive)
 {
-    StartPrinter();
+    // A printer that answers each request after 100 ms: the window must keep running its
+    // timers while the transfer waits for it.
+    virtualprinter::Profile slow;
+    slow.faults.delayMs = 100;
+    StartPrinter(slow);
     auto* form = Show<TfrmDLUF>();
     ASSERT_TRUE(form);
     // The size limit: one byte below it is taken, the limit itself is refused.
@@ -359,7 +366,7 @@ TEST_F(DialogTest, FontLibraryDownloadRunsOnTimerTicksWithTheWindowResponsive)
     form->btnDownload->click();
     EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("FormDownloadFont_btnDownload1")));
     ASSERT_TRUE(WaitFor([&] { return SuccessShown(); }));
-    // The second before the first acknowledgement passed with the window's own timers running.
+    // The waits for the printer's answers passed with the window's own timers running.
     EXPECT_GT(ticks, 20);
     EXPECT_EQ(printer->storedFile("userfont", "big5"), ToVector(library));
     EXPECT_EQ(form->pbDownload->value(), 3);

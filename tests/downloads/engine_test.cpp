@@ -220,7 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PrinterTest, CancellingStopsBeforeTheNextBlockAndReleasesThePort)
 {
-    StartPrinter();
+    // A printer that takes its time over each acknowledgement, so the transfer is still under
+    // way when the cancel comes.
+    virtualprinter::Profile slow;
+    slow.faults.delayMs = 20;
+    StartPrinter(slow);
     const QByteArray data = PatternBytes(40 * 1024);
     ASSERT_TRUE(AcquirePort());
     KeyDoArgs(QString::fromLatin1(Key_download), QString::fromLatin1(Key_bitmaps), QStringLiteral("E_BIG.GRF"));
