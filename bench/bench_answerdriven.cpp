@@ -1,7 +1,8 @@
 // Answer-driven exchanges over loopback TCP against the virtual printer: each exchange is timed
 // as it runs now and set against the fixed pauses it used to take in full (recorded by running
-// it once with a pause hook, which keeps the fixed form). First with a printer that answers at
-// once, then with one that answers every request after 30 ms.
+// it once with a pause hook, which keeps the fixed form); one run of the fixed form is timed
+// too. First with a printer that answers at once, then with one that answers every request
+// after 30 ms.
 //
 //   bench_answerdriven [rounds]
 //
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "Configuration.h"
 #include "Detection.h"
@@ -41,9 +43,21 @@ double FixedPausesMs(const std::function<bool()>& exchange)
     return total;
 }
 
+// One run of the exchange in its fixed form, its pauses slept through as before.
+double FixedFormMs(const std::function<bool()>& exchange)
+{
+    SetPauseHook([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    const Clock::time_point start = Clock::now();
+    exchange();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    SetPauseHook(nullptr);
+    return ms;
+}
+
 bool Measure(const char* name, int rounds, double goalMs, const std::function<bool()>& exchange)
 {
     const double floorMs = FixedPausesMs(exchange);
+    const double beforeMs = FixedFormMs(exchange);
     double totalMs = 0;
     double worstMs = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -58,8 +72,8 @@ bool Measure(const char* name, int rounds, double goalMs, const std::function<bo
         worstMs = std::max(worstMs, ms);
     }
     const double meanMs = totalMs / rounds;
-    std::printf("  %-34s mean %8.2f ms  worst %8.2f ms  fixed pauses %6.0f ms  ratio %.3f", name, meanMs, worstMs,
-                floorMs, floorMs > 0 ? meanMs / floorMs : 0.0);
+    std::printf("  %-28s mean %8.2f ms  worst %8.2f ms  fixed pauses %5.0f ms  ratio %.3f  (fixed form took %.0f ms)",
+                name, meanMs, worstMs, floorMs, floorMs > 0 ? meanMs / floorMs : 0.0, beforeMs);
     if (goalMs > 0) std::printf("  (goal <= %.0f ms%s)", goalMs, meanMs <= goalMs ? "" : ", MISSED");
     std::printf("\n");
     return true;
