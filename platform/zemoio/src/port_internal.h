@@ -34,7 +34,9 @@ struct port_backend {
     // device makes progress and fails with ZEMO_IO_WRITE_TIMEOUT when it stalls.
     int32_t (*write)(port_base* port, const uint8_t* data, int32_t count, int32_t* transferred);
     // Waits up to timeout_ms for a first byte, then takes what is there without blocking, at
-    // most size (> 0) bytes. Nothing arriving is a success with *transferred = 0.
+    // most size (> 0) bytes. Nothing arriving is a success with *transferred = 0. The read with
+    // a deadline calls it again and again with the time left, so it must not return early
+    // without bytes unless the transport can never answer (that read then waits out the time).
     int32_t (*read)(port_base* port, uint8_t* buffer, int32_t size, int32_t timeout_ms,
                     int32_t* transferred);
     // Frees the transport's object. Called on a closed port.
