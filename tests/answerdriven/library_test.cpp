@@ -1,6 +1,8 @@
 // The answer-driven reads of the TSPL library and the virtual printer's paced replies.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -191,6 +193,24 @@ TEST(ReplyPacing, PiecesFollowTheDelayAndTheGap)
         EXPECT_EQ(joined, reply);
     }
     EXPECT_TRUE(virtualprinter::PaceReply(virtualprinter::Faults{}, {}).empty());
+}
+
+TEST(ReplyPacing, AProfileSetsTheDelayAndThePieces)
+{
+    char path[] = "/tmp/answerdriven-profile-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string text = "fault.delay_ms=30\nfault.piece_bytes=4\nfault.piece_gap_ms=15\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    virtualprinter::Profile profile;
+    std::string error;
+    const bool loaded = virtualprinter::LoadProfile(path, profile, error);
+    unlink(path);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(profile.faults.delayMs, 30);
+    EXPECT_EQ(profile.faults.pieceBytes, 4);
+    EXPECT_EQ(profile.faults.pieceGapMs, 15);
 }
 
 // Over TCP the pieces really arrive apart: a short wait sees the first piece only, and the
