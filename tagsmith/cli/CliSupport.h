@@ -15,22 +15,22 @@ namespace cli {
 // Exit statuses scripts rely on.
 enum ExitStatus : int {
     ExitDone = 0,
-    ExitPortError = 1,   // the port or the printer failed
-    ExitUsage = 2,       // the command line was wrong
-    ExitRefused = 3,     // the printer refused, or a check failed
+    ExitPortError = 1,  // the port or the printer failed
+    ExitUsage = 2,      // the command line was wrong
+    ExitRefused = 3,    // the printer refused, or a check failed
 };
 
 struct Options {
-    QString printer;        // -p: a row (1-based) or a port string
-    QString type;           // -t
-    QString rows;           // --rows
-    bool all = false;       // --all
-    int jobs = 1;           // --jobs
+    QString printer;   // -p: a row (1-based) or a port string
+    QString type;      // -t
+    QString rows;      // --rows
+    bool all = false;  // --all
+    int jobs = 1;      // --jobs
     bool json = false;
     bool quiet = false;
     bool verbose = false;
-    bool yes = false;       // --yes (factory reset)
-    QString languageSwitch; // -CN ... -ES, as given
+    bool yes = false;        // --yes (factory reset)
+    QString languageSwitch;  // -CN ... -ES, as given
     QString command;
     QStringList arguments;  // after the command, its own options included
 };

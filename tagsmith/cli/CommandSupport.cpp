@@ -69,10 +69,14 @@ QString Unescape(const QString& text)
             continue;
         }
         const QChar next = text[++i];
-        if (next == u'r') out += u'\r';
-        else if (next == u'n') out += u'\n';
-        else if (next == u't') out += u'\t';
-        else if (next == u'\\') out += u'\\';
+        if (next == u'r')
+            out += u'\r';
+        else if (next == u'n')
+            out += u'\n';
+        else if (next == u't')
+            out += u'\t';
+        else if (next == u'\\')
+            out += u'\\';
         else if (next == u'x' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
             out += QChar(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             i += 2;

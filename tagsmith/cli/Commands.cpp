@@ -38,12 +38,18 @@ namespace {
 const char* LanguageName(int32_t protocol)
 {
     switch (protocol) {
-    case ProtocolEsc: return "ESC";
-    case ProtocolTspl: return "TSPL";
-    case ProtocolCpcl: return "CPCL";
-    case ProtocolZpl: return "ZPL";
-    case ProtocolEpl: return "EPL";
-    default: return "?";
+        case ProtocolEsc:
+            return "ESC";
+        case ProtocolTspl:
+            return "TSPL";
+        case ProtocolCpcl:
+            return "CPCL";
+        case ProtocolZpl:
+            return "ZPL";
+        case ProtocolEpl:
+            return "EPL";
+        default:
+            return "?";
     }
 }
 
@@ -94,8 +100,10 @@ int Test(const Options& options)
     const int32_t result = TsplBinding().Open(CurPortString);
     LastResult = result;
     const bool connected = result == 0 || result == kPortAlreadyOpen;
-    if (connected) Out().Line(SharedText(QStringLiteral("_ConnectOK")));
-    else ShowOpenError(result);
+    if (connected)
+        Out().Line(SharedText(QStringLiteral("_ConnectOK")));
+    else
+        ShowOpenError(result);
     TsplBinding().Close();
     Out().Object().insert(QStringLiteral("connected"), connected);
     return connected ? ExitDone : ExitPortError;
@@ -151,13 +159,13 @@ int StatusOnce()
 {
     QStringList lines;
     switch (ReadPrinterStatus(lines)) {
-    case StatusReadResult::OpenFailed:
-        return ExitPortError;
-    case StatusReadResult::ReadFailed:
-        ShowReadError();
-        return ExitPortError;
-    case StatusReadResult::Read:
-        break;
+        case StatusReadResult::OpenFailed:
+            return ExitPortError;
+        case StatusReadResult::ReadFailed:
+            ShowReadError();
+            return ExitPortError;
+        case StatusReadResult::Read:
+            break;
     }
     for (const QString& line : lines) Out().Line(line);
     Out().Object().insert(QStringLiteral("conditions"), QJsonArray::fromStringList(lines));
@@ -369,9 +377,12 @@ int Key(const Options& options)
     } else {
         int result = 0;
         const QString key = pairs.first().first;
-        if (arguments.size() == 1) result = KeyDoOpen(key);
-        else if (arguments.size() == 2) result = KeyDoQuoted(key, arguments[1]);
-        else result = KeyDoArgs(key, word, arguments[2]);
+        if (arguments.size() == 1)
+            result = KeyDoOpen(key);
+        else if (arguments.size() == 2)
+            result = KeyDoQuoted(key, arguments[1]);
+        else
+            result = KeyDoArgs(key, word, arguments[2]);
         if (result != 0) {
             ShowWriteError();
             status = ExitPortError;
@@ -400,14 +411,14 @@ int LoadBlockFile(const QString& path, ParameterBlock& block)
     }
     std::copy(bytes.begin(), bytes.end(), block.begin());
     switch (CheckParameterBlock(block)) {
-    case ParameterBlockCheck::Ok:
-        return ExitDone;
-    case ParameterBlockCheck::WrongMagic:
-        Out().Error(Text("Cli_ErrBlockMagic", {path}));
-        return ExitRefused;
-    case ParameterBlockCheck::WrongChecksum:
-        Out().Error(Text("Cli_ErrBlockChecksum", {path}));
-        return ExitRefused;
+        case ParameterBlockCheck::Ok:
+            return ExitDone;
+        case ParameterBlockCheck::WrongMagic:
+            Out().Error(Text("Cli_ErrBlockMagic", {path}));
+            return ExitRefused;
+        case ParameterBlockCheck::WrongChecksum:
+            Out().Error(Text("Cli_ErrBlockChecksum", {path}));
+            return ExitRefused;
     }
     return ExitRefused;
 }

@@ -143,16 +143,16 @@ int StoredFileDownload(const QString& classKey, const QString& name, QByteArray 
                     [&] { progress.Update(transfer.blocksSent * DownloadKilobytesPerBlock); },
                     [&] { transfer.cancel = -1; });
     switch (outcome) {
-    case TransferOutcome::Completed:
-        Done();
-        return ExitDone;
-    case TransferOutcome::Cancelled:
-        return CancelledStatus();
-    case TransferOutcome::ChecksumError:
-        ShowError(LangText(QStringLiteral("_Err_CheckSum")));
-        return ExitRefused;
-    case TransferOutcome::IoError:
-        break;
+        case TransferOutcome::Completed:
+            Done();
+            return ExitDone;
+        case TransferOutcome::Cancelled:
+            return CancelledStatus();
+        case TransferOutcome::ChecksumError:
+            ShowError(LangText(QStringLiteral("_Err_CheckSum")));
+            return ExitRefused;
+        case TransferOutcome::IoError:
+            break;
     }
     ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
     return ExitPortError;
@@ -361,21 +361,21 @@ int DownloadPackage(QStringList arguments)
         },
         [&] { progress.Update(done); }, [&] { link.Cancel(); });
     switch (step.outcome) {
-    case PackageOutcome::Success:
-        TsplBinding().Close();
-        Done();
-        return ExitDone;
-    case PackageOutcome::Cancelled:
-        TsplBinding().Close();
-        Out().Error(UpdateModeNote());
-        return CancelledStatus();
-    case PackageOutcome::WriteError:
-        return UpdateFailed(LangText(QStringLiteral("FormGDL_ErrIO")), true, ExitPortError);
-    case PackageOutcome::NoStatus:
-        return UpdateFailed(LangText(QStringLiteral("_Err_ReadData")), true, ExitPortError);
-    case PackageOutcome::Refused:
-    case PackageOutcome::Continue:
-        break;
+        case PackageOutcome::Success:
+            TsplBinding().Close();
+            Done();
+            return ExitDone;
+        case PackageOutcome::Cancelled:
+            TsplBinding().Close();
+            Out().Error(UpdateModeNote());
+            return CancelledStatus();
+        case PackageOutcome::WriteError:
+            return UpdateFailed(LangText(QStringLiteral("FormGDL_ErrIO")), true, ExitPortError);
+        case PackageOutcome::NoStatus:
+            return UpdateFailed(LangText(QStringLiteral("_Err_ReadData")), true, ExitPortError);
+        case PackageOutcome::Refused:
+        case PackageOutcome::Continue:
+            break;
     }
     return UpdateFailed(PackageStatusText(step.status), true, ExitRefused);
 }
@@ -455,7 +455,9 @@ int Files(const Options& options)
         list.append(QJsonObject{{QStringLiteral("storage"), storage}, {QStringLiteral("name"), file.name}});
     }
     ReleasePort();
-    Out().Object().insert(verb == u"list" ? QStringLiteral("files") : verb == u"print" ? QStringLiteral("printed") : QStringLiteral("deleted"), list);
+    Out().Object().insert(verb == u"list" ? QStringLiteral("files") : verb == u"print" ? QStringLiteral("printed")
+                                                                                       : QStringLiteral("deleted"),
+                          list);
     if (verb == u"print" && status == ExitDone) Out().Line(Text("Cli_Sent"));
     return status;
 }

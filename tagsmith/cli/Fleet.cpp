@@ -83,10 +83,14 @@ void PassLines(QByteArray& buffer, int row, FILE* stream)
 QString ResultText(int status)
 {
     switch (status) {
-    case ExitDone: return Text("Cli_ResultDone");
-    case ExitPortError: return Text("Cli_ResultPortError");
-    case ExitUsage: return Text("Cli_ResultUsage");
-    default: return Text("Cli_ResultRefused");
+        case ExitDone:
+            return Text("Cli_ResultDone");
+        case ExitPortError:
+            return Text("Cli_ResultPortError");
+        case ExitUsage:
+            return Text("Cli_ResultUsage");
+        default:
+            return Text("Cli_ResultRefused");
     }
 }
 

@@ -34,8 +34,8 @@ namespace {
 struct Setting {
     BlockFieldRow row;
     QString name;
-    QStringList items;  // lists and two-item groups (English texts)
-    bool onOff = false; // radio groups of two entries and check boxes
+    QStringList items;   // lists and two-item groups (English texts)
+    bool onOff = false;  // radio groups of two entries and check boxes
     bool number = false;
     bool text = false;
 };
@@ -50,35 +50,27 @@ QStringList Entries(const BlockFieldRow& row)
 {
     ChoiceBox box;
     switch (row.entries) {
-    case EntrySource::Texts:
-        return row.items;
-    case EntrySource::CaptionKeys: {
-        QStringList texts;
-        for (const QString& key : row.items) texts.append(EnglishText(key));
-        return texts;
-    }
-    case EntrySource::EscCodePages:
-        FillEscCodePages(box, QString());
-        return box.items;
-    case EntrySource::Speeds:
-        FillSpeeds(box, CurPrinterType);
-        return box.items;
-    case EntrySource::SignedAdjustment:
-        return SignedAdjustmentEntries;
-    case EntrySource::CharacterSets:
-        return CharacterSetEntries;
-    case EntrySource::None:
-        break;
+        case EntrySource::Texts:
+            return row.items;
+        case EntrySource::CaptionKeys: {
+            QStringList texts;
+            for (const QString& key : row.items) texts.append(EnglishText(key));
+            return texts;
+        }
+        case EntrySource::EscCodePages:
+            FillEscCodePages(box, QString());
+            return box.items;
+        case EntrySource::Speeds:
+            FillSpeeds(box, CurPrinterType);
+            return box.items;
+        case EntrySource::SignedAdjustment:
+            return SignedAdjustmentEntries;
+        case EntrySource::CharacterSets:
+            return CharacterSetEntries;
+        case EntrySource::None:
+            break;
     }
     return {};
-}
-
-// Bluetooth rows count only for the types the dialog enables them for.
-bool BluetoothApplies(const QString& dialog)
-{
-    const QString key = dialog == QLatin1String("T_frmParaSet_X26") ? QStringLiteral("X26_ParameterSetting_WithBT")
-                                                                      : QStringLiteral("W72WithBT");
-    return TypeListedEnclosed(CurPrinterType, ParameterSetValue(key));
 }
 
 // The settings of the current printer's dialog; false (error shown, status set) when it has none.
@@ -91,7 +83,7 @@ bool DialogSettings(std::vector<Setting>& settings, int& status)
         status = ExitRefused;
         return false;
     }
-    const bool bluetooth = BluetoothApplies(dialog);
+    const bool bluetooth = BluetoothRowsApply(dialog);
     for (const BlockFieldRow& row : *rows) {
         // Bytes the dialog derives or handles itself are no setting of their own.
         if (row.encoding == FieldEncoding::Custom || QLatin1String(row.control).isEmpty()) continue;

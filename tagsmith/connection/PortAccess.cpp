@@ -48,7 +48,8 @@ QList<UsbPrinter> UsbPrinters(const QString& sysRoot, const QString& devRoot)
         printer.node = devRoot + QStringLiteral("/bus/usb/%1/%2").arg(bus, 3, 10, QLatin1Char('0')).arg(device, 3, 10, QLatin1Char('0'));
         printer.deviceId = ReadAttribute(interfaceDir + QStringLiteral("/ieee1284_id"));
         printer.description = (ReadAttribute(deviceDir + QStringLiteral("/manufacturer")) + u' ' +
-                               ReadAttribute(deviceDir + QStringLiteral("/product"))).trimmed();
+                               ReadAttribute(deviceDir + QStringLiteral("/product")))
+                                  .trimmed();
         const QStringList lp = QDir(interfaceDir + QStringLiteral("/usbmisc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         if (!lp.isEmpty()) printer.lpNode = devRoot + QStringLiteral("/usb/") + lp.first();
         printers.append(printer);

@@ -13,8 +13,8 @@ struct FoundPort {
     QString node;        // the device node
     QString vendorId;    // USB: four lower-case hex digits
     QString productId;
-    QString deviceId;    // USB: the IEEE 1284 device id, when the kernel's printer driver has it
-    QString description; // USB: maker and product as the device names them
+    QString deviceId;     // USB: the IEEE 1284 device id, when the kernel's printer driver has it
+    QString description;  // USB: maker and product as the device names them
 };
 
 // Serial ports in the order COMn counts them, parallel ports, then USB printer interfaces.
@@ -26,8 +26,8 @@ struct PortAccessProblem {
     bool denied = false;  // the node exists and this user may not read and write it
     bool usb = false;
     QString node;
-    QString group;        // owner group of the node
-    QString vendorId;     // USB, when known
+    QString group;     // owner group of the node
+    QString vendorId;  // USB, when known
     QString productId;
 };
 

@@ -29,9 +29,9 @@ struct BlockFieldRow {
     FieldEncoding encoding = FieldEncoding::Position;
     EntrySource entries = EntrySource::None;
     QStringList items{};  // Texts: the entries; CaptionKeys: their keys
-    int minimum = 0;     // number edits: the range of the range correction;
-    int maximum = -1;    // maximum < minimum means no range (only empty -> "0")
-    int maxLength = 0;   // edits: at most this many characters (0: no limit)
+    int minimum = 0;      // number edits: the range of the range correction;
+    int maximum = -1;     // maximum < minimum means no range (only empty -> "0")
+    int maxLength = 0;    // edits: at most this many characters (0: no limit)
     InputFilter filter = InputFilter::None;
     bool bluetoothOnly = false;  // split and replaced only while BluetoothEnabled holds
 };
@@ -56,8 +56,18 @@ inline constexpr OriginField OriginFields[] = {
 
 // The twelve address edits of the Ethernet group, in block order from byte 88.
 inline constexpr const char* AddressEditControls[] = {
-    "txtIP1",     "txtIP2",     "txtIP3",     "txtIP4",     "txtSubnet1",  "txtSubnet2",
-    "txtSubnet3", "txtSubnet4", "txtGateway1", "txtGateway2", "txtGateway3", "txtGateway4",
+    "txtIP1",
+    "txtIP2",
+    "txtIP3",
+    "txtIP4",
+    "txtSubnet1",
+    "txtSubnet2",
+    "txtSubnet3",
+    "txtSubnet4",
+    "txtGateway1",
+    "txtGateway2",
+    "txtGateway3",
+    "txtGateway4",
 };
 
 // The rows of the origins grid: 0 to 89, at most 2 digits.
@@ -83,12 +93,21 @@ inline constexpr const char* VoltageEdit = "txtVoltageBetweenLabelGap";
 std::vector<BlockFieldRow> TmrLayoutRows();
 
 // The print-setting layout shared by eight dialogs; each model owns some of its rows.
-enum class PrintLayoutModel { J17D, B5, J17S, X63, ORB, TMR226, TVK9, TVK9_Seagull };
+enum class PrintLayoutModel { J17D,
+                              B5,
+                              J17S,
+                              X63,
+                              ORB,
+                              TMR226,
+                              TVK9,
+                              TVK9_Seagull };
 // The rows a model owns, with its lists and ranges.
 std::vector<BlockFieldRow> PrintLayoutRows(PrintLayoutModel model);
 
 // The 503 family: the paper type at 59 and the code derived from it at 58.
-enum class Layout503 { CWE503B, Seagull, RQN88K };
+enum class Layout503 { CWE503B,
+                       Seagull,
+                       RQN88K };
 namespace Layout503Offsets {
 inline constexpr int PaperTypeCodeOffset = 58;
 inline constexpr int PaperTypeOffset = 59;
@@ -98,6 +117,10 @@ std::vector<BlockFieldRow> Layout503Rows(Layout503 variant);
 // The rows of the block dialog of that class (T_frmParaSet_K31, ...); none for a dialog that does
 // not work on the parameter block.
 std::optional<std::vector<BlockFieldRow>> BlockLayoutOfDialog(const QString& dialogClass);
+
+// Whether the Bluetooth rows of that dialog apply to the current printer type: the types of
+// "X26_ParameterSetting_WithBT" for the X26 dialog, of "W72WithBT" for the others that have them.
+bool BluetoothRowsApply(const QString& dialogClass);
 
 // A row that makes one printer of a fleet itself rather than a copy of another: its IP address,
 // subnet mask, gateway, Bluetooth name and PIN.

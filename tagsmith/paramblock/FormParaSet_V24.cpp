@@ -64,7 +64,7 @@ T_frmParaSet_V24::T_frmParaSet_V24(QWidget* parent) : T_frmParaSet_Frame(parent)
 
 void T_frmParaSet_V24::ModelShowSteps()
 {
-    bluetoothEnabled_ = TypeListedEnclosed(CurPrinterType, ParameterSetValue(QStringLiteral("W72WithBT")));
+    bluetoothEnabled_ = BluetoothRowsApply(objectName());
     for (const char* name : {"txtBTName", "txtBTPWD", "chkSimplePairing"})
         if (QWidget* control = Control(QString::fromLatin1(name))) control->setEnabled(bluetoothEnabled_);
     // Chinese-only printers have no language choice.

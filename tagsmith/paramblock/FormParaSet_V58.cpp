@@ -58,7 +58,7 @@ T_frmParaSet_V58::T_frmParaSet_V58(QWidget* parent) : T_frmParaSet_Frame(parent)
 
 void T_frmParaSet_V58::ModelShowSteps()
 {
-    bluetoothEnabled_ = TypeListedEnclosed(CurPrinterType, ParameterSetValue(QStringLiteral("W72WithBT")));
+    bluetoothEnabled_ = BluetoothRowsApply(objectName());
     // Without Bluetooth the group goes; the layout moves the rest up and shortens the dialog.
     if (QWidget* group = Control(QStringLiteral("gpbBT"))) group->setVisible(bluetoothEnabled_);
 }

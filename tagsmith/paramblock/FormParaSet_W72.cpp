@@ -62,7 +62,7 @@ T_frmParaSet_W72::T_frmParaSet_W72(QWidget* parent) : T_frmParaSet_Frame(parent)
 
 void T_frmParaSet_W72::ModelShowSteps()
 {
-    bluetoothEnabled_ = TypeListedEnclosed(CurPrinterType, ParameterSetValue(QStringLiteral("W72WithBT")));
+    bluetoothEnabled_ = BluetoothRowsApply(objectName());
 }
 
 void T_frmParaSet_W72::SplitSetting()

@@ -63,8 +63,7 @@ T_frmParaSet_X26::T_frmParaSet_X26(QWidget* parent) : T_frmParaSet_Frame(parent)
 
 void T_frmParaSet_X26::ModelShowSteps()
 {
-    bluetoothEnabled_ =
-        TypeListedEnclosed(CurPrinterType, ParameterSetValue(QStringLiteral("X26_ParameterSetting_WithBT")));
+    bluetoothEnabled_ = BluetoothRowsApply(objectName());
     for (const char* name : {"txtBTName", "txtBTPWD"})
         if (QWidget* control = Control(QString::fromLatin1(name))) control->setEnabled(bluetoothEnabled_);
     const bool protocol =

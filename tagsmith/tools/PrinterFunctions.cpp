@@ -27,31 +27,40 @@ void RunPrinterFunction(PrinterFunction function, int32_t protocol)
     const bool keyProtocol = ListedTrailing("GDS");
     const bool tmr = ListedTrailing("TMR_ParameterSetting");
     switch (function) {
-    case PrinterFunction::ConfigPage:
-        if (keyProtocol) {
-            KeyDo(QString::fromLatin1(Key_configguration_page));
-        } else if (protocol == ProtocolEsc) {
-            SendAndClose(tmr ? Cmd::ConfigPageTmr : Cmd::ConfigPageEsc);
-        } else {
-            const int32_t result = TsplBinding().SelfTest();
-            LastResult = result;
-            if (result != 0) ShowOpenError(result);
-        }
-        break;
-    case PrinterFunction::LabelLearning:
-        if (keyProtocol) KeyDo(QString::fromLatin1(Key_calibrate_sensor));
-        else SendAndClose(Cmd::Learn);
-        break;
-    case PrinterFunction::ModuleTest:
-        if (keyProtocol) KeyDo(QString::fromLatin1(Key_tph_test_page));
-        else if (protocol == ProtocolTspl) SendAndClose(Cmd::DensityTest);
-        else if (ListedTrailing("ModelPrintOtherCMD")) SendAndClose(Cmd::ModelTestOther);
-        else SendAndClose(Cmd::ModelTestDefault);
-        break;
-    case PrinterFunction::FactoryReset:
-        if (keyProtocol) KeyDo(QString::fromLatin1(Key_factory_default));
-        else if (tmr && protocol == ProtocolEsc) SendAndClose(Cmd::FactoryResetTmr);
-        else SendAndClose(Cmd::FactoryReset);
-        break;
+        case PrinterFunction::ConfigPage:
+            if (keyProtocol) {
+                KeyDo(QString::fromLatin1(Key_configguration_page));
+            } else if (protocol == ProtocolEsc) {
+                SendAndClose(tmr ? Cmd::ConfigPageTmr : Cmd::ConfigPageEsc);
+            } else {
+                const int32_t result = TsplBinding().SelfTest();
+                LastResult = result;
+                if (result != 0) ShowOpenError(result);
+            }
+            break;
+        case PrinterFunction::LabelLearning:
+            if (keyProtocol)
+                KeyDo(QString::fromLatin1(Key_calibrate_sensor));
+            else
+                SendAndClose(Cmd::Learn);
+            break;
+        case PrinterFunction::ModuleTest:
+            if (keyProtocol)
+                KeyDo(QString::fromLatin1(Key_tph_test_page));
+            else if (protocol == ProtocolTspl)
+                SendAndClose(Cmd::DensityTest);
+            else if (ListedTrailing("ModelPrintOtherCMD"))
+                SendAndClose(Cmd::ModelTestOther);
+            else
+                SendAndClose(Cmd::ModelTestDefault);
+            break;
+        case PrinterFunction::FactoryReset:
+            if (keyProtocol)
+                KeyDo(QString::fromLatin1(Key_factory_default));
+            else if (tmr && protocol == ProtocolEsc)
+                SendAndClose(Cmd::FactoryResetTmr);
+            else
+                SendAndClose(Cmd::FactoryReset);
+            break;
     }
 }

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
-enum class PrinterFunction { ConfigPage, LabelLearning, ModuleTest, FactoryReset };
+enum class PrinterFunction { ConfigPage,
+                             LabelLearning,
+                             ModuleTest,
+                             FactoryReset };
 
 // The fixed commands, byte for byte.
 namespace PrinterFunctionCommand {

@@ -67,7 +67,9 @@ TEST_F(CliTest, TestLabelsReachThePrinterAsJobs)
 {
     const int k31 = AddPrinter(QStringLiteral("K31"), ShippedProfile("demo-k31.profile"));
     ASSERT_EQ(Cli({QStringLiteral("-p"), QString::number(k31), QStringLiteral("print-test"), QStringLiteral("Hello\\nWorld"),
-                   QStringLiteral("--width"), QStringLiteral("40"), QStringLiteral("--height"), QStringLiteral("20")}).exitCode, 0);
+                   QStringLiteral("--width"), QStringLiteral("40"), QStringLiteral("--height"), QStringLiteral("20")})
+                  .exitCode,
+              0);
     ASSERT_TRUE(Eventually([&] { return !PrinterAt(k31).printJobs().empty(); }));
     const std::vector<virtualprinter::PrintJob> jobs = PrinterAt(k31).printJobs();
     ASSERT_EQ(jobs.size(), 1u);
@@ -104,8 +106,7 @@ TEST_F(CliTest, SettingsSetChangesOnlyTheNamedBytes)
     const std::map<int, uint8_t> changed = {{57, 4}, {8, 20}, {52, 0}, {80, 1}, {58, after[58]}};
     for (int i = 0; i < 254; ++i) {
         const auto found = changed.find(i);
-        if (found == changed.end()) EXPECT_EQ(after[i], before[i]) << "byte " << i;
-        else EXPECT_EQ(after[i], found->second) << "byte " << i;
+        EXPECT_EQ(after[i], found == changed.end() ? before[i] : found->second) << "byte " << i;
     }
     EXPECT_NE(after[58], before[58]);
     EXPECT_TRUE(virtualprinter::BlockIsValid(after));
@@ -119,9 +120,7 @@ TEST(SettingNames, ControlNameWithoutItsKindPrefix)
     const struct {
         const char* control;
         const char* name;
-    } cases[] = {{"txtPrintToStop", "PrintToStop"}, {"cmbDensity", "Density"}, {"gpbReprintWhenError", "ReprintWhenError"},
-                 {"chkSimplePairing", "SimplePairing"}, {"txtBTPWD", "BTPWD"}, {"RadioGroup1", "PowerProtect"},
-                 {"ComboBox1", "SensorThreshold"}};
+    } cases[] = {{"txtPrintToStop", "PrintToStop"}, {"cmbDensity", "Density"}, {"gpbReprintWhenError", "ReprintWhenError"}, {"chkSimplePairing", "SimplePairing"}, {"txtBTPWD", "BTPWD"}, {"RadioGroup1", "PowerProtect"}, {"ComboBox1", "SensorThreshold"}};
     for (const auto& row : cases) EXPECT_EQ(cli::SettingName(row.control), QString::fromLatin1(row.name)) << row.control;
 }
 

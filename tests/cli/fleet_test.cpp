@@ -83,7 +83,9 @@ TEST(FleetRows, ListsAndTheirRefusals)
     for (const auto& row : cases) {
         QList<int> rows;
         EXPECT_EQ(cli::ParseRowList(QString::fromLatin1(row.text), row.rowCount, rows), row.ok) << row.text;
-        if (row.ok) EXPECT_EQ(rows, row.rows) << row.text;
+        if (row.ok) {
+            EXPECT_EQ(rows, row.rows) << row.text;
+        }
     }
 }
 

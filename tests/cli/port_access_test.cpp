@@ -86,7 +86,9 @@ TEST_F(PortTree, NodeBehindEachPortString)
         EXPECT_EQ(problem.usb, row.usb) << row.portString;
         EXPECT_EQ(problem.vendorId, QString::fromLatin1(row.vendor)) << row.portString;
         // This test may run as root, who is never refused; the node's existence is what counts here.
-        if (row.node.isEmpty()) EXPECT_FALSE(problem.denied) << row.portString;
+        if (row.node.isEmpty()) {
+            EXPECT_FALSE(problem.denied) << row.portString;
+        }
     }
     const PortAccessProblem byPath = DiagnosePortAccess(dev + QStringLiteral("/usb/lp0"), sys, dev);
     EXPECT_EQ(byPath.node, dev + QStringLiteral("/usb/lp0"));

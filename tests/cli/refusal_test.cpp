@@ -22,7 +22,7 @@ struct RefusalCase {
     QStringList arguments;  // "<file>" stands for the prepared block file
     QByteArray file;
     int exitCode;
-    const char* message;    // part of stderr
+    const char* message;  // part of stderr
 };
 
 const RefusalCase RefusalCases[] = {
