@@ -12,12 +12,14 @@
 #include "IniTexts.h"
 #include "CodePageText.h"
 #include "mdlGlobal.h"
+#include "TestState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static QTemporaryDir home;
     static bool prepared = [] {
         QDir(home.path()).mkpath(QStringLiteral("files"));
+        ResetTestState();
         SetProgramFolder(home.path());
         return true;
     }();

@@ -8,6 +8,7 @@
 #include "UiServices.h"
 #include "UpdatePackage.h"
 #include "PrinterBinding.h"
+#include "TestState.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool ready = [] {
         static StderrUiServices quiet;
+        ResetTestState();
         SetUiServices(&quiet);
         SetUpdatePauseHook([](int) {});
         PrinterLibraryApi api;

@@ -20,89 +20,35 @@
 #include "PrinterBinding.h"
 #include "Detection.h"
 #include "ParameterBlock.h"
+#include "ScriptedLibrary.h"
+#include "TestState.h"
 
 namespace {
 
-struct ReplyLibrary {
-    std::deque<std::vector<uint8_t>> pieces;
-    int32_t result = 0;
-    bool overstate = false;
-    int tag = 0;
-
-    static ReplyLibrary& Get()
-    {
-        static ReplyLibrary library;
-        return library;
-    }
-    std::vector<uint8_t> Next()
-    {
-        if (pieces.empty()) return {};
-        std::vector<uint8_t> piece = std::move(pieces.front());
-        pieces.pop_front();
-        return piece;
-    }
-    static int32_t Create(void** printer, const char16_t*)
-    {
-        *printer = &Get().tag;
-        return 0;
-    }
-    static int32_t Open(void*, const char16_t*) { return 0; }
-    static int32_t Close(void*) { return 0; }
-    static int32_t Write(void*, const void*, int32_t) { return 0; }
-    static int32_t Read(void*, void* buffer, int32_t size, int32_t* received)
-    {
-        const std::vector<uint8_t> piece = Get().Next();
-        const int32_t count = std::min<int32_t>(std::max(size, 0), static_cast<int32_t>(piece.size()));
-        if (count > 0) std::memcpy(buffer, piece.data(), static_cast<size_t>(count));
-        // A faulty library may claim more than it stored; the callers must not trust it.
-        *received = Get().overstate ? count + 1000 : count;
-        return Get().result;
-    }
-    static int32_t ReadUntil(void*, void* buffer, int32_t start, int32_t size, uint8_t, uint8_t, int32_t* stored)
-    {
-        const std::vector<uint8_t> piece = Get().Next();
-        const int32_t capacity = std::max(size - std::max(start, 0), 0);
-        const int32_t count = std::min<int32_t>(capacity, static_cast<int32_t>(piece.size()));
-        if (count > 0) std::memcpy(static_cast<uint8_t*>(buffer) + start, piece.data(), static_cast<size_t>(count));
-        *stored = Get().overstate ? -count - 1 : count;
-        return Get().result;
-    }
-    static PrinterLibraryApi Api()
-    {
-        PrinterLibraryApi api;
-        api.libraryName = "Replies";
-        api.create = Create;
-        api.open = Open;
-        api.close = Close;
-        api.write = Write;
-        api.read = Read;
-        api.readUntil = ReadUntil;
-        return api;
-    }
-};
-
-void Split(const uint8_t* data, size_t size)
+// The reply pieces, each answered with result.
+std::deque<ScriptedLibrary::Reply> Split(const uint8_t* data, size_t size, int32_t result)
 {
-    ReplyLibrary& library = ReplyLibrary::Get();
-    library.pieces.clear();
+    std::deque<ScriptedLibrary::Reply> pieces;
     std::vector<uint8_t> piece;
     for (size_t i = 0; i < size; ++i) {
         if (data[i] == 0xA5) {
-            library.pieces.push_back(piece);
+            pieces.push_back({piece, result});
             piece.clear();
         } else {
             piece.push_back(data[i]);
         }
     }
-    library.pieces.push_back(piece);
+    pieces.push_back({piece, result});
+    return pieces;
 }
 
 bool Setup()
 {
     static RecordingUiServices ui;
+    ResetTestState();
     SetUiServices(&ui);
     SetPauseHook([](int) {});
-    TsplBinding().SetApi(ReplyLibrary::Api());
+    TsplBinding().SetApi(ScriptedLibrary::Api());
     TsplBinding().Create(QStringLiteral("RX100"));
     return true;
 }
@@ -132,11 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)CheckParameterBlock(block);
 
     // Whole exchanges fed with the reply pieces.
-    ReplyLibrary::Get().result = (mode & 4) ? -331 : 0;
-    ReplyLibrary::Get().overstate = (mode & 8) != 0;
+    // Every read answers with the result, the pieces used up too; the calls of the last input only.
+    const int32_t result = (mode & 4) ? -331 : 0;
     CurProtocol = ProtocolTspl;
     CurPrinterType.clear();
-    Split(reply, length);
+    ScriptedLibrary::ClearCalls();
+    ScriptedLibrary::Load({.replies = Split(reply, length, result), .readResult = result, .overstate = (mode & 8) != 0});
     switch ((mode >> 4) % 7) {
     case 0: (void)KeyGetVal(QString::fromLatin1(Key_ppl)); break;
     case 1: {

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "PrinterCMD.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "PrinterBinding.h"
 #include "ParameterBlock.h"
@@ -54,8 +55,7 @@ class PrinterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetCurrentPrinterState();
-        ResetConfigurationState();
+        ResetTestState();
         QDir(folder.path()).mkpath(QStringLiteral("files"));
         QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR "files/TagsmithForLabelLanguage.ini"),
                     folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
@@ -70,9 +70,7 @@ protected:
         ReleasePort();
         peer.reset();
         printer.reset();
-        SetUiServices(nullptr);
-        ResetConfigurationState();
-        SetProgramFolder(QString());
+        ResetTestState();
     }
 
     void StartPrinter(virtualprinter::Profile profile = {})

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "FirmwareUpdate.h"
+#include "ScriptedLibrary.h"
 #include "UpdatePackage.h"
 #include "firmware_fixture.h"
 
@@ -162,57 +163,6 @@ TEST_F(ExchangeTest, AHeaderAnsweredWithStatusFourStopsAndSendsNothingMore)
 
 // ---- The final status poll against a scripted port ----
 
-namespace {
-
-struct ScriptedPort {
-    static std::deque<std::optional<uint8_t>>& Script()
-    {
-        static std::deque<std::optional<uint8_t>> script;
-        return script;
-    }
-    static int& Reads()
-    {
-        static int reads = 0;
-        return reads;
-    }
-    static int32_t Create(void** printer, const char16_t*)
-    {
-        static int object;
-        *printer = &object;
-        return 0;
-    }
-    static int32_t Ok(void*) { return 0; }
-    static int32_t Open(void*, const char16_t*) { return 0; }
-    static int32_t Write(void*, const void*, int32_t) { return 0; }
-    static int32_t Read(void*, void* buffer, int32_t, int32_t* received)
-    {
-        ++Reads();
-        *received = 0;
-        if (Script().empty()) return 0;
-        const std::optional<uint8_t> next = Script().front();
-        Script().pop_front();
-        if (next) {
-            *static_cast<uint8_t*>(buffer) = *next;
-            *received = 1;
-        }
-        return 0;
-    }
-    static PrinterLibraryApi Api()
-    {
-        PrinterLibraryApi api;
-        api.libraryName = "scripted";
-        api.create = &Create;
-        api.destroy = &Ok;
-        api.open = &Open;
-        api.close = &Ok;
-        api.write = &Write;
-        api.read = &Read;
-        return api;
-    }
-};
-
-}  // namespace
-
 TEST_F(ExchangeTest, TheFinalPollTakesAZeroWithinOneHundredReadsAndNotAtTheLast)
 {
     struct Case {
@@ -229,13 +179,14 @@ TEST_F(ExchangeTest, TheFinalPollTakesAZeroWithinOneHundredReadsAndNotAtTheLast)
         {"silence", 101, std::nullopt, PackageOutcome::NoStatus, 101},
         {"status 5", 3, 5, PackageOutcome::Refused, 4},
     };
-    TsplBinding().SetApi(ScriptedPort::Api());
+    TsplBinding().SetApi(ScriptedLibrary::Api());
     ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedPort::Script().assign(static_cast<size_t>(c.silentReads), std::nullopt);
-        if (c.answer) ScriptedPort::Script().push_back(c.answer);
-        ScriptedPort::Reads() = 0;
+        std::deque<ScriptedLibrary::Reply> replies(static_cast<size_t>(c.silentReads));  // nothing, 0
+        if (c.answer) replies.push_back({.bytes = {*c.answer}});
+        ScriptedLibrary::ClearCalls();
+        ScriptedLibrary::Load({.replies = replies});
         {
             std::lock_guard lock(mutex);
             waits.clear();
@@ -247,7 +198,7 @@ TEST_F(ExchangeTest, TheFinalPollTakesAZeroWithinOneHundredReadsAndNotAtTheLast)
         const PackageStep step = update.Step();
         EXPECT_TRUE(step.finalPhase);
         EXPECT_EQ(step.outcome, c.outcome);
-        EXPECT_EQ(ScriptedPort::Reads(), c.reads);
+        EXPECT_EQ(ScriptedLibrary::Count("read"), c.reads);
         if (c.outcome == PackageOutcome::Refused) {
             EXPECT_EQ(step.status, *c.answer);
         }
@@ -259,22 +210,21 @@ TEST_F(ExchangeTest, TheFinalPollTakesAZeroWithinOneHundredReadsAndNotAtTheLast)
 
 TEST_F(ExchangeTest, ACancelEndsAWaitAtOnceAndStopsBeforeTheNextRead)
 {
-    TsplBinding().SetApi(ScriptedPort::Api());
+    TsplBinding().SetApi(ScriptedLibrary::Api());
     ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
     SetUpdatePauseHook(nullptr);  // the real wait: a cancel must cut it short
-    ScriptedPort::Script().clear();
-    ScriptedPort::Reads() = 0;
+    ScriptedLibrary::Reset();
     UpdateLink poll;
     PackageUpdate update(QByteArray(), 0, poll);
     PackageStep step;
     std::unique_ptr<QThread> worker(QThread::create([&] { step = update.Step(); }));
     worker->start();
-    ASSERT_TRUE(WaitFor([] { return ScriptedPort::Reads() >= 1; }));
+    ASSERT_TRUE(WaitFor([] { return ScriptedLibrary::Count("read") >= 1; }));
     QElapsedTimer timer;
     timer.start();
     poll.Cancel();
     ASSERT_TRUE(worker->wait(5000));
     EXPECT_LT(timer.elapsed(), 900);  // well inside the 1 s wait after the first read
     EXPECT_EQ(step.outcome, PackageOutcome::Cancelled);
-    EXPECT_EQ(ScriptedPort::Reads(), 1);
+    EXPECT_EQ(ScriptedLibrary::Count("read"), 1);
 }

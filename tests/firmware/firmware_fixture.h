@@ -20,6 +20,7 @@
 
 #include "Pause.h"
 #include "PrinterCMD.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "UpdateLink.h"
 #include "IniTexts.h"
@@ -96,8 +97,7 @@ class UpdateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetCurrentPrinterState();
-        ResetConfigurationState();
+        ResetTestState();
         QDir(folder.path()).mkpath(QStringLiteral("files"));
         QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR "files/TagsmithForLabelLanguage.ini"),
                     folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
@@ -127,11 +127,7 @@ protected:
         TsplBinding().Close();
         peer.reset();
         printer.reset();
-        SetUpdatePauseHook(nullptr);
-        SetPauseHook(nullptr);
-        SetUiServices(nullptr);
-        ResetConfigurationState();
-        SetProgramFolder(QString());
+        ResetTestState();
     }
 
     void StartPrinter(virtualprinter::Profile profile = {})

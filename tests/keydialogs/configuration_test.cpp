@@ -4,6 +4,7 @@
 #include "FormParaSet_K31P.h"
 #include "FormParaSet_KeyFrame.h"
 #include "IniFile.h"
+#include "TestState.h"
 #include "keydialog_support.h"
 #include "IniTexts.h"
 
@@ -12,8 +13,7 @@ namespace {
 
 TEST(ShippedConfiguration, ParameterButtonOpensTheKeyDialogs)
 {
-    ResetConfigurationState();
-    ResetCurrentPrinterState();
+    TestStateGuard state;
     SetProgramFolder(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR));
     {
         T_frmMain_Label window;
@@ -28,13 +28,11 @@ TEST(ShippedConfiguration, ParameterButtonOpensTheKeyDialogs)
             EXPECT_TRUE(DialogFactory::Instance().IsRegistered(className)) << className.toStdString();
         }
     }
-    ResetConfigurationState();
-    ResetCurrentPrinterState();
-    SetProgramFolder(QString());
 }
 
 TEST(ShippedConfiguration, EveryTextOfTheKeyDialogsExistsInEveryLanguage)
 {
+    TestStateGuard state;
     SetProgramFolder(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR));
     const QStringList sections =
         ReadIniValue(LanguageFileName, QStringLiteral("LanguageCollect"), QStringLiteral("List")).split(u',');
@@ -52,7 +50,6 @@ TEST(ShippedConfiguration, EveryTextOfTheKeyDialogsExistsInEveryLanguage)
         for (const QString& key : keys)
             EXPECT_FALSE(ReadIniValue(LanguageFileName, section.trimmed(), key).isEmpty())
                 << key.toStdString() << " in [" << section.toStdString() << "]";
-    SetProgramFolder(QString());
 }
 
 }  // namespace

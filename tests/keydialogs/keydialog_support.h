@@ -23,6 +23,7 @@
 #include "DialogFactory.h"
 #include "Pause.h"
 #include "RadioGroup.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "PrinterBinding.h"
 #include "ParameterBlock.h"
@@ -81,8 +82,7 @@ class KeyDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetCurrentPrinterState();
-        ResetConfigurationState();
+        ResetTestState();
         QDir(folder.path()).mkpath(QStringLiteral("files"));
         QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR "files/TagsmithForLabelLanguage.ini"),
                     folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
@@ -95,7 +95,6 @@ protected:
         // The mandated pauses are not what these tests look at.
         SetPauseHook([](int) {});
         SetUiServices(&ui);
-        TsplBinding().SetApi(TarvekApi());
     }
 
     void TearDown() override
@@ -103,10 +102,7 @@ protected:
         dialog.reset();
         peer.reset();
         printer.reset();
-        SetPauseHook(nullptr);
-        SetUiServices(nullptr);
-        ResetConfigurationState();
-        SetProgramFolder(QString());
+        ResetTestState();
     }
 
     // Starts a virtual printer from a shipped profile, changed by adjust first.

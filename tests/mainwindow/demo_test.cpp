@@ -14,6 +14,7 @@
 #include "DialogFactory.h"
 #include "FormMain_Label.h"
 #include "IniFile.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "mdlGlobal.h"
 
@@ -25,17 +26,13 @@ protected:
     {
         ASSERT_TRUE(home_.isValid());
         savedHome_ = qgetenv("TAGSMITH_HOME");
-        ResetConfigurationState();
-        ResetCurrentPrinterState();
-        IniFile::ClearCache();
+        ResetTestState();
         SetUiServices(&ui_);
     }
     void TearDown() override
     {
         DialogFactory::Instance().SetModalRunner(nullptr);
-        SetUiServices(nullptr);
-        ResetConfigurationState();
-        ResetCurrentPrinterState();
+        ResetTestState();
         if (savedHome_.isNull()) qunsetenv("TAGSMITH_HOME");
         else qputenv("TAGSMITH_HOME", savedHome_);
     }

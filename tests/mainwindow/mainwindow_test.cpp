@@ -451,6 +451,7 @@ TEST_F(WindowTest, MessageBoxButtonsAndFileDialogLabelsComeFromTheLanguageFile)
 
 TEST(LanguageFontTest, FontGoesToTheWindowAndItsTextControls)
 {
+    TestStateGuard state;
     QWidget window;
     auto* label = new QLabel("A label", &window);
     auto* button = new QPushButton("A button", &window);
@@ -477,5 +478,4 @@ TEST(LanguageFontTest, FontGoesToTheWindowAndItsTextControls)
     EXPECT_EQ(button->font().family(), "DejaVu Sans");
     EXPECT_EQ(button->font().pointSize(), 14);
     ApplyLanguageFont(nullptr);
-    ResetConfigurationState();
 }

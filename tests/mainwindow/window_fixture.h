@@ -15,6 +15,7 @@
 #include "FormMain_Label.h"
 #include "IniFile.h"
 #include "Pause.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "mdlGlobal.h"
 #include "virtual_printer.h"
@@ -53,9 +54,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home_.isValid());
-        ResetConfigurationState();
-        ResetCurrentPrinterState();
-        IniFile::ClearCache();
+        ResetTestState();
         SetProgramFolder(home_.path());
         QDir().mkpath(FilesPath());
         SetUiServices(&ui);
@@ -71,10 +70,7 @@ protected:
     {
         window.reset();
         DialogFactory::Instance().SetModalRunner(nullptr);
-        SetUiServices(nullptr);
-        SetPauseHook(nullptr);
-        ResetConfigurationState();
-        ResetCurrentPrinterState();
+        ResetTestState();
     }
 
     QString FilesPath() const { return home_.path() + "/files/"; }

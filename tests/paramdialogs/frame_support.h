@@ -22,6 +22,7 @@
 #include "DialogFactory.h"
 #include "FormParaSet_Frame.h"
 #include "RadioGroup.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "PrinterBinding.h"
 #include "ParameterBlock.h"
@@ -73,8 +74,7 @@ class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetCurrentPrinterState();
-        ResetConfigurationState();
+        ResetTestState();
         QDir(folder.path()).mkpath(QStringLiteral("files"));
         QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR "files/TagsmithForLabelLanguage.ini"),
                     folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
@@ -99,9 +99,7 @@ protected:
         dialog.reset();
         peer.reset();
         printer.reset();
-        SetUiServices(nullptr);
-        ResetConfigurationState();
-        SetProgramFolder(QString());
+        ResetTestState();
     }
 
     // Starts the virtual printer with block (checksum sealed here unless told not to).

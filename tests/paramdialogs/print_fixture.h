@@ -25,6 +25,7 @@
 #include "IniFile.h"
 #include "Pause.h"
 #include "RadioGroup.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
@@ -87,9 +88,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home_.isValid());
-        ResetConfigurationState();
-        ResetCurrentPrinterState();
-        IniFile::ClearCache();
+        ResetTestState();
         QDir().mkpath(home_.path() + QStringLiteral("/files"));
         const QString language = QStringLiteral("/files/TagsmithForLabelLanguage.ini");
         ASSERT_TRUE(QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR) + language, home_.path() + language));
@@ -108,10 +107,7 @@ protected:
         dialog.reset();
         peer.reset();
         printer.reset();
-        SetUiServices(nullptr);
-        SetPauseHook(nullptr);
-        ResetConfigurationState();
-        ResetCurrentPrinterState();
+        ResetTestState();
     }
 
     static void WriteIni(const QString& path, const QString& section, const std::map<QString, QString>& values)

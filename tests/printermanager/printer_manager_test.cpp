@@ -1,6 +1,7 @@
 // The printer manager dialog: what it shows for each entry, the port strings it composes, the
 // lines OK stores, the connection test against a virtual printer, and pictures of the dialog.
 #include "FormPrinterManage_Label.h"
+#include "ScriptedLibrary.h"
 #include "test_home.h"
 #include "virtual_printer.h"
 
@@ -368,47 +369,28 @@ TEST_F(PrinterManager, ConnectionTestAgainstAVirtualPrinter)
     EXPECT_EQ(ui_.messages[1].icon, MessageIcon::Error);
 }
 
-// A recording library: which model the test creates, and a creation that fails.
-struct RecordedLibrary {
-    static inline std::u16string model;
-    static inline int32_t createResult = 0;
-    static inline int opens = 0;
-    static int32_t Create(void** printer, const char16_t* name)
-    {
-        model = name;
-        *printer = createResult == 0 ? &model : nullptr;
-        return createResult;
-    }
-    static int32_t Open(void*, const char16_t*) { ++opens; return 0; }
-    static int32_t Close(void*) { return 0; }
-};
-
+// Which model the test creates, and a creation that fails.
 TEST_F(PrinterManager, ConnectionTestModelNameAndCreationFailure)
 {
-    PrinterLibraryApi api;
-    api.libraryName = "recorded";
-    api.create = RecordedLibrary::Create;
-    api.open = RecordedLibrary::Open;
-    api.close = RecordedLibrary::Close;
-    dialog_->TestPrinter().SetApi(api);
-    RecordedLibrary::opens = 0;
+    ScriptedLibrary::Reset();
+    dialog_->TestPrinter().SetApi(ScriptedLibrary::Api());
 
     ShowAdd();
     const std::pair<const char*, std::u16string> models[] = {{"K31", u"TK31"}, {"V58", u"RX100"}};
     for (const auto& [type, model] : models) {
-        RecordedLibrary::createResult = 0;
+        ScriptedLibrary::Load({.createAnswer = 0});
         dialog_->cmbPrinterName->setCurrentText(type);
         dialog_->btnConnectTest->click();
-        EXPECT_EQ(RecordedLibrary::model, model) << type;
+        EXPECT_EQ(ScriptedLibrary::Last("create").text, model) << type;
     }
-    EXPECT_EQ(RecordedLibrary::opens, 2);
+    EXPECT_EQ(ScriptedLibrary::Count("open"), 2);
 
     ui_.messages.clear();
-    RecordedLibrary::createResult = -7;
+    ScriptedLibrary::Load({.createAnswer = -7});
     dialog_->btnConnectTest->click();
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].text, "Printer object could not be created:-7");
-    EXPECT_EQ(RecordedLibrary::opens, 2);  // no open after a failed creation
+    EXPECT_EQ(ScriptedLibrary::Count("open"), 2);  // no open after a failed creation
 }
 
 // ---- Parallel devices ---------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FormPrinterManage_Label.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "IniTexts.h"
 #include "mdlGlobal.h"
@@ -66,6 +67,7 @@ class TestHome : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ResetTestState();
         ASSERT_TRUE(home_.isValid());
         ASSERT_TRUE(QDir(home_.path()).mkpath(QStringLiteral("files")));
         SetProgramFolder(home_.path() + QLatin1Char('/'));
@@ -87,10 +89,7 @@ protected:
     {
         T_frmPrinterManage_Label::SetPortEnumerator({});
         SetPrinterListContentWriter({});
-        SetUiServices(nullptr);
-        ResetConfigurationState();
-        ResetCurrentPrinterState();
-        SetProgramFolder(QString());
+        ResetTestState();
     }
 
     void WriteConfigFile(const QString& name, const QByteArray& bytes)

@@ -157,16 +157,8 @@ struct ScriptedLibrary {
 
     static PrinterLibraryApi Api()
     {
-        PrinterLibraryApi api;
-        api.libraryName = "Scripted";
-        api.create = Create;
-        api.destroy = Destroy;
-        api.open = Open;
-        api.close = Close;
-        api.write = Write;
-        api.read = Read;
-        api.readUntil = ReadUntil;
-        return api;
+        return {.libraryName = "Scripted", .create = Create, .destroy = Destroy, .open = Open, .close = Close,
+                .write = Write, .read = Read, .readUntil = ReadUntil};
     }
 
     // The names of the calls made, in order.

@@ -11,6 +11,7 @@
 
 #include "FormPrintText.h"
 #include "FormPrintText_Label.h"
+#include "ScriptedLibrary.h"
 #include "TestPrintJobs.h"
 #include "tools_fixture.h"
 
@@ -77,39 +78,12 @@ TEST(TestPrintJobs, SizeCorrections)
 
 // ---- a library whose writes fail ----
 
-struct FailingWrites {
-    static inline std::vector<std::string> writes;
-    static inline int closes = 0;
-    static inline int tag = 0;
-    static int32_t Create(void** printer, const char16_t*)
-    {
-        *printer = &tag;
-        return 0;
-    }
-    static int32_t Open(void*, const char16_t*) { return 0; }
-    static int32_t Close(void*)
-    {
-        ++closes;
-        return 0;
-    }
-    static int32_t Write(void*, const void* data, int32_t count)
-    {
-        writes.emplace_back(static_cast<const char*>(data), size_t(count));
-        return -321;
-    }
-    static PrinterLibraryApi Api()
-    {
-        writes.clear();
-        closes = 0;
-        PrinterLibraryApi api;
-        api.libraryName = "failing-writes";
-        api.create = Create;
-        api.open = Open;
-        api.close = Close;
-        api.write = Write;
-        return api;
-    }
-};
+void UseFailingWrites()
+{
+    ScriptedLibrary::Reset();
+    ScriptedLibrary::Load({.writeAnswer = -321});
+    TsplBinding().SetApi(ScriptedLibrary::Api());
+}
 
 // ---- the TSPL label window ----
 
@@ -207,15 +181,15 @@ TEST_F(LabelWindow, OpenFailureShowsTheCode)
 
 TEST_F(LabelWindow, AFailedFirstWriteStopsTheJobAndReleasesThePort)
 {
-    TsplBinding().SetApi(FailingWrites::Api());
+    UseFailingWrites();
     ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
     ASSERT_TRUE(Open());
     window->txtPrintText->setPlainText(QStringLiteral("A"));
     window->btnPrint->click();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, SharedText(QStringLiteral("_Err_WriteData")));
-    EXPECT_EQ(FailingWrites::writes, std::vector<std::string>{"CLS\r\n"});
-    EXPECT_EQ(FailingWrites::closes, 1);
+    EXPECT_EQ(ScriptedLibrary::Writes(), std::vector<Bytes>{B("CLS\r\n")});
+    EXPECT_EQ(ScriptedLibrary::Count("close"), 1);
 }
 
 // ---- the other languages ----
@@ -309,16 +283,16 @@ TEST_F(TextWindow, BlankTextAndOpenFailureEndWithTheirMessages)
 TEST_F(TextWindow, AFailedJobWriteShowsTheWriteError)
 {
     CurProtocol = ProtocolZpl;  // through the TSPL binding
-    TsplBinding().SetApi(FailingWrites::Api());
+    UseFailingWrites();
     WriteTypeTable({{"Send1B53First", ",T1,"}});
     CurPrinterType = QStringLiteral("T1");
     ASSERT_TRUE(Open());
     window->txtPrintText->setPlainText(QStringLiteral("A"));
     window->btnPrint->click();
     EXPECT_EQ(MessageTexts(), QStringList{SharedText(QStringLiteral("_Err_WriteData"))});
-    ASSERT_EQ(FailingWrites::writes.size(), 2u);
-    EXPECT_EQ(FailingWrites::writes[0], "\x1B\x53");
-    EXPECT_EQ(FailingWrites::closes, 1);
+    ASSERT_EQ(ScriptedLibrary::Writes().size(), 2u);
+    EXPECT_EQ(ScriptedLibrary::Writes()[0], B("\x1B\x53"));
+    EXPECT_EQ(ScriptedLibrary::Count("close"), 1);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "DialogFactory.h"
 #include "IniFile.h"
 #include "Pause.h"
+#include "TestState.h"
 #include "UiServices.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
@@ -52,9 +53,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home_.isValid());
-        ResetConfigurationState();
-        ResetCurrentPrinterState();
-        IniFile::ClearCache();
+        ResetTestState();
         QDir().mkpath(home_.path() + QStringLiteral("/files"));
         const QString language = QStringLiteral("/files/TagsmithForLabelLanguage.ini");
         ASSERT_TRUE(QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR) + language, home_.path() + language));
@@ -68,9 +67,6 @@ protected:
             std::lock_guard lock(pauseMutex_);
             pauses_.push_back(milliseconds);
         });
-        TsplBinding().SetApi(TarvekApi());
-        EscBinding().SetApi(OlmiraApi());
-        CpclBinding().SetApi(RendekApi());
     }
 
     void TearDown() override
@@ -78,11 +74,7 @@ protected:
         dialog.reset();
         peer.reset();
         printer.reset();
-        SetUiServices(nullptr);
-        SetPauseHook(nullptr);
-        ResetConfigurationState();
-        ResetCurrentPrinterState();
-        SetProgramFolder(QString());
+        ResetTestState();
     }
 
     // The "ParameterSet" section of the printer-type table.
