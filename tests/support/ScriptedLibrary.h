@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ struct ScriptedLibrary {
         std::deque<int32_t> openAnswers{};   // then 0
         std::deque<int32_t> writeAnswers{};  // then writeAnswer
         std::deque<Reply> replies{};         // one per read or readUntil; then nothing and readResult
-        int32_t createAnswer = 0;          // not 0: the creation fails and hands out no object
+        int32_t createAnswer = 0;            // not 0: the creation fails and hands out no object
         int32_t writeAnswer = 0;
         int32_t readResult = 0;
         // A faulty library: reads claim more than they stored, readUntil a negative count.
