@@ -584,8 +584,9 @@ constexpr CommandInfo Commands[] = {
      "  progress on stderr; Ctrl-C cancels and releases the port.\n"},
     {"files", true, Files,
      "files fonts|images [list | print NAME | delete NAME | delete --all]\n"
-     "  The fonts or pictures stored in the printer: listed (storage and name), a picture printed, files\n"
-     "  deleted. NAME as listed, or with its storage prefix (E_ flash, R_ RAM).\n"},
+     "  The fonts or pictures stored in the printer: listed (storage and name), printed, deleted. NAME\n"
+     "  as listed, or with its storage prefix (E_ flash, R_ RAM). A font prints a test text in it:\n"
+     "  files fonts print NAME [--text TEXT] [--width MM] [--height MM] (its name on 30 x 30 mm).\n"},
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "PrinterBinding.h"
 #include "PrinterCMD.h"
 #include "StoredDownload.h"
+#include "TestPrintJobs.h"
 #include "UpdateLink.h"
 #include "UpdatePackage.h"
 #include "mdlGlobal.h"
@@ -398,7 +399,17 @@ int Files(const Options& options)
 {
     QStringList arguments = options.arguments;
     const bool all = TakeFlag(arguments, QStringLiteral("--all"));
-    if (!NoOptionsLeft(arguments)) return ExitUsage;
+    // A font prints a test text in it, on a label of the font window's size by default.
+    QString testText, width = QStringLiteral("30"), height = QStringLiteral("30");
+    bool textGiven = false, widthGiven = false, heightGiven = false;
+    if (!TakeOption(arguments, QStringLiteral("--text"), testText, textGiven) ||
+        !TakeOption(arguments, QStringLiteral("--width"), width, widthGiven) ||
+        !TakeOption(arguments, QStringLiteral("--height"), height, heightGiven) || !NoOptionsLeft(arguments))
+        return ExitUsage;
+    int size = 0;
+    if (!ParseNumber(width, QStringLiteral("--width"), MinimumLabelSize, MaximumLabelHeight, size) ||
+        !ParseNumber(height, QStringLiteral("--height"), MinimumLabelSize, MaximumLabelHeight, size))
+        return ExitUsage;
     const QString kind = arguments.isEmpty() ? QString() : arguments.takeFirst();
     const QString verb = arguments.isEmpty() ? QStringLiteral("list") : arguments.takeFirst();
     const bool images = kind == u"images";
@@ -406,8 +417,7 @@ int Files(const Options& options)
     if ((!images && kind != u"fonts") || (verb != u"list" && verb != u"print" && verb != u"delete") ||
         arguments.size() != (needsName ? 1 : 0) || (all && verb != u"delete"))
         return UsageError(Text("Cli_ErrFilesUsage"));
-    // The fonts window prints a test text of its own, not a stored file.
-    if (verb == u"print" && !images) return UsageError(Text("Cli_ErrFilesUsage"));
+    if ((textGiven || widthGiven || heightGiven) && (images || verb != u"print")) return UsageError(Text("Cli_ErrFilesUsage"));
     const QString classKey = QString::fromLatin1(images ? Key_bitmaps : Key_fonts);
 
     int status = HoldKeyPort();
@@ -440,6 +450,16 @@ int Files(const Options& options)
         const QString storage = file.ram ? QStringLiteral("ram") : QStringLiteral("flash");
         if (verb == u"list") {
             Out().Line(storage + u'\t' + file.name);
+        } else if (verb == u"print" && !images) {
+            const QByteArray job = FontTestJob(CurProtocol, textGiven ? testText : file.name, file.name,
+                                               StoragePrefix(file.ram), width, height);
+            if (job.isEmpty()) {
+                ShowError(SharedText(QStringLiteral("_Err_ProtocolFunction")));
+                status = ExitRefused;
+            } else if (TsplBinding().Write(job.constData(), static_cast<int32_t>(job.size())) != 0) {
+                ShowWriteError();
+                status = ExitPortError;
+            }
         } else if (verb == u"print") {
             if (KeyDoArgs(QString::fromLatin1(Key_print), classKey, prefixed) != 0) {
                 ShowWriteError();

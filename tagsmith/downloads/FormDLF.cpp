@@ -337,17 +337,7 @@ void TfrmDLF::btnDeleteAllFontClick()
 QByteArray TfrmDLF::TestJob(int protocol, const QString& text, const QString& fontName, const QString& prefix,
                             const QString& width, const QString& height)
 {
-    const QString quote = QStringLiteral("\"");
-    QStringList lines;
-    if (protocol == ProtocolTspl)
-        lines = {QStringLiteral("SIZE ") + width + QStringLiteral(" mm,") + height + QStringLiteral(" mm"), QStringLiteral("CLS"),
-                 QStringLiteral("TEXT 10,10,") + quote + fontName + quote + QStringLiteral(",0,48,48,") + quote + text + quote,
-                 QStringLiteral("PRINT 1,1")};
-    else if (protocol == ProtocolZpl)
-        lines = {QStringLiteral("^XA"), QStringLiteral("^A@N,50,50,") + prefix + fontName, QStringLiteral("^FO100,100"),
-                 QStringLiteral("^FD") + text + QStringLiteral("^FS"), QStringLiteral("^XZ")};
-    if (lines.isEmpty()) return {};
-    return TextToCodePage(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), AnsiCodePage());
+    return FontTestJob(protocol, text, fontName, prefix, width, height);
 }
 
 void TfrmDLF::btnTestFontClick()

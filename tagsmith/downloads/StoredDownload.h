@@ -24,3 +24,8 @@ bool BeginStoredDownload(const QString& classKey, const QString& prefixedName);
 // The files stored in the printer under classKey (Key_fonts or Key_bitmaps), asked on the held
 // port. answered is false when the read of the list failed.
 QList<StoredFileRow> StoredFiles(const QString& classKey, bool& answered);
+
+// The test job of a stored font: a TSPL label (width x height mm) or a ZPL format with the text
+// in that font, in the ANSI code page; empty for the other printer languages.
+QByteArray FontTestJob(int protocol, const QString& text, const QString& fontName, const QString& prefix,
+                       const QString& width, const QString& height);

@@ -93,6 +93,25 @@ TEST_F(DownloadTest, DeleteAllEmptiesTheClass)
     EXPECT_TRUE(PrinterAt(row).storedFile("bitmaps", "E_KEEP.GRF").has_value());
 }
 
+TEST_F(DownloadTest, StoredFontPrintsItsTestText)
+{
+    // The QA answers "ppl" with "tsc": a TSPL label.
+    const int tspl = AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
+    PrinterAt(tspl).putStoredFile("fonts", "E_SANS.TTF", {1, 2, 3});
+    const CliRun run = Cli({QStringLiteral("-p"), QString::number(tspl), QStringLiteral("files"), QStringLiteral("fonts"),
+                            QStringLiteral("print"), QStringLiteral("SANS.TTF"), QStringLiteral("--text"), QStringLiteral("Abc"),
+                            QStringLiteral("--width"), QStringLiteral("40")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_TRUE(Eventually([&] { return !PrinterAt(tspl).printJobs().empty(); }));
+    const std::vector<uint8_t> job = PrinterAt(tspl).printJobs().front().bytes;
+    EXPECT_EQ(std::string(job.begin(), job.end()),
+              "SIZE 40 mm,30 mm\r\nCLS\r\nTEXT 10,10,\"SANS.TTF\",0,48,48,\"Abc\"\r\nPRINT 1,1\r\n");
+    EXPECT_EQ(Cli({QStringLiteral("-p"), QString::number(tspl), QStringLiteral("files"), QStringLiteral("fonts"),
+                   QStringLiteral("print"), QStringLiteral("SANS.TTF"), QStringLiteral("--width"), QStringLiteral("900")})
+                  .exitCode,
+              2);
+}
+
 TEST_F(DownloadTest, FontLibraryGoesOutWithItsEncoding)
 {
     const QByteArray library = Pattern(3000);
