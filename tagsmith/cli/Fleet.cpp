@@ -195,8 +195,10 @@ int RunFleet(const Options& options, const QStringList& argv)
         }
     }
     std::fflush(stdout);
-    if (!options.json) {
-        // The summary: one line per printer, columns lined up.
+    // The summary: one line per printer, columns lined up; on stderr beside JSON, which stays
+    // one object per line on stdout.
+    FILE* summary = options.json ? stderr : stdout;
+    if (!options.json || !options.quiet) {
         const QStringList header{Text("Cli_SummaryRow"), Text("Cli_SummaryType"), Text("Cli_SummaryPort"), Text("Cli_SummaryResult")};
         QList<QStringList> table{header};
         for (auto& run : runs)
@@ -209,9 +211,9 @@ int RunFleet(const Options& options, const QStringList& argv)
             QString text;
             for (int column = 0; column < line.size(); ++column)
                 text += column + 1 < line.size() ? line[column].leftJustified(widths[column] + 2) : line[column];
-            std::fprintf(stdout, "%s\n", qUtf8Printable(text));
+            std::fprintf(summary, "%s\n", qUtf8Printable(text));
         }
-        std::fflush(stdout);
+        std::fflush(summary);
     }
     return worst;
 }

@@ -61,6 +61,8 @@ TEST_F(FleetTest, JsonGivesOneObjectPerPrinter)
         EXPECT_EQ(object.value(QStringLiteral("port")).toString(), QStringLiteral("<port%1>").arg(rows.last()));
     }
     EXPECT_EQ(rows, (QList<int>{1, 3, 4, 5, 6, 7, 8}));
+    // The summary goes beside, on stderr.
+    EXPECT_TRUE(run.err.contains(QStringLiteral("<port8>"))) << run.err.toStdString();
 }
 
 TEST(FleetRows, ListsAndTheirRefusals)
