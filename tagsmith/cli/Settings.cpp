@@ -38,6 +38,9 @@ struct Setting {
     bool onOff = false;  // radio groups of two entries and check boxes
     bool number = false;
     bool text = false;
+    // The dialog derives another byte from it in code of its own (the paper type's code byte):
+    // shown, but changed only in the window.
+    bool derivedFrom = false;
 };
 
 QString EnglishText(const QString& key)
@@ -84,6 +87,8 @@ bool DialogSettings(std::vector<Setting>& settings, int& status)
         return false;
     }
     const bool bluetooth = BluetoothRowsApply(dialog);
+    bool derivedByte = false;
+    for (const BlockFieldRow& row : *rows) derivedByte = derivedByte || (row.encoding == FieldEncoding::Custom && QLatin1String(row.control).isEmpty());
     for (const BlockFieldRow& row : *rows) {
         // Bytes the dialog derives or handles itself are no setting of their own.
         if (row.encoding == FieldEncoding::Custom || QLatin1String(row.control).isEmpty()) continue;
@@ -93,6 +98,7 @@ bool DialogSettings(std::vector<Setting>& settings, int& status)
         setting.number = row.encoding == FieldEncoding::ByteNumber || row.encoding == FieldEncoding::Millimetres ||
                          row.encoding == FieldEncoding::AddressOctet;
         setting.text = row.encoding == FieldEncoding::TextField || row.encoding == FieldEncoding::PinField;
+        setting.derivedFrom = derivedByte && setting.name == QLatin1String("JudgePaperMode");
         settings.push_back(std::move(setting));
     }
     return true;
@@ -174,6 +180,7 @@ QJsonObject SettingObject(const Setting& setting, const QString& value)
     QJsonObject object{{QStringLiteral("name"), setting.name},
                        {QStringLiteral("control"), QString::fromLatin1(setting.row.control)},
                        {QStringLiteral("value"), value}};
+    if (setting.derivedFrom) object.insert(QStringLiteral("readOnly"), true);
     if (setting.onOff) {
         object.insert(QStringLiteral("allowed"), QJsonArray{QStringLiteral("off"), QStringLiteral("on")});
     } else if (setting.number) {
@@ -246,6 +253,10 @@ int SettingsSet(const QStringList& pairs)
         const QString name = pair.section(u'=', 0, 0);
         const Setting* setting = FindSetting(settings, name);
         if (!setting) return UsageError(Text("Cli_ErrUnknownSetting", {name, CurPrinterType}));
+        if (setting->derivedFrom) {
+            Out().Error(Text("Cli_ErrSettingDerived", {setting->name}));
+            return ExitRefused;
+        }
         FieldState state;
         QString reason;
         if (!ParseValue(*setting, pair.section(u'=', 1), state, reason)) return UsageError(reason);

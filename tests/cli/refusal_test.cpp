@@ -112,3 +112,30 @@ TEST_F(CliTest, MessagesComeInTheChosenLanguage)
 
 }  // namespace
 }  // namespace clitest
+
+namespace clitest {
+namespace {
+
+// The TMR dialog derives the code byte at 58 from the paper type in code of its own: the command
+// line shows the paper type but leaves changing it to the window.
+TEST_F(CliTest, PaperTypeWithADerivedByteIsShownButNotSet)
+{
+    virtualprinter::Profile profile;
+    profile.printerType = "TMR";
+    profile.language = "ESC";
+    profile.keyProtocol = false;
+    const int row = AddPrinter(QStringLiteral("TMR"), profile);
+    const virtualprinter::Block before = PrinterAt(row).parameterBlock();
+    const CliRun set = Cli({QStringLiteral("-p"), QString::number(row), QStringLiteral("settings"), QStringLiteral("set"),
+                            QStringLiteral("Density=3"), QStringLiteral("JudgePaperMode=Label")});
+    EXPECT_EQ(set.exitCode, 3) << set.err.toStdString();
+    EXPECT_TRUE(set.err.contains(QStringLiteral("JudgePaperMode decides another setting"))) << set.err.toStdString();
+    EXPECT_EQ(PrinterAt(row).parameterBlock(), before);
+    const CliRun get = Cli({QStringLiteral("--json"), QStringLiteral("-p"), QString::number(row), QStringLiteral("settings"),
+                            QStringLiteral("get"), QStringLiteral("JudgePaperMode")});
+    EXPECT_EQ(get.exitCode, 0) << get.err.toStdString();
+    EXPECT_TRUE(get.out.contains(QStringLiteral("\"readOnly\":true"))) << get.out.toStdString();
+}
+
+}  // namespace
+}  // namespace clitest
