@@ -19,7 +19,6 @@
 #include "Numbers.h"
 #include "ParameterBlock.h"
 #include "ParameterDialogChoice.h"
-#include "Pause.h"
 #include "Settings.h"
 #include "PortAccess.h"
 #include "PrinterBinding.h"
@@ -285,10 +284,10 @@ int Send(const Options& options)
         ShowWriteError();
         status = ExitPortError;
     } else if (read) {
-        Pause(waitMs);
         received.resize(readLength);
         int32_t count = 0;
-        const int32_t result = EscBinding().Read(received.data(), readLength, &count);
+        // As the command test window: the wait ends as soon as the bytes asked for are there.
+        const int32_t result = EscBinding().ReadAfter(waitMs, received.data(), readLength, &count);
         received.truncate(result == 0 ? qMax(0, count) : 0);
         if (result != 0) {
             ShowReadError();

@@ -22,6 +22,7 @@
 #include "UiServices.h"
 #include "mdlGlobal.h"
 #include "virtual_printer.h"
+#include "TestState.h"
 
 namespace {
 
@@ -106,19 +107,14 @@ protected:
         file.write("[1033]\r\n_Err_OpenPort=Open failed\r\n_Err_WriteData=Write failed\r\n"
                    "_Err_ReadData=Read failed\r\n_Err_CheckSum=Checksum wrong\r\n");
         file.close();
-        ResetConfigurationState();
+        ResetTestState();
         SetProgramFolder(folder.path() + QLatin1Char('/'));
         SetLanguageSection(QStringLiteral("1033"));
-        ResetCurrentPrinterState();
         CurProtocol = ProtocolTspl;
         ASSERT_EQ(TsplBinding().Create(QStringLiteral("RX100")), 0);
         ASSERT_TRUE(TsplBinding().Api().readWithin != nullptr);
     }
-    void TearDown() override
-    {
-        SetPauseHook(nullptr);
-        ResetConfigurationState();
-    }
+    void TearDown() override { ResetTestState(); }
 
     // The exchange against a fresh printer of its own, with or without its fixed pauses.
     std::string RunOnce(const Exchange& exchange, Answer answer, bool fixedPauses)

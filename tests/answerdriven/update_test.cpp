@@ -11,6 +11,7 @@
 #include "FirmwareUpdate.h"
 #include "PrinterBinding.h"
 #include "PrinterCMD.h"
+#include "TestState.h"
 #include "UpdatePackage.h"
 #include "mdlGlobal.h"
 #include "virtual_printer.h"
@@ -31,6 +32,9 @@ std::vector<uint8_t> Pattern(size_t size)
 
 class AnswerDrivenUpdate : public ::testing::Test {
 protected:
+    // Declared first: the state is reset before the printer starts and after the link is gone.
+    TestStateGuard state;
+
     void StartPrinter(const virtualprinter::Faults& faults = {})
     {
         virtualprinter::Profile profile;
