@@ -109,26 +109,26 @@ bool RunAll(int rounds, int answerDelayMs)
                        [] { return !KeyGetVal(QString::fromLatin1(Key_serial_no)).isEmpty(); });
     ClosePrinterPort();
     ok = ok && Measure("opening the QA dialog", rounds, goals ? 100 : 0, [] {
-        T_frmParaSet_QA dialog;
-        dialog.show();  // its show reads every setting from the printer
-        dialog.close();
-        return true;
-    });
+             T_frmParaSet_QA dialog;
+             dialog.show();  // its show reads every setting from the printer
+             dialog.close();
+             return true;
+         });
 
     QByteArray data(256 * 1024, '\0');
     for (int i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + 7);
     ok = ok && Measure("256 KiB threaded download", std::max(1, rounds / 5), goals ? 500 : 0, [&data] {
-        if (!AcquirePort()) return false;
-        KeyDoArgs(QString::fromLatin1(Key_download), QString::fromLatin1(Key_bitmaps), QStringLiteral("E_BENCH.GRF"));
-        bool done = false;
-        if (AwaitDownloadStart()) {
-            DownloadTransfer transfer;
-            transfer.Reset(data);
-            done = RunBlockTransfer(transfer, DownloadDriver::Threaded) == TransferOutcome::Completed;
-        }
-        ReleasePort();
-        return done;
-    });
+             if (!AcquirePort()) return false;
+             KeyDoArgs(QString::fromLatin1(Key_download), QString::fromLatin1(Key_bitmaps), QStringLiteral("E_BENCH.GRF"));
+             bool done = false;
+             if (AwaitDownloadStart()) {
+                 DownloadTransfer transfer;
+                 transfer.Reset(data);
+                 done = RunBlockTransfer(transfer, DownloadDriver::Threaded) == TransferOutcome::Completed;
+             }
+             ReleasePort();
+             return done;
+         });
     return ok;
 }
 

@@ -58,8 +58,9 @@ int main(int argc, char** argv)
         totalMs += std::chrono::duration<double, std::milli>(end - start).count();
     }
     const double meanMs = totalMs / rounds;
-    std::printf("firmware update, 64 KiB in 16 packets over loopback, %d round(s): mean %.1f ms, floor %.0f ms "
-                "(4 s + 16 x 1 s), ratio %.4f\n",
-                rounds, meanMs, kFloorMs, meanMs / kFloorMs);
+    std::printf(
+        "firmware update, 64 KiB in 16 packets over loopback, %d round(s): mean %.1f ms, floor %.0f ms "
+        "(4 s + 16 x 1 s), ratio %.4f\n",
+        rounds, meanMs, kFloorMs, meanMs / kFloorMs);
     return 0;
 }

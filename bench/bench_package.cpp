@@ -67,8 +67,9 @@ int main(int argc, char** argv)
         bestMs = std::min(bestMs, ms);
     }
     const double meanMs = totalMs / rounds;
-    std::printf("update package, entries of 100 and 3000 bytes over loopback, %d rounds: mean %.2f ms, best %.2f ms, "
-                "worst %.2f ms, floor %.0f ms (2 x 100 ms), ratio %.4f (best %.4f)\n",
-                rounds, meanMs, bestMs, worstMs, kFloorMs, meanMs / kFloorMs, bestMs / kFloorMs);
+    std::printf(
+        "update package, entries of 100 and 3000 bytes over loopback, %d rounds: mean %.2f ms, best %.2f ms, "
+        "worst %.2f ms, floor %.0f ms (2 x 100 ms), ratio %.4f (best %.4f)\n",
+        rounds, meanMs, bestMs, worstMs, kFloorMs, meanMs / kFloorMs, bestMs / kFloorMs);
     return 0;
 }

@@ -85,28 +85,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ScriptedLibrary::ClearCalls();
     ScriptedLibrary::Load({.replies = Split(reply, length, result), .readResult = result, .overstate = (mode & 8) != 0});
     switch ((mode >> 4) % 7) {
-    case 0: (void)KeyGetVal(QString::fromLatin1(Key_ppl)); break;
-    case 1: {
-        uint8_t buffer[4];
-        (void)KeyGetBytes(QString::fromLatin1(Key_pack_length), buffer, sizeof buffer);
-        break;
-    }
-    case 2: (void)KeyGetString(KeyFrameKind, KeyNumberBluetoothName, 12); break;
-    case 3: {
-        uint8_t value = 0;
-        int16_t wordValue = 0;
-        (void)KeyGetByte(KeyFrameKind, KeyNumberDensity, value);
-        (void)KeyGetWord(KeyFrameKind, KeyNumberCutterOffset, wordValue);
-        break;
-    }
-    case 4: (void)VersionGate(QStringLiteral("1.03.0")); break;
-    case 5: {
-        ParameterBlock destination{};
-        QString text;
-        (void)ReadParameterBlock(destination, text);
-        break;
-    }
-    case 6: (void)DetectProtocol(); break;
+        case 0:
+            (void)KeyGetVal(QString::fromLatin1(Key_ppl));
+            break;
+        case 1: {
+            uint8_t buffer[4];
+            (void)KeyGetBytes(QString::fromLatin1(Key_pack_length), buffer, sizeof buffer);
+            break;
+        }
+        case 2:
+            (void)KeyGetString(KeyFrameKind, KeyNumberBluetoothName, 12);
+            break;
+        case 3: {
+            uint8_t value = 0;
+            int16_t wordValue = 0;
+            (void)KeyGetByte(KeyFrameKind, KeyNumberDensity, value);
+            (void)KeyGetWord(KeyFrameKind, KeyNumberCutterOffset, wordValue);
+            break;
+        }
+        case 4:
+            (void)VersionGate(QStringLiteral("1.03.0"));
+            break;
+        case 5: {
+            ParameterBlock destination{};
+            QString text;
+            (void)ReadParameterBlock(destination, text);
+            break;
+        }
+        case 6:
+            (void)DetectProtocol();
+            break;
     }
     return 0;
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-void Usage(std::FILE* out) {
+void Usage(std::FILE* out)
+{
     std::fprintf(out,
                  "usage: tagsmith-virtual-printer [--listen HOST:PORT] [--profile FILE]\n"
                  "                                [--transcript FILE] [--pty]\n"
@@ -26,7 +27,8 @@ void Usage(std::FILE* out) {
                  "  --help              this text\n");
 }
 
-bool SplitAddress(const std::string& text, std::string& host, uint16_t& port) {
+bool SplitAddress(const std::string& text, std::string& host, uint16_t& port)
+{
     const size_t colon = text.rfind(':');
     if (colon == std::string::npos) return false;
     host = text.substr(0, colon);
@@ -44,7 +46,8 @@ bool SplitAddress(const std::string& text, std::string& host, uint16_t& port) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string listen = "127.0.0.1:9100";
     std::string profilePath;
     std::string transcriptPath;
@@ -61,10 +64,14 @@ int main(int argc, char** argv) {
         if (argument == "--help" || argument == "-h") {
             Usage(stdout);
             return 0;
-        } else if (argument == "--listen") value(listen);
-        else if (argument == "--profile") value(profilePath);
-        else if (argument == "--transcript") value(transcriptPath);
-        else if (argument == "--pty") pty = true;
+        } else if (argument == "--listen")
+            value(listen);
+        else if (argument == "--profile")
+            value(profilePath);
+        else if (argument == "--transcript")
+            value(transcriptPath);
+        else if (argument == "--pty")
+            pty = true;
         else {
             std::fprintf(stderr, "tagsmith-virtual-printer: unknown argument %s\n", argv[i]);
             Usage(stderr);

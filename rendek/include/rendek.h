@@ -71,14 +71,14 @@ extern "C" {
 /* Result codes produced by Rendek itself. */
 enum {
     RENDEK_OK = 0,
-    RENDEK_PARAMETER_ERROR = -1,     /* an argument is out of range or null */
-    RENDEK_BUFFER_TOO_SMALL = -2,    /* the text or command does not fit */
-    RENDEK_MODEL_TYPE_ERROR = -3,    /* the model does not speak CPCL */
-    RENDEK_INVALID_HANDLE = -6,      /* null or dead printer handle */
-    RENDEK_UNKNOWN_MODEL = -8,       /* model name not in the model table */
+    RENDEK_PARAMETER_ERROR = -1,  /* an argument is out of range or null */
+    RENDEK_BUFFER_TOO_SMALL = -2, /* the text or command does not fit */
+    RENDEK_MODEL_TYPE_ERROR = -3, /* the model does not speak CPCL */
+    RENDEK_INVALID_HANDLE = -6,   /* null or dead printer handle */
+    RENDEK_UNKNOWN_MODEL = -8,    /* model name not in the model table */
     RENDEK_OUT_OF_MEMORY = -9,
     RENDEK_PORT_NOT_OPEN = -309,
-    RENDEK_READ_TIMEOUT = -332       /* the end byte did not arrive */
+    RENDEK_READ_TIMEOUT = -332 /* the end byte did not arrive */
 };
 
 /* ---- Printer object and port ---------------------------------------------------------- */

@@ -28,12 +28,48 @@ constexpr uint64_t kMaxCapacity = 0x7FFFFFFFu;
 constexpr int32_t kMaxImagePathCharacters = 259;
 
 const char* const kBarcodeNames[] = {
-    "128",       "128A",      "128B",       "128C",        "128E",      "39",       "39C",
-    "93",        "CODABAR",   "CODABAR16",  "EAN13",       "EAN132",    "EAN135",   "EAN8",
-    "EAN82",     "EAN85",     "F39",        "F39C",        "FIM",       "I2OF5",    "I2OF5C",
-    "I2OF5G",    "INDUST2OF5", "INDUST2OF5C", "MSI",       "MSI10",     "MSI1010",  "MSI1110",
-    "NW7",       "NW7HEX",    "PLESSEY",    "PLUS2",       "PLUS5",     "POSTNET",  "UCCEAN128",
-    "UCCEAN128E", "UPCA",     "UPCA2",      "UPCA5",       "UPCE",      "UPCE2",    "UPCE5",
+    "128",
+    "128A",
+    "128B",
+    "128C",
+    "128E",
+    "39",
+    "39C",
+    "93",
+    "CODABAR",
+    "CODABAR16",
+    "EAN13",
+    "EAN132",
+    "EAN135",
+    "EAN8",
+    "EAN82",
+    "EAN85",
+    "F39",
+    "F39C",
+    "FIM",
+    "I2OF5",
+    "I2OF5C",
+    "I2OF5G",
+    "INDUST2OF5",
+    "INDUST2OF5C",
+    "MSI",
+    "MSI10",
+    "MSI1010",
+    "MSI1110",
+    "NW7",
+    "NW7HEX",
+    "PLESSEY",
+    "PLUS2",
+    "PLUS5",
+    "POSTNET",
+    "UCCEAN128",
+    "UCCEAN128E",
+    "UPCA",
+    "UPCA2",
+    "UPCA5",
+    "UPCE",
+    "UPCE2",
+    "UPCE5",
 };
 constexpr int32_t kBarcodeCount = sizeof kBarcodeNames / sizeof kBarcodeNames[0];
 static_assert(kBarcodeCount == 42);
@@ -197,8 +233,6 @@ bool PathFromUtf16(const char16_t* path, std::string& out)
         return false;
     }
 }
-
-
 
 int32_t ImageFromPath(void* handle, int32_t vertical, int32_t x, int32_t y, const std::string& path)
 {

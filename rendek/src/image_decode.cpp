@@ -181,36 +181,36 @@ int32_t DecodeBmp(const uint8_t* d, size_t n, PictureRowSink& sink, const Decode
     for (int64_t y = 0; y < height; ++y) {
         const uint8_t* row = d + offBits + stride * uint64_t(topDown ? y : height - 1 - y);
         switch (bpp) {
-        case 1:
-            sink.Row(row);
-            continue;
-        case 4:
-        case 8:
-            for (int64_t x = 0; x < width; ++x) {
-                uint32_t index = bpp == 8 ? row[x] : (row[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F;
-                const Rgb& c = palette[index];
-                grey[x] = Grey(t, c.r, c.g, c.b);
-            }
-            break;
-        case 16:
-            for (int64_t x = 0; x < width; ++x) {
-                uint32_t pixel = U16(row + 2 * x);
-                grey[x] = Grey(t, red.Of(pixel), green.Of(pixel), blue.Of(pixel));
-            }
-            break;
-        case 24:
-            GreyRow(row, info.width, 3, 2, 1, 0, grey.data());
-            break;
-        case 32:
-            if (fields) {
+            case 1:
+                sink.Row(row);
+                continue;
+            case 4:
+            case 8:
                 for (int64_t x = 0; x < width; ++x) {
-                    uint32_t pixel = U32(row + 4 * x);
+                    uint32_t index = bpp == 8 ? row[x] : (row[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F;
+                    const Rgb& c = palette[index];
+                    grey[x] = Grey(t, c.r, c.g, c.b);
+                }
+                break;
+            case 16:
+                for (int64_t x = 0; x < width; ++x) {
+                    uint32_t pixel = U16(row + 2 * x);
                     grey[x] = Grey(t, red.Of(pixel), green.Of(pixel), blue.Of(pixel));
                 }
-            } else {
-                GreyRow(row, info.width, 4, 2, 1, 0, grey.data());
-            }
-            break;
+                break;
+            case 24:
+                GreyRow(row, info.width, 3, 2, 1, 0, grey.data());
+                break;
+            case 32:
+                if (fields) {
+                    for (int64_t x = 0; x < width; ++x) {
+                        uint32_t pixel = U32(row + 4 * x);
+                        grey[x] = Grey(t, red.Of(pixel), green.Of(pixel), blue.Of(pixel));
+                    }
+                } else {
+                    GreyRow(row, info.width, 4, 2, 1, 0, grey.data());
+                }
+                break;
         }
         sink.Row(grey.data());
     }
@@ -399,9 +399,12 @@ void JpegDecode(JpegState& s, const uint8_t* d, size_t n, PictureRowSink& sink,
     }
     const J_COLOR_SPACE space = s.cinfo.jpeg_color_space;
     const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
-    if (space == JCS_GRAYSCALE) s.cinfo.out_color_space = JCS_GRAYSCALE;
-    else if (cmyk) s.cinfo.out_color_space = JCS_CMYK;
-    else s.cinfo.out_color_space = JCS_RGB;
+    if (space == JCS_GRAYSCALE)
+        s.cinfo.out_color_space = JCS_GRAYSCALE;
+    else if (cmyk)
+        s.cinfo.out_color_space = JCS_CMYK;
+    else
+        s.cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&s.cinfo);
     PictureInfo info;
     info.width = static_cast<int32_t>(s.cinfo.output_width);
@@ -599,7 +602,8 @@ tmsize_t TiffWrite(thandle_t, void*, tmsize_t) { return 0; }
 toff_t TiffSeek(thandle_t handle, toff_t offset, int whence)
 {
     auto* source = static_cast<TiffSource*>(handle);
-    uint64_t base = whence == SEEK_CUR ? source->position : whence == SEEK_END ? source->size : 0;
+    uint64_t base = whence == SEEK_CUR ? source->position : whence == SEEK_END ? source->size
+                                                                               : 0;
     source->position = base + offset;  // reads past the end simply return nothing
     return source->position;
 }

@@ -353,8 +353,10 @@ void T_frmMain_Label::LayOutFunctionGrid()
     };
     functionGridCounter_ = 0;
     for (const auto& entry : grid) {
-        if (entry.shown) SetBtnPosi(entry.button);
-        else entry.button->hide();
+        if (entry.shown)
+            SetBtnPosi(entry.button);
+        else
+            entry.button->hide();
     }
 
     const int rows = (functionGridCounter_ + 1) / 2;
@@ -450,8 +452,10 @@ void T_frmMain_Label::btnConnectTestClick()
     EnsureSelection();
     const int32_t result = TsplBinding().Open(CurPortString);
     LastResult = result;
-    if (result == 0) ShowInformation(SharedText(QStringLiteral("_ConnectOK")));
-    else ShowOpenError(result);
+    if (result == 0)
+        ShowInformation(SharedText(QStringLiteral("_ConnectOK")));
+    else
+        ShowOpenError(result);
     TsplBinding().Close();
 }
 

@@ -50,7 +50,6 @@ bool OpenCurrentPort()
     return false;
 }
 
-
 }  // namespace
 
 void T_frmMain_Label::SendAndClose(const QByteArray& bytes)
@@ -62,7 +61,7 @@ void T_frmMain_Label::SendAndClose(const QByteArray& bytes)
 void T_frmMain_Label::ReportMissingDialog(const QString& className, QPushButton* function)
 {
     const QString name = function && !function->text().isEmpty() ? function->text() + QStringLiteral(" (") + className + u')'
-                                                                  : className;
+                                                                 : className;
     ShowInformation(LangTextWith(QStringLiteral("FormMain_Label_MSGFunctionMissing"), name));
 }
 
@@ -96,14 +95,20 @@ void T_frmMain_Label::MouseClick(QPushButton* sender)
     } else if (sender == btnFactorySetting) {
         const MessageAnswer answer = Ui().ShowMessage(resetConfirmationText_, SharedText(QStringLiteral("_MSG_Title_Warn")),
                                                       MessageIcon::Question, MessageButtons::OkCancel);
-        if (answer != MessageAnswer::Ok) TsplBinding().Close();
-        else RunPrinterFunction(PrinterFunction::FactoryReset, protocol);
+        if (answer != MessageAnswer::Ok)
+            TsplBinding().Close();
+        else
+            RunPrinterFunction(PrinterFunction::FactoryReset, protocol);
     } else if (sender == btnPrinterInformation) {
-        if (protocol == ProtocolEsc) ShowError(SharedText(QStringLiteral("_Err_ProtocolFunction")));
-        else RunDialog(QStringLiteral("T_frmPrinterInformation"), sender);
+        if (protocol == ProtocolEsc)
+            ShowError(SharedText(QStringLiteral("_Err_ProtocolFunction")));
+        else
+            RunDialog(QStringLiteral("T_frmPrinterInformation"), sender);
     } else if (sender == btnPrintText) {
-        if (protocol == ProtocolTspl) RunDialog(QStringLiteral("T_frmPrintTextLabel"), sender, "PaperWidth", PaperWidth());
-        else RunDialog(QStringLiteral("T_frmPrintText"), sender);
+        if (protocol == ProtocolTspl)
+            RunDialog(QStringLiteral("T_frmPrintTextLabel"), sender, "PaperWidth", PaperWidth());
+        else
+            RunDialog(QStringLiteral("T_frmPrintText"), sender);
         // The print dialogs work on printer objects of their own choosing; start afresh.
         LastResult = TsplBinding().Create(CurSdkModel);
     } else if (sender == Button1) {
@@ -139,8 +144,10 @@ void T_frmMain_Label::btnDFUClick()
     if (ListedEnclosed("K31P_DFU")) {
         // This dialog stays alive for the rest of the run and is shown again on later clicks.
         if (!firmwareDialogK31P_) firmwareDialogK31P_ = DialogFactory::Instance().Create(QStringLiteral("TfrmDFU_K31P"), this);
-        if (!firmwareDialogK31P_) ReportMissingDialog(QStringLiteral("TfrmDFU_K31P"), btnDFU);
-        else DialogFactory::Instance().ShowModal(firmwareDialogK31P_);
+        if (!firmwareDialogK31P_)
+            ReportMissingDialog(QStringLiteral("TfrmDFU_K31P"), btnDFU);
+        else
+            DialogFactory::Instance().ShowModal(firmwareDialogK31P_);
         return;
     }
     // Without the firmware tool nothing is sent (a printer switched into update mode with no

@@ -35,4 +35,3 @@ uint16_t Sum16(const QByteArray& bytes, int count)
     for (qsizetype i = 0; i < n; ++i) sum = (sum + static_cast<unsigned char>(bytes[i])) & 0xFFFF;
     return static_cast<uint16_t>(sum);
 }
-

@@ -11,7 +11,6 @@ int AnsiCodePage()
     return printercore::AnsiCodePage();
 }
 
-
 QStringList SplitText(const QString& text, const QString& separator)
 {
     if (separator.isEmpty()) return {text};
@@ -90,4 +89,3 @@ void BytesRangeToText(const QByteArray& bytes, int start, int count, QString& ou
     if (start < 0 || count < 0 || static_cast<qint64>(start) + count > bytes.size()) return;
     BytesToText(bytes.mid(start, count), out);
 }
-

@@ -116,4 +116,3 @@ void SetProgramFolder(const QString& folder)
         configuration.writableFolder.clear();
     });
 }
-

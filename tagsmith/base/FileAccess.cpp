@@ -59,7 +59,6 @@ qint64 FileSizeOf(const QString& path)
     return file.size();
 }
 
-
 QString CheckFileName(const QString& name)
 {
     if (name.size() > 32) {

@@ -32,8 +32,13 @@ QString LangTextWith(const QString& key, const QString& value)
 QString LanguageSectionForArgument(const QString& argument)
 {
     static const std::array<std::pair<const char*, const char*>, 7> table{{
-        {"-CN", "2052"}, {"-EN", "1033"}, {"-TW", "1028"}, {"-JP", "1041"},
-        {"-RU", "1049"}, {"-PT", "1046"}, {"-ES", "1034"},
+        {"-CN", "2052"},
+        {"-EN", "1033"},
+        {"-TW", "1028"},
+        {"-JP", "1041"},
+        {"-RU", "1049"},
+        {"-PT", "1046"},
+        {"-ES", "1034"},
     }};
     for (const auto& [switchText, section] : table) {
         if (argument == QLatin1String(switchText)) return QString::fromLatin1(section);
@@ -67,8 +72,8 @@ int SystemLanguageId()
 
 int MapLanguageId(int languageId)
 {
-    static constexpr std::array<int, 20> spanish{2058,  3082,  4106,  5130,  6154,  7178,  8202,
-                                                 9226,  10250, 11274, 12298, 13322, 14346, 15370,
+    static constexpr std::array<int, 20> spanish{2058, 3082, 4106, 5130, 6154, 7178, 8202,
+                                                 9226, 10250, 11274, 12298, 13322, 14346, 15370,
                                                  16394, 17418, 18442, 19466, 20490, 1034};
     for (int id : spanish) {
         if (languageId == id) return 1034;

@@ -37,4 +37,3 @@ QString ChooseLanguageSection(const QString& presetSection, int systemLanguageId
 // never listed.
 bool TypeListedEnclosed(const QString& type, const QString& value);
 bool TypeListedTrailing(const QString& type, const QString& value);
-

@@ -50,4 +50,3 @@ QString FormatThousands(const QString& text)
     formatted.chop(locale.decimalPoint().size() + 2);
     return formatted;
 }
-

@@ -60,11 +60,15 @@ TextFileEncoding DetectTextFileEncoding(const QByteArray& bytes)
 QByteArray ByteOrderMark(TextFileEncoding encoding)
 {
     switch (encoding) {
-    case TextFileEncoding::Utf8Bom: return kUtf8Bom;
-    case TextFileEncoding::Utf16LeBom: return kUtf16LeBom;
-    case TextFileEncoding::Utf16BeBom: return kUtf16BeBom;
-    case TextFileEncoding::Ansi:
-    case TextFileEncoding::Utf8: break;
+        case TextFileEncoding::Utf8Bom:
+            return kUtf8Bom;
+        case TextFileEncoding::Utf16LeBom:
+            return kUtf16LeBom;
+        case TextFileEncoding::Utf16BeBom:
+            return kUtf16BeBom;
+        case TextFileEncoding::Ansi:
+        case TextFileEncoding::Utf8:
+            break;
     }
     return {};
 }
@@ -75,11 +79,15 @@ QString DecodeTextFile(const QByteArray& bytes, int codePage, TextFileEncoding* 
     if (encoding) *encoding = found;
     const QByteArrayView body = QByteArrayView(bytes).sliced(ByteOrderMark(found).size());
     switch (found) {
-    case TextFileEncoding::Utf16LeBom: return DecodeWith(QStringDecoder::Utf16LE, body);
-    case TextFileEncoding::Utf16BeBom: return DecodeWith(QStringDecoder::Utf16BE, body);
-    case TextFileEncoding::Utf8Bom:
-    case TextFileEncoding::Utf8: return DecodeWith(QStringDecoder::Utf8, body);
-    case TextFileEncoding::Ansi: break;
+        case TextFileEncoding::Utf16LeBom:
+            return DecodeWith(QStringDecoder::Utf16LE, body);
+        case TextFileEncoding::Utf16BeBom:
+            return DecodeWith(QStringDecoder::Utf16BE, body);
+        case TextFileEncoding::Utf8Bom:
+        case TextFileEncoding::Utf8:
+            return DecodeWith(QStringDecoder::Utf8, body);
+        case TextFileEncoding::Ansi:
+            break;
     }
     // Plain ASCII reads the same in every code page.
     if (!HasNonAscii(bytes)) return QString::fromLatin1(bytes);
@@ -90,11 +98,18 @@ bool EncodeTextPiece(const QString& text, TextFileEncoding encoding, int codePag
 {
     out.clear();
     switch (encoding) {
-    case TextFileEncoding::Utf16LeBom: out = EncodeWith(QStringEncoder::Utf16LE, text); return true;
-    case TextFileEncoding::Utf16BeBom: out = EncodeWith(QStringEncoder::Utf16BE, text); return true;
-    case TextFileEncoding::Utf8Bom:
-    case TextFileEncoding::Utf8: out = text.toUtf8(); return true;
-    case TextFileEncoding::Ansi: break;
+        case TextFileEncoding::Utf16LeBom:
+            out = EncodeWith(QStringEncoder::Utf16LE, text);
+            return true;
+        case TextFileEncoding::Utf16BeBom:
+            out = EncodeWith(QStringEncoder::Utf16BE, text);
+            return true;
+        case TextFileEncoding::Utf8Bom:
+        case TextFileEncoding::Utf8:
+            out = text.toUtf8();
+            return true;
+        case TextFileEncoding::Ansi:
+            break;
     }
     QByteArray bytes = TextToCodePage(text, codePage);
     // The conversion writes "?" for what the code page lacks: only a text that comes back

@@ -7,9 +7,17 @@
 #include <QStringList>
 #include <vector>
 
-enum class MessageIcon { Error, Warning, Information, Question };
-enum class MessageButtons { Ok, OkCancel, YesNo };
-enum class MessageAnswer { Ok, Cancel, Yes, No };
+enum class MessageIcon { Error,
+                         Warning,
+                         Information,
+                         Question };
+enum class MessageButtons { Ok,
+                            OkCancel,
+                            YesNo };
+enum class MessageAnswer { Ok,
+                           Cancel,
+                           Yes,
+                           No };
 
 class UiServices {
 public:

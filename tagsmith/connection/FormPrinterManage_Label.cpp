@@ -30,7 +30,7 @@ namespace {
 
 const QStringList kPortTypes{QStringLiteral("USB"), QStringLiteral("COM"), QStringLiteral("LPT"),
                              QStringLiteral("NET")};
-const QStringList kBaudRates{QStringLiteral("4800"),  QStringLiteral("9600"),
+const QStringList kBaudRates{QStringLiteral("4800"), QStringLiteral("9600"),
                              QStringLiteral("19200"), QStringLiteral("38400"),
                              QStringLiteral("57600"), QStringLiteral("115200")};
 const QString kModelSection = QStringLiteral("Map");

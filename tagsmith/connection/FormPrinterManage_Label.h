@@ -26,8 +26,8 @@ class QStackedWidget;
 // What the system reports about its ports: the serial device paths in enumeration order (the
 // order COM<n> counts in) and the parallel printer devices present.
 struct PortEnumeration {
-    bool ok = true;       // false when the enumeration itself failed
-    QString errorText;    // the system's text for that failure
+    bool ok = true;     // false when the enumeration itself failed
+    QString errorText;  // the system's text for that failure
     QStringList serialPorts;
     QStringList parallelPorts;
 };
@@ -41,12 +41,12 @@ public:
     ~T_frmPrinterManage_Label() override;
 
     // ---- Inputs (set before showing) and output ----
-    QString mode = QStringLiteral("Add");  // "Add" or "Modify"
-    int rowIndex = 0;                      // row being modified (its index among non-blank lines)
-    QString printerType;                   // entry's type (Modify)
+    QString mode = QStringLiteral("Add");      // "Add" or "Modify"
+    int rowIndex = 0;                          // row being modified (its index among non-blank lines)
+    QString printerType;                       // entry's type (Modify)
     QString portType = QStringLiteral("USB");  // entry's port type (Modify); follows cmbPortType
-    QString portString;                    // entry's port string (Modify)
-    bool changed = false;                  // false when shown; true after a stored OK
+    QString portString;                        // entry's port string (Modify)
+    bool changed = false;                      // false when shown; true after a stored OK
 
     // ---- Controls ----
     QLabel* lblPrinterName = nullptr;
@@ -72,7 +72,7 @@ public:
     QPushButton* btnClose = nullptr;
 
     // ---- Steps and handlers ----
-    void FormShow();      // runs on every show: InitLanguage, InitControls, changed := false, font
+    void FormShow();  // runs on every show: InitLanguage, InitControls, changed := false, font
     void InitLanguage();
     void InitControls();
     void cmbPortTypeChange();

@@ -21,7 +21,7 @@ struct PrinterLibraryApi {
     int32_t (*read)(void* printer, void* buffer, int32_t size, int32_t* received) = nullptr;
     int32_t (*readUntil)(void* printer, void* buffer, int32_t start, int32_t size, uint8_t begin,
                          uint8_t end, int32_t* stored) = nullptr;
-    int32_t (*selfTest)(void* printer) = nullptr;                 // TSPL library only
+    int32_t (*selfTest)(void* printer) = nullptr;                    // TSPL library only
     int32_t (*serialNumber)(void* printer, char* buffer) = nullptr;  // TSPL library only; 32 bytes
     // Reads with a deadline (optional): one wait of at most waitMs that ends as soon as size
     // bytes, or the end byte, have come.

@@ -56,8 +56,10 @@ PrinterLibraryApi LoadTarvek()
     // Optional: an older Tarvek without them gets the fixed pauses.
     api.readWithin = reinterpret_cast<decltype(api.readWithin)>(symbol("PrtReadDataWithin"));
     api.readUntilWithin = reinterpret_cast<decltype(api.readUntilWithin)>(symbol("PrtReadDataEOFWithin"));
-    if (api.create && api.open && api.close && api.write && api.read && api.readUntil) api.libraryName = "Tarvek";
-    else api = PrinterLibraryApi{};
+    if (api.create && api.open && api.close && api.write && api.read && api.readUntil)
+        api.libraryName = "Tarvek";
+    else
+        api = PrinterLibraryApi{};
     return api;
 }
 
@@ -98,9 +100,12 @@ PrinterBinding& CpclBinding()
 PrinterBinding& ProtocolBinding()
 {
     switch (CurProtocol.load()) {
-    case ProtocolEsc: return EscBinding();
-    case ProtocolCpcl: return CpclBinding();
-    default: return TsplBinding();
+        case ProtocolEsc:
+            return EscBinding();
+        case ProtocolCpcl:
+            return CpclBinding();
+        default:
+            return TsplBinding();
     }
 }
 

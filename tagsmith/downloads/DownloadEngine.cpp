@@ -204,24 +204,24 @@ void TDLThread::run()
     Completion completion;
     completion.outcome = RunBlockTransfer(*transfer_, DownloadDriver::Threaded);
     switch (completion.outcome) {
-    case TransferOutcome::Cancelled:
-        // A port held for the download is released, so the next download opens it afresh
-        // instead of trusting a flag that outlived the port.
-        if (PortHeld())
+        case TransferOutcome::Cancelled:
+            // A port held for the download is released, so the next download opens it afresh
+            // instead of trusting a flag that outlived the port.
+            if (PortHeld())
+                ReleasePort();
+            else
+                ClosePrinterPort();
+            break;
+        case TransferOutcome::Completed:
+            Pause(CompletionPauseMs);
+            completion.listReply = KeyGetVal(transfer_->listKey);
+            completion.space = QueryStorageSpace(transfer_->storageItem);
+            if (completion.space.answered()) transfer_->freeSpace = completion.space.freeBytes();
             ReleasePort();
-        else
-            ClosePrinterPort();
-        break;
-    case TransferOutcome::Completed:
-        Pause(CompletionPauseMs);
-        completion.listReply = KeyGetVal(transfer_->listKey);
-        completion.space = QueryStorageSpace(transfer_->storageItem);
-        if (completion.space.answered()) transfer_->freeSpace = completion.space.freeBytes();
-        ReleasePort();
-        break;
-    default:
-        ReleasePort();
-        break;
+            break;
+        default:
+            ReleasePort();
+            break;
     }
     Done done = done_;
     PostToWindow(context_, [done, completion] { done(completion); });

@@ -29,14 +29,18 @@ inline constexpr int DownloadBlockSize = DownloadPayloadSize + 12;
 inline constexpr int DownloadAckSize = 12;
 inline constexpr uint8_t DownloadMagic[4] = {0xDD, 0xCC, 0xBB, 0xAA};
 
-enum class DownloadDriver { Threaded, Timer };
+enum class DownloadDriver { Threaded,
+                            Timer };
 
 // Blocks needed for totalBytes: rounded up, 0 for an empty file.
 int DownloadBlockCount(qint64 totalBytes);
 // Block number sequence of data, DownloadBlockSize bytes, framed by the driver's rules.
 QByteArray BuildDownloadBlock(const QByteArray& data, uint32_t sequence, DownloadDriver driver);
 
-enum class BlockResult { Accepted, WriteError, IoError, ChecksumError };
+enum class BlockResult { Accepted,
+                         WriteError,
+                         IoError,
+                         ChecksumError };
 
 // Verdict on an acknowledgement. received bytes arrived into ack (zero beyond them);
 // readResult is the code of the collecting read. Echo first, then (only after a read that
@@ -88,10 +92,10 @@ bool DeleteStoredFile(const QString& classKey, const QString& prefixedName);
 struct DownloadTransfer {
     QByteArray data;
     int blockCount = 0;
-    QString listKey;              // stored-file list refreshed on completion: "fonts" or "bitmaps"
+    QString listKey;  // stored-file list refreshed on completion: "fonts" or "bitmaps"
     int storageItem = StorageItemFlash;
     std::atomic<int> blocksSent{0};
-    std::atomic<int> cancel{0};   // -1 asks the workers to stop; set by the engine after an error
+    std::atomic<int> cancel{0};  // -1 asks the workers to stop; set by the engine after an error
     std::atomic<qint64> freeSpace{0};
 
     void Reset(QByteArray bytes)
@@ -103,7 +107,10 @@ struct DownloadTransfer {
     }
 };
 
-enum class TransferOutcome { Completed, Cancelled, IoError, ChecksumError };
+enum class TransferOutcome { Completed,
+                             Cancelled,
+                             IoError,
+                             ChecksumError };
 
 // Sends every block of the transfer, stopping before a block when cancel is set and at the
 // first failed block (cancel is then set). Does not release the port.

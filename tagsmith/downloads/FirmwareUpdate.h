@@ -49,18 +49,21 @@ struct FirmwarePlan {
     qint64 KilobytesAfter(int packets) const;
 };
 
-enum class FirmwareAck { Accepted, Missing, WrongPrefix, Refused };
+enum class FirmwareAck { Accepted,
+                         Missing,
+                         WrongPrefix,
+                         Refused };
 // Fewer than 8 bytes, then the prefix 1B 1C 26, then the status in byte 7 (0 accepted).
 FirmwareAck CheckFirmwareAck(const uint8_t* ack, int received);
 
 enum class FirmwareFailure {
     None,
-    RequestWrite,    // the update-mode request could not be written (printer not switched)
-    Reopen,          // the port would not open again
-    PackLengthOpen,  // the port would not open for the packet-length request (code: the open's)
-    PackLength,      // the answer to "pack_length" was not 4 bytes, or gave 0
-    PacketWrite,     // a packet could not be written
-    Acknowledgement, // a packet's answer was missing, malformed or refused it
+    RequestWrite,     // the update-mode request could not be written (printer not switched)
+    Reopen,           // the port would not open again
+    PackLengthOpen,   // the port would not open for the packet-length request (code: the open's)
+    PackLength,       // the answer to "pack_length" was not 4 bytes, or gave 0
+    PacketWrite,      // a packet could not be written
+    Acknowledgement,  // a packet's answer was missing, malformed or refused it
     Cancelled,
 };
 

@@ -291,19 +291,19 @@ void TfrmDLF::TransferEnded(const TDLThread::Completion& completion)
 {
     LockForTransfer(false);
     switch (completion.outcome) {
-    case TransferOutcome::Completed:
-        FillStoredFileList(lvFonts, completion.listReply, RamText(), FlashText());
-        ShowSpaceInfo(lblSpaceInfo, completion.space);
-        SetTransferring(false);
-        ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
-        break;
-    case TransferOutcome::Cancelled:
-        SetTransferring(false);
-        break;
-    default:
-        SetTransferring(false);
-        ShowError(ThreadedTransferErrorText(completion.outcome));
-        break;
+        case TransferOutcome::Completed:
+            FillStoredFileList(lvFonts, completion.listReply, RamText(), FlashText());
+            ShowSpaceInfo(lblSpaceInfo, completion.space);
+            SetTransferring(false);
+            ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
+            break;
+        case TransferOutcome::Cancelled:
+            SetTransferring(false);
+            break;
+        default:
+            SetTransferring(false);
+            ShowError(ThreadedTransferErrorText(completion.outcome));
+            break;
     }
 }
 

@@ -257,7 +257,7 @@ void TfrmDLFile::LockForTransfer(bool busy)
 {
     // The port belongs to the transfer worker until it ends: nothing else may talk to the printer.
     for (QWidget* control : std::initializer_list<QWidget*>{btnSelectFile, cmbImageTimes, lvImages, btnGetAllImage, btnPrintImage,
-                                                             btnDelCurImage, btnDelAllImage})
+                                                            btnDelCurImage, btnDelAllImage})
         control->setEnabled(!busy);
 }
 
@@ -327,16 +327,16 @@ void TfrmDLFile::TransferEnded(const TDLThread::Completion& completion)
     SetTransferring(false);
     LockForTransfer(false);
     switch (completion.outcome) {
-    case TransferOutcome::Completed:
-        FillStoredFileList(lvImages, completion.listReply, RamText(), FlashText());
-        ShowSpaceInfo(lblSpaceInfo, completion.space);
-        ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
-        break;
-    case TransferOutcome::Cancelled:
-        break;
-    default:
-        ShowError(ThreadedTransferErrorText(completion.outcome));
-        break;
+        case TransferOutcome::Completed:
+            FillStoredFileList(lvImages, completion.listReply, RamText(), FlashText());
+            ShowSpaceInfo(lblSpaceInfo, completion.space);
+            ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
+            break;
+        case TransferOutcome::Cancelled:
+            break;
+        default:
+            ShowError(ThreadedTransferErrorText(completion.outcome));
+            break;
     }
 }
 

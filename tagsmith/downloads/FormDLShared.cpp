@@ -52,7 +52,7 @@ std::shared_ptr<DownloadTransfer> NextTransfer(const DownloadTransfer& last, QBy
 QString ThreadedTransferErrorText(TransferOutcome outcome)
 {
     return LangText(outcome == TransferOutcome::ChecksumError ? QStringLiteral("_Err_CheckSum")
-                                                               : QStringLiteral("FormGDL_ErrIO"));
+                                                              : QStringLiteral("FormGDL_ErrIO"));
 }
 
 void ShowNoSpace()
@@ -90,7 +90,6 @@ void ThreadedTransferRun::Start(std::shared_ptr<DownloadTransfer> transfer, QObj
 }
 
 bool ThreadedTransferRun::Running() const { return worker_ && worker_->isRunning(); }
-
 
 void ThreadedTransferRun::StopAndWait()
 {

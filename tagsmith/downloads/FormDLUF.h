@@ -60,7 +60,7 @@ private:
     void WaitForBlock();
     QString DownloadText() const;
 
-    bool sending_ = false;   // the button shows the cancel text
+    bool sending_ = false;  // the button shows the cancel text
     bool cancelled_ = false;
     QByteArray data_;
     int blockCount_ = 0;

@@ -220,24 +220,24 @@ void TfrmGDL::StepAnswered(const PackageStep& step)
 {
     ShowProgress(update_->StepsDone());
     switch (step.outcome) {
-    case PackageOutcome::Continue:
-        timSend.start();
-        return;
-    case PackageOutcome::Success:
-        Succeed();
-        return;
-    case PackageOutcome::WriteError:
-        FailWith(LangText(QStringLiteral("FormGDL_ErrIO")));
-        return;
-    case PackageOutcome::NoStatus:
-        FailWith(LangText(QStringLiteral("_Err_ReadData")));
-        return;
-    case PackageOutcome::Refused:
-        FailWith(PackageStatusText(step.status));
-        return;
-    case PackageOutcome::Cancelled:
-        // A cancel always stops the run first; nothing is left to do here.
-        return;
+        case PackageOutcome::Continue:
+            timSend.start();
+            return;
+        case PackageOutcome::Success:
+            Succeed();
+            return;
+        case PackageOutcome::WriteError:
+            FailWith(LangText(QStringLiteral("FormGDL_ErrIO")));
+            return;
+        case PackageOutcome::NoStatus:
+            FailWith(LangText(QStringLiteral("_Err_ReadData")));
+            return;
+        case PackageOutcome::Refused:
+            FailWith(PackageStatusText(step.status));
+            return;
+        case PackageOutcome::Cancelled:
+            // A cancel always stops the run first; nothing is left to do here.
+            return;
     }
 }
 

@@ -88,21 +88,21 @@ QString PackageDamageText(const PackageLayout& layout)
 {
     QString text;
     switch (layout.damage) {
-    case PackageDamage::None:
-        return text;
-    case PackageDamage::Empty:
-        return LangText(QStringLiteral("FormGDL_ErrPackageEmpty"));
-    case PackageDamage::HeaderCut:
-        text = LangText(QStringLiteral("FormGDL_ErrHeaderCut"));
-        text.replace(QLatin1String("{3}"), QString::number(PackageHeaderSize));
-        break;
-    case PackageDamage::DataCut: {
-        const PackageEntryInfo& entry = layout.entries.last();
-        text = LangText(QStringLiteral("FormGDL_ErrDataCut"));
-        text.replace(QLatin1String("{3}"), QString::number(entry.size));
-        text.replace(QLatin1String("{4}"), entry.name);
-        break;
-    }
+        case PackageDamage::None:
+            return text;
+        case PackageDamage::Empty:
+            return LangText(QStringLiteral("FormGDL_ErrPackageEmpty"));
+        case PackageDamage::HeaderCut:
+            text = LangText(QStringLiteral("FormGDL_ErrHeaderCut"));
+            text.replace(QLatin1String("{3}"), QString::number(PackageHeaderSize));
+            break;
+        case PackageDamage::DataCut: {
+            const PackageEntryInfo& entry = layout.entries.last();
+            text = LangText(QStringLiteral("FormGDL_ErrDataCut"));
+            text.replace(QLatin1String("{3}"), QString::number(entry.size));
+            text.replace(QLatin1String("{4}"), entry.name);
+            break;
+        }
     }
     text.replace(QLatin1String("{1}"), QString::number(layout.entry));
     text.replace(QLatin1String("{2}"), QString::number(layout.available));

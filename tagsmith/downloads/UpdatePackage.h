@@ -33,17 +33,17 @@ struct PackageEntryInfo {
 
 enum class PackageDamage {
     None,
-    Empty,         // no byte at all
-    HeaderCut,     // the package ends inside the header of entry `entry`
-    DataCut,       // entry `entry` declares more data than follows its header
+    Empty,      // no byte at all
+    HeaderCut,  // the package ends inside the header of entry `entry`
+    DataCut,    // entry `entry` declares more data than follows its header
 };
 
 struct PackageLayout {
     QList<PackageEntryInfo> entries;  // every whole entry before any damage
     qint64 stepCount = 0;             // over the entries: 1 + S / 1024 rounded up
     PackageDamage damage = PackageDamage::None;
-    int entry = 0;                    // 1-based number of the damaged entry
-    qint64 available = 0;             // bytes there for the damaged header or data
+    int entry = 0;         // 1-based number of the damaged entry
+    qint64 available = 0;  // bytes there for the damaged header or data
     bool Sendable() const { return damage == PackageDamage::None; }
 };
 
@@ -57,11 +57,11 @@ QString PackageDamageText(const PackageLayout& layout);
 QString PackageStatusText(uint8_t status);
 
 enum class PackageOutcome {
-    Continue,   // step done, more to send
-    Success,    // the final status 0 within the first 100 reads
-    WriteError, // "FormGDL_ErrIO"
-    NoStatus,   // nothing answered, or the final 0 only at the 101st read: "_Err_ReadData"
-    Refused,    // a header or the package refused with `status`
+    Continue,    // step done, more to send
+    Success,     // the final status 0 within the first 100 reads
+    WriteError,  // "FormGDL_ErrIO"
+    NoStatus,    // nothing answered, or the final 0 only at the 101st read: "_Err_ReadData"
+    Refused,     // a header or the package refused with `status`
     Cancelled,
 };
 

@@ -14,17 +14,17 @@ inline constexpr char KeyFrameSetWord[] = "setkey";
 inline constexpr char KeyFrameGetWord[] = "getkey";
 
 // Key numbers and the value each one carries.
-inline constexpr uint16_t KeyNumberBluetoothName = 104;      // text, 12 bytes
-inline constexpr uint16_t KeyNumberBluetoothPassword = 105;  // text, 4 bytes
-inline constexpr uint16_t KeyNumberBaudRate = 108;           // byte: index into 4800 .. 115200
-inline constexpr uint16_t KeyNumberPrintSpeed = 202;         // byte
-inline constexpr uint16_t KeyNumberDensity = 203;            // byte 0..15
-inline constexpr uint16_t KeyNumberPaperType = 206;          // byte: paper type index
-inline constexpr uint16_t KeyNumberCutterOffset = 208;       // 16-bit signed
-inline constexpr uint16_t KeyNumberPowerOnPositioning = 209; // byte: 0 disabled, 1 enabled
-inline constexpr uint16_t KeyNumberBuzzerVolume = 404;       // byte 0..3
-inline constexpr uint16_t KeyNumberCommandProtocol = 405;    // byte: 0 ESC, 1 TSC
-inline constexpr uint16_t KeyNumberBacklight = 414;          // byte 0..3
+inline constexpr uint16_t KeyNumberBluetoothName = 104;       // text, 12 bytes
+inline constexpr uint16_t KeyNumberBluetoothPassword = 105;   // text, 4 bytes
+inline constexpr uint16_t KeyNumberBaudRate = 108;            // byte: index into 4800 .. 115200
+inline constexpr uint16_t KeyNumberPrintSpeed = 202;          // byte
+inline constexpr uint16_t KeyNumberDensity = 203;             // byte 0..15
+inline constexpr uint16_t KeyNumberPaperType = 206;           // byte: paper type index
+inline constexpr uint16_t KeyNumberCutterOffset = 208;        // 16-bit signed
+inline constexpr uint16_t KeyNumberPowerOnPositioning = 209;  // byte: 0 disabled, 1 enabled
+inline constexpr uint16_t KeyNumberBuzzerVolume = 404;        // byte 0..3
+inline constexpr uint16_t KeyNumberCommandProtocol = 405;     // byte: 0 ESC, 1 TSC
+inline constexpr uint16_t KeyNumberBacklight = 414;           // byte 0..3
 
 inline constexpr int KeyNumberBluetoothNameLength = 12;
 inline constexpr int KeyNumberBluetoothPasswordLength = 4;

@@ -130,8 +130,8 @@ bool T_frmParaSet_K31P::txtPrintToStopKeyPress(QChar character) { return CheckIm
 
 QStringList T_frmParaSet_K31P::LanguageKeys() const
 {
-    QStringList keys = {QStringLiteral("_ParaSet"),        QStringLiteral("_Set"),
-                        QStringLiteral("_Close"),          QStringLiteral("msgSRP"),
+    QStringList keys = {QStringLiteral("_ParaSet"), QStringLiteral("_Set"),
+                        QStringLiteral("_Close"), QStringLiteral("msgSRP"),
                         QStringLiteral("_MSG_Title_Error"), QStringLiteral("_MSG_Title_Message"),
                         QStringLiteral("_Err_CreatePrinter"), QStringLiteral("_Err_OpenPort"),
                         QStringLiteral("_Err_ReadData")};

@@ -525,7 +525,7 @@ void T_frmParaSet_KeyFrame::FormShow()
     const QString version = Read(Key_version);
     const bool versionAnswered = LastResult == 0;
     coverCloseKey_ = version.left(4) == QLatin1String("1.00") ? QStringLiteral("platenin_locat")
-                                                                : QStringLiteral("platenin_enter_pause");
+                                                              : QStringLiteral("platenin_enter_pause");
     const QString ppl = Read(Key_ppl);
     if (!versionAnswered && LastResult != 0) {
         // A printer that answers neither request answers nothing: its settings stay unknown,

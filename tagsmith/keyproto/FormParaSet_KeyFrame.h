@@ -40,18 +40,18 @@ QString CorrectNumberText(const QString& text, int low, int high);
 // Where QA and QB differ.
 struct KeyDialogModel {
     struct ProtocolRow {
-        int codePageList;      // 1, 2 or 3: K1, K2, K3
-        int densityTop;        // density entries "0" up to this
-        int densitySelected;   // entry selected after the change
+        int codePageList;     // 1, 2 or 3: K1, K2, K3
+        int densityTop;       // density entries "0" up to this
+        int densitySelected;  // entry selected after the change
     };
     const char* className;
-    bool ribbon;                    // "sw_ribbon" in gpbPrintType
-    bool pplFirst;                  // "ppl" written before everything else
-    QStringList wideDensityReplies; // "ppl" replies that give density "0".."30" when shown
+    bool ribbon;                            // "sw_ribbon" in gpbPrintType
+    bool pplFirst;                          // "ppl" written before everything else
+    QStringList wideDensityReplies;         // "ppl" replies that give density "0".."30" when shown
     std::vector<ProtocolRow> protocolRows;  // by cmbProtocol index; the last row for any other
-    bool tearOffLimitByType;        // limit 90 for types in "IsTealOff90", else 120
-    bool protocolFixedByType;       // cmbProtocol off for types in "ProtocolDisable"
-    bool addressRange;              // address edits: digits only, 0 to 255
+    bool tearOffLimitByType;                // limit 90 for types in "IsTealOff90", else 120
+    bool protocolFixedByType;               // cmbProtocol off for types in "ProtocolDisable"
+    bool addressRange;                      // address edits: digits only, 0 to 255
 };
 
 class T_frmParaSet_KeyFrame : public QDialog {

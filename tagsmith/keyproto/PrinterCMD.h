@@ -15,6 +15,7 @@
 
 // The printer's key vocabulary, in table order. The names are sent exactly as written here,
 // misspellings included ("configguration_page", "letf_position", "mirron").
+// clang-format off
 #define PRINTER_KEY_NAMES(X)                                                                     \
     X(calibrate_sensor) X(factory_default) X(reset_printer) X(print_test_page)                   \
     X(configguration_page) X(tph_test_page) X(dump_text) X(dfu) X(update_firmware)               \
@@ -41,6 +42,7 @@
     X(wifi_ap_channel) X(wifi_sta_name) X(wifi_sta_password) X(wifi_sta_ip) X(wifi_sta_auth)     \
     X(wifi_sta_encry) X(wifi_wep_keyid) X(wifi_ap_name) X(wifi_ap_ip) X(wifi_ap_auth)            \
     X(wifi_ap_password) X(arabic_mode) X(factory_produce_time) X(pack_length)
+// clang-format on
 
 // Key constants, each with its enclosing double quotes: Key_density is "\"density\"".
 #define PRINTER_KEY_CONSTANT(name) inline constexpr const char* Key_##name = "\"" #name "\"";

@@ -14,11 +14,21 @@ const QStringList SignedAdjustmentEntries = [] {
 }();
 
 const QStringList CharacterSetEntries = {
-    QStringLiteral("U.S.A."),    QStringLiteral("France"),           QStringLiteral("Germany"),
-    QStringLiteral("U.K."),      QStringLiteral("Denmark I"),        QStringLiteral("Sweden"),
-    QStringLiteral("Italy"),     QStringLiteral("Spain I"),          QStringLiteral("Japan"),
-    QStringLiteral("Norway"),    QStringLiteral("Denmark II"),       QStringLiteral("Spain II"),
-    QStringLiteral("Latin"),     QStringLiteral("Korea"),            QStringLiteral("Slovenia/Croatia"),
+    QStringLiteral("U.S.A."),
+    QStringLiteral("France"),
+    QStringLiteral("Germany"),
+    QStringLiteral("U.K."),
+    QStringLiteral("Denmark I"),
+    QStringLiteral("Sweden"),
+    QStringLiteral("Italy"),
+    QStringLiteral("Spain I"),
+    QStringLiteral("Japan"),
+    QStringLiteral("Norway"),
+    QStringLiteral("Denmark II"),
+    QStringLiteral("Spain II"),
+    QStringLiteral("Latin"),
+    QStringLiteral("Korea"),
+    QStringLiteral("Slovenia/Croatia"),
     QStringLiteral("China"),
 };
 
@@ -34,13 +44,13 @@ bool KeyPassesFilter(InputFilter filter, QChar typed)
     const char16_t code = typed.unicode();
     const bool control = code == 8 || code == 13;
     switch (filter) {
-    case InputFilter::None:
-        return true;
-    case InputFilter::Number:
-    case InputFilter::BluetoothPin:
-        return control || (code >= u'0' && code <= u'9') || code == 127;
-    case InputFilter::BluetoothName:
-        return control || (code >= 33 && code <= 127);
+        case InputFilter::None:
+            return true;
+        case InputFilter::Number:
+        case InputFilter::BluetoothPin:
+            return control || (code >= u'0' && code <= u'9') || code == 127;
+        case InputFilter::BluetoothName:
+            return control || (code >= 33 && code <= 127);
     }
     return true;
 }
@@ -141,48 +151,48 @@ void SplitField(FieldEncoding encoding, const ParameterBlock& block, int offset,
     const int v = block[offset];
     ChoiceBox& box = state.box;
     switch (encoding) {
-    case FieldEncoding::Position:
-    case FieldEncoding::CharacterSet:
-        SelectPositionOrFirst(box, v);
-        break;
-    case FieldEncoding::PositionPlusOne:
-        box.Select(v - 1);  // 0, and anything past the list, leaves nothing selected
-        break;
-    case FieldEncoding::OnOff:
-        box.itemIndex = v == 0 ? 0 : 1;
-        break;
-    case FieldEncoding::ByteNumber:
-    case FieldEncoding::AddressOctet:
-        state.text = QString::number(v);
-        break;
-    case FieldEncoding::Millimetres:
-        if (width >= 2) state.text = QString::number(Word(block, offset) / 8);
-        break;
-    case FieldEncoding::SignedAdjustment:
-        if (width >= 2) SelectIgnoringCase(box, QString::number(block[offset + 1] == 0 ? v : v - 256));
-        break;
-    case FieldEncoding::Speed:
-        SelectPositionOrFirst(box, v >= 2 && v <= box.Count() + 1 ? v - 2 : 0);
-        break;
-    case FieldEncoding::CodePage: {
-        const QString name = CodePageByNumber(QString::number(v));
-        if (name == QStringLiteral("0"))
-            box.SelectFirst();
-        else
-            SelectIgnoringCase(box, name);
-        break;
-    }
-    case FieldEncoding::TextField:
-    case FieldEncoding::PinField: {
-        state.text.clear();
-        BytesToText(QByteArray(reinterpret_cast<const char*>(block.data()) + offset, width), state.text);
-        break;
-    }
-    case FieldEncoding::Tick:
-        box.itemIndex = v == 1 ? 1 : 0;
-        break;
-    case FieldEncoding::Custom:
-        break;
+        case FieldEncoding::Position:
+        case FieldEncoding::CharacterSet:
+            SelectPositionOrFirst(box, v);
+            break;
+        case FieldEncoding::PositionPlusOne:
+            box.Select(v - 1);  // 0, and anything past the list, leaves nothing selected
+            break;
+        case FieldEncoding::OnOff:
+            box.itemIndex = v == 0 ? 0 : 1;
+            break;
+        case FieldEncoding::ByteNumber:
+        case FieldEncoding::AddressOctet:
+            state.text = QString::number(v);
+            break;
+        case FieldEncoding::Millimetres:
+            if (width >= 2) state.text = QString::number(Word(block, offset) / 8);
+            break;
+        case FieldEncoding::SignedAdjustment:
+            if (width >= 2) SelectIgnoringCase(box, QString::number(block[offset + 1] == 0 ? v : v - 256));
+            break;
+        case FieldEncoding::Speed:
+            SelectPositionOrFirst(box, v >= 2 && v <= box.Count() + 1 ? v - 2 : 0);
+            break;
+        case FieldEncoding::CodePage: {
+            const QString name = CodePageByNumber(QString::number(v));
+            if (name == QStringLiteral("0"))
+                box.SelectFirst();
+            else
+                SelectIgnoringCase(box, name);
+            break;
+        }
+        case FieldEncoding::TextField:
+        case FieldEncoding::PinField: {
+            state.text.clear();
+            BytesToText(QByteArray(reinterpret_cast<const char*>(block.data()) + offset, width), state.text);
+            break;
+        }
+        case FieldEncoding::Tick:
+            box.itemIndex = v == 1 ? 1 : 0;
+            break;
+        case FieldEncoding::Custom:
+            break;
     }
 }
 
@@ -193,49 +203,49 @@ bool ReplaceField(FieldEncoding encoding, ParameterBlock& block, int offset, int
     const ChoiceBox& box = state.box;
     int value = 0;
     switch (encoding) {
-    case FieldEncoding::Position:
-    case FieldEncoding::CharacterSet:
-        // A list without a selection has nothing to say about its byte.
-        if (box.itemIndex >= 0) block[offset] = static_cast<uint8_t>(box.itemIndex);
-        break;
-    case FieldEncoding::PositionPlusOne:
-        block[offset] = static_cast<uint8_t>(box.itemIndex >= 0 ? box.itemIndex + 1 : 0);
-        break;
-    case FieldEncoding::OnOff:
-    case FieldEncoding::Tick:
-        block[offset] = box.itemIndex == 1 ? 1 : 0;
-        break;
-    case FieldEncoding::ByteNumber:
-    case FieldEncoding::AddressOctet:
-        if (!ParseOrReport(state.text, value, errorText)) return false;
-        block[offset] = static_cast<uint8_t>(value & 0xFF);
-        break;
-    case FieldEncoding::Millimetres:
-        if (!ParseOrReport(state.text, value, errorText)) return false;
-        if (width >= 2) PutWord(block, offset, static_cast<int>((static_cast<unsigned>(value) * 8u) & 0xFFFFu));
-        break;
-    case FieldEncoding::SignedAdjustment:
-        if (!ParseOrReport(box.SelectedText(), value, errorText)) return false;
-        if (width >= 2) {
-            block[offset] = static_cast<uint8_t>(value >= 0 ? value & 0xFF : (value + 256) & 0xFF);
-            block[offset + 1] = value >= 0 ? 0x00 : 0xFF;
-        }
-        break;
-    case FieldEncoding::Speed:
-        if (!ParseOrReport(box.SelectedText(), value, errorText)) return false;
-        block[offset] = static_cast<uint8_t>(value & 0xFF);
-        break;
-    case FieldEncoding::CodePage:
-        block[offset] = static_cast<uint8_t>(CodePageByName(box.SelectedText()).toInt() & 0xFF);
-        break;
-    case FieldEncoding::TextField:
-        PutText(block, offset, width, state.text.trimmed());
-        break;
-    case FieldEncoding::PinField:
-        PutText(block, offset, width, state.text);
-        break;
-    case FieldEncoding::Custom:
-        break;
+        case FieldEncoding::Position:
+        case FieldEncoding::CharacterSet:
+            // A list without a selection has nothing to say about its byte.
+            if (box.itemIndex >= 0) block[offset] = static_cast<uint8_t>(box.itemIndex);
+            break;
+        case FieldEncoding::PositionPlusOne:
+            block[offset] = static_cast<uint8_t>(box.itemIndex >= 0 ? box.itemIndex + 1 : 0);
+            break;
+        case FieldEncoding::OnOff:
+        case FieldEncoding::Tick:
+            block[offset] = box.itemIndex == 1 ? 1 : 0;
+            break;
+        case FieldEncoding::ByteNumber:
+        case FieldEncoding::AddressOctet:
+            if (!ParseOrReport(state.text, value, errorText)) return false;
+            block[offset] = static_cast<uint8_t>(value & 0xFF);
+            break;
+        case FieldEncoding::Millimetres:
+            if (!ParseOrReport(state.text, value, errorText)) return false;
+            if (width >= 2) PutWord(block, offset, static_cast<int>((static_cast<unsigned>(value) * 8u) & 0xFFFFu));
+            break;
+        case FieldEncoding::SignedAdjustment:
+            if (!ParseOrReport(box.SelectedText(), value, errorText)) return false;
+            if (width >= 2) {
+                block[offset] = static_cast<uint8_t>(value >= 0 ? value & 0xFF : (value + 256) & 0xFF);
+                block[offset + 1] = value >= 0 ? 0x00 : 0xFF;
+            }
+            break;
+        case FieldEncoding::Speed:
+            if (!ParseOrReport(box.SelectedText(), value, errorText)) return false;
+            block[offset] = static_cast<uint8_t>(value & 0xFF);
+            break;
+        case FieldEncoding::CodePage:
+            block[offset] = static_cast<uint8_t>(CodePageByName(box.SelectedText()).toInt() & 0xFF);
+            break;
+        case FieldEncoding::TextField:
+            PutText(block, offset, width, state.text.trimmed());
+            break;
+        case FieldEncoding::PinField:
+            PutText(block, offset, width, state.text);
+            break;
+        case FieldEncoding::Custom:
+            break;
     }
     return true;
 }

@@ -66,7 +66,9 @@ bool ParseInteger(const QString& text, int& value);
 // The conversion error shown for a text that is not a whole number.
 QString ConversionErrorText(const QString& text);
 
-enum class RangeOutcome { Kept, Corrected, NotANumber };
+enum class RangeOutcome { Kept,
+                          Corrected,
+                          NotANumber };
 // Range correction of a number edit: an empty (or blank) text becomes "0"; with a range
 // (minimum <= maximum) a value above the maximum becomes the maximum, then one below the
 // minimum the minimum. NotANumber leaves text as it was.

@@ -13,7 +13,9 @@ class T_frmParaSet_503 : public T_frmParaSet_Frame {
 public:
     explicit T_frmParaSet_503(QWidget* parent = nullptr);
 
-    enum class Variant { CWE503B, Seagull, RQN88K };
+    enum class Variant { CWE503B,
+                         Seagull,
+                         RQN88K };
     static std::vector<BlockFieldRow> Rows(Variant variant);
 
 protected:

@@ -106,17 +106,17 @@ void T_frmParaSet_Frame::SetLayout(std::vector<BlockFieldRow> rows, std::vector<
         QWidget* control = Control(QString::fromLatin1(row.control));
         if (auto* combo = qobject_cast<QComboBox*>(control)) {
             switch (row.entries) {
-            case EntrySource::Texts:
-                SetComboItems(combo, row.items);
-                break;
-            case EntrySource::SignedAdjustment:
-                SetComboItems(combo, SignedAdjustmentEntries);
-                break;
-            case EntrySource::CharacterSets:
-                SetComboItems(combo, CharacterSetEntries);
-                break;
-            default:
-                break;  // language keys and show-time lists are filled when shown
+                case EntrySource::Texts:
+                    SetComboItems(combo, row.items);
+                    break;
+                case EntrySource::SignedAdjustment:
+                    SetComboItems(combo, SignedAdjustmentEntries);
+                    break;
+                case EntrySource::CharacterSets:
+                    SetComboItems(combo, CharacterSetEntries);
+                    break;
+                default:
+                    break;  // language keys and show-time lists are filled when shown
             }
         } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             // Filter and limit hold for whatever the user puts in (typing, paste, input methods,
@@ -262,7 +262,6 @@ QGroupBox* T_frmParaSet_Frame::AddBluetoothGroup(bool simplePairing, QBoxLayout*
     return group;
 }
 
-
 QGridLayout* T_frmParaSet_Frame::AddOriginsGrid()
 {
     QGridLayout* grid = NewGrid();
@@ -339,7 +338,7 @@ const BlockFieldRow* T_frmParaSet_Frame::RowOf(const QString& control) const
 
 QStringList T_frmParaSet_Frame::LanguageKeys() const
 {
-    QStringList keys = {DialogCaptionKey(),           QStringLiteral("_Set"),          QStringLiteral("_Close"),
+    QStringList keys = {DialogCaptionKey(), QStringLiteral("_Set"), QStringLiteral("_Close"),
                         QStringLiteral("_MSG_Title_Error"), QStringLiteral("_MSG_Title_Message"),
                         QStringLiteral("_ParaSet_OK"), QStringLiteral("_Err_ParaSet")};
     for (const CaptionKeyRow& caption : captions_) keys.append(QString::fromLatin1(caption.key));

@@ -11,7 +11,8 @@ public:
     explicit T_frmParaSet_K31(QWidget* parent = nullptr);
 
 protected:
-    enum class Variant { K31, Seagull };
+    enum class Variant { K31,
+                         Seagull };
     T_frmParaSet_K31(QWidget* parent, Variant variant);
 
     QString DialogCaptionKey() const override;

@@ -21,8 +21,8 @@
 namespace {
 
 using TmrLayout::PaperTypeCodeOffset;
-using TmrLayout::VoltageOffset;
 using TmrLayout::VoltageEdit;
+using TmrLayout::VoltageOffset;
 // The sensor's converter: 4096 steps over 3.3 V.
 constexpr double FullScaleVolts = 3.3;
 constexpr double FullScaleSteps = 4096.0;

@@ -12,7 +12,6 @@ class T_frmParaSet_TMR : public T_frmParaSet_Frame {
 public:
     explicit T_frmParaSet_TMR(QWidget* parent = nullptr);
 
-
     // The voltage edit: empty becomes "0", above 3.3 becomes "3.3", below 0 becomes "0"; a text
     // that is no number shows the conversion error. Other edits as the frame does.
     bool CheckValue(QLineEdit* edit) override;

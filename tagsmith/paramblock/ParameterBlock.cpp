@@ -15,16 +15,20 @@
 namespace {
 
 constexpr int32_t kBlockSize = 256;
-constexpr int kReadRequestPauseMs = 200;   // printer gathers the block
+constexpr int kReadRequestPauseMs = 200;  // printer gathers the block
 constexpr int kAfterReadPauseMs = 50;
-constexpr int kWriteRequestPauseMs = 20;   // printer gets ready for the block
-constexpr int kReadPauseMs = 100;          // between tries of one read
+constexpr int kWriteRequestPauseMs = 20;  // printer gets ready for the block
+constexpr int kReadPauseMs = 100;         // between tries of one read
 constexpr int kReadAttempts = 2;
 
 constexpr char kReadRequestTspl[] = "ZZZCR\n";
 constexpr char kWriteRequestTspl[] = "ZZZCW ";
-constexpr char kReadRequestOther[] = "\x12" "b";
-constexpr char kWriteRequestOther[] = "\x12" "c";
+constexpr char kReadRequestOther[] =
+    "\x12"
+    "b";
+constexpr char kWriteRequestOther[] =
+    "\x12"
+    "c";
 
 // Opens CurPortString through the TSPL binding (which retries on 5); 0 and 5 mean open.
 bool OpenBlockPort()
@@ -105,16 +109,16 @@ bool ReadParameterBlock(ParameterBlock& destination, QString& resultText)
         std::memcpy(received.data() + total, rest.data(), static_cast<size_t>(more));
     }
     switch (CheckParameterBlock(received)) {
-    case ParameterBlockCheck::WrongMagic:
-        resultText = LangText(QStringLiteral("_Err_ReadData"));
-        binding.Close();
-        return false;
-    case ParameterBlockCheck::WrongChecksum:
-        resultText = LangText(QStringLiteral("_Err_CheckSum"));
-        binding.Close();
-        return false;
-    case ParameterBlockCheck::Ok:
-        break;
+        case ParameterBlockCheck::WrongMagic:
+            resultText = LangText(QStringLiteral("_Err_ReadData"));
+            binding.Close();
+            return false;
+        case ParameterBlockCheck::WrongChecksum:
+            resultText = LangText(QStringLiteral("_Err_CheckSum"));
+            binding.Close();
+            return false;
+        case ParameterBlockCheck::Ok:
+            break;
     }
     destination = received;
     binding.Close();

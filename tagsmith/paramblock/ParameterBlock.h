@@ -20,7 +20,9 @@ void SealParameterBlock(ParameterBlock& block);
 QByteArray ParameterBlockReadRequest(int32_t protocol);
 QByteArray ParameterBlockWriteRequest(int32_t protocol);
 
-enum class ParameterBlockCheck { Ok, WrongMagic, WrongChecksum };
+enum class ParameterBlockCheck { Ok,
+                                 WrongMagic,
+                                 WrongChecksum };
 // Magic first, then checksum: a reply wrong in both is WrongMagic.
 ParameterBlockCheck CheckParameterBlock(const ParameterBlock& block);
 

@@ -28,14 +28,18 @@ void CommandExchange::Shutdown()
 bool CommandExchange::Start(Kind kind, const QByteArray& bytes, bool read, int readLength)
 {
     if (busy_.exchange(true) || !thread_.isRunning()) return false;
-    QMetaObject::invokeMethod(worker_, [this, kind, bytes, read, readLength] {
-        const Result result = Run(kind, bytes, read, readLength);
-        // Back on the owner's thread; dropped if the owner is gone by then.
-        QMetaObject::invokeMethod(this, [this, result] {
-            busy_ = false;
-            emit Finished(result);
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this, kind, bytes, read, readLength] {
+            const Result result = Run(kind, bytes, read, readLength);
+            // Back on the owner's thread; dropped if the owner is gone by then.
+            QMetaObject::invokeMethod(
+                this, [this, result] {
+                    busy_ = false;
+                    emit Finished(result);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

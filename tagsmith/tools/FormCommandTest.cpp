@@ -449,23 +449,25 @@ void T_frmCommandTest::AppendReceived(const QByteArray& bytes)
 void T_frmCommandTest::ExchangeFinished(const CommandExchange::Result& result)
 {
     switch (result.kind) {
-    case CommandExchange::Kind::Send:
-        lblSendTip->setVisible(true);
-        timHintTip->start();
-        if (!result.readAsked) break;
-        if (result.received.isEmpty()) ShowReadError();
-        else AppendReceived(result.received);
-        break;
-    case CommandExchange::Kind::Repeat:
-        ++repeatCounter_;
-        ShowRepeatCount();
-        if (result.readAsked && !result.received.isEmpty()) AppendReceived(result.received);
-        if (!repeating_) ClosePort();
-        break;
-    case CommandExchange::Kind::ReadOnly:
-        AppendReceived(result.received);
-        ClosePort();
-        break;
+        case CommandExchange::Kind::Send:
+            lblSendTip->setVisible(true);
+            timHintTip->start();
+            if (!result.readAsked) break;
+            if (result.received.isEmpty())
+                ShowReadError();
+            else
+                AppendReceived(result.received);
+            break;
+        case CommandExchange::Kind::Repeat:
+            ++repeatCounter_;
+            ShowRepeatCount();
+            if (result.readAsked && !result.received.isEmpty()) AppendReceived(result.received);
+            if (!repeating_) ClosePort();
+            break;
+        case CommandExchange::Kind::ReadOnly:
+            AppendReceived(result.received);
+            ClosePort();
+            break;
     }
 }
 

@@ -105,8 +105,10 @@ void T_frmPrintTextLabel::InitLanguage()
 
 void T_frmPrintTextLabel::CheckValue(QLineEdit* edit)
 {
-    if (edit == txtPrintableWidth) edit->setText(CorrectedLabelWidth(edit->text(), MaximumWidth()));
-    else if (edit == txtPrintableHeigh) edit->setText(CorrectedLabelHeight(edit->text()));
+    if (edit == txtPrintableWidth)
+        edit->setText(CorrectedLabelWidth(edit->text(), MaximumWidth()));
+    else if (edit == txtPrintableHeigh)
+        edit->setText(CorrectedLabelHeight(edit->text()));
 }
 
 void T_frmPrintTextLabel::btnPrintClick()

@@ -81,23 +81,25 @@ void T_frmPrinterStatus::btnRefreshClick()
     const bool autoRefresh = chkAutoRefresh->isChecked();
     timAutoRefresh->stop();
     switch (ReadPrinterStatus(lines)) {
-    case StatusReadResult::OpenFailed:
-        chkAutoRefresh->setChecked(false);
-        return;
-    case StatusReadResult::ReadFailed:
-        RichEdit1->setPlainText(SharedText(QStringLiteral("_Err_ReadData")));
-        break;
-    case StatusReadResult::Read:
-        RichEdit1->setPlainText(lines.join(u'\n'));
-        break;
+        case StatusReadResult::OpenFailed:
+            chkAutoRefresh->setChecked(false);
+            return;
+        case StatusReadResult::ReadFailed:
+            RichEdit1->setPlainText(SharedText(QStringLiteral("_Err_ReadData")));
+            break;
+        case StatusReadResult::Read:
+            RichEdit1->setPlainText(lines.join(u'\n'));
+            break;
     }
     if (autoRefresh && chkAutoRefresh->isChecked()) timAutoRefresh->start();
 }
 
 void T_frmPrinterStatus::chkAutoRefreshClick()
 {
-    if (chkAutoRefresh->isChecked()) timAutoRefresh->start();
-    else timAutoRefresh->stop();
+    if (chkAutoRefresh->isChecked())
+        timAutoRefresh->start();
+    else
+        timAutoRefresh->stop();
 }
 
 void T_frmPrinterStatus::btnCloseClick() { close(); }

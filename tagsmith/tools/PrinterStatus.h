@@ -37,7 +37,9 @@ inline constexpr StatusFlag StatusFlags[] = {
 // table order; empty for a reply of any other length.
 QStringList StatusFlagKeys(const QByteArray& reply);
 
-enum class StatusReadResult { OpenFailed, ReadFailed, Read };
+enum class StatusReadResult { OpenFailed,
+                              ReadFailed,
+                              Read };
 
 // Asks the current printer for its status: opens CurPortString through the TSPL binding
 // (a failure shows "_Err_OpenPort" and answers OpenFailed), sends getval "printer_status" and

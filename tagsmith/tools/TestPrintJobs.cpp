@@ -76,22 +76,22 @@ QString TextPrintJob(int protocol, const QString& text)
     const QStringList lines = TestPrintLines(text);
     QString job;
     switch (protocol) {
-    case ProtocolCpcl:
-        return text + QStringLiteral("\r\n");
-    case ProtocolZpl:
-        job = QStringLiteral("^XA\r\n");
-        for (int k = 0; k < lines.size(); ++k)
-            job += QStringLiteral("^FO0,%1^CI14^A@N,24,24,SIMSUN.TTF^FD").arg(TestPrintLineY(k)) + lines[k] +
-                   QStringLiteral("^FS\r\n");
-        return job + QStringLiteral("^XZ\r\n");
-    case ProtocolEpl:
-        job = QStringLiteral("N\r\n");
-        for (int k = 0; k < lines.size(); ++k)
-            job += QStringLiteral("A%1,%2,0,1,2,2,N,\"").arg(TestPrintX).arg(TestPrintLineY(k)) + lines[k] +
-                   QStringLiteral("\"\r\n");
-        return job + QStringLiteral("P1\r\n");
-    default:
-        return text + QStringLiteral("\n");
+        case ProtocolCpcl:
+            return text + QStringLiteral("\r\n");
+        case ProtocolZpl:
+            job = QStringLiteral("^XA\r\n");
+            for (int k = 0; k < lines.size(); ++k)
+                job += QStringLiteral("^FO0,%1^CI14^A@N,24,24,SIMSUN.TTF^FD").arg(TestPrintLineY(k)) + lines[k] +
+                       QStringLiteral("^FS\r\n");
+            return job + QStringLiteral("^XZ\r\n");
+        case ProtocolEpl:
+            job = QStringLiteral("N\r\n");
+            for (int k = 0; k < lines.size(); ++k)
+                job += QStringLiteral("A%1,%2,0,1,2,2,N,\"").arg(TestPrintX).arg(TestPrintLineY(k)) + lines[k] +
+                       QStringLiteral("\"\r\n");
+            return job + QStringLiteral("P1\r\n");
+        default:
+            return text + QStringLiteral("\n");
     }
 }
 

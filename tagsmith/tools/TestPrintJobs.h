@@ -31,10 +31,10 @@ QString TsplTextCommand(const QString& textTemplate, int x, int y, const QString
 
 // The commands of a TSPL test label, each a separate write.
 struct TsplLabelJob {
-    QByteArray clear;        // "CLS\r\n"
-    QByteArray size;         // "SIZE <w> mm,<h> mm\r\n"
-    QList<QByteArray> texts; // one TEXT command per line, in the ANSI code page
-    QByteArray print;        // "PRINT 1\r\n"
+    QByteArray clear;         // "CLS\r\n"
+    QByteArray size;          // "SIZE <w> mm,<h> mm\r\n"
+    QList<QByteArray> texts;  // one TEXT command per line, in the ANSI code page
+    QByteArray print;         // "PRINT 1\r\n"
 };
 TsplLabelJob BuildTsplLabelJob(const QString& text, const QString& width, const QString& height, bool vectorFont,
                                int codePage);

@@ -56,9 +56,9 @@ private:
 
 #define TAGSMITH_DIALOG_CONCAT_INNER(a, b) a##b
 #define TAGSMITH_DIALOG_CONCAT(a, b) TAGSMITH_DIALOG_CONCAT_INNER(a, b)
-#define TAGSMITH_REGISTER_DIALOG(ClassName)                                                   \
-    namespace {                                                                               \
-    [[maybe_unused]] const bool TAGSMITH_DIALOG_CONCAT(registered_, ClassName) =              \
-        DialogFactory::Instance().Register(QStringLiteral(#ClassName),                        \
+#define TAGSMITH_REGISTER_DIALOG(ClassName)                                                                    \
+    namespace {                                                                                                \
+    [[maybe_unused]] const bool TAGSMITH_DIALOG_CONCAT(registered_, ClassName) =                               \
+        DialogFactory::Instance().Register(QStringLiteral(#ClassName),                                         \
                                            [](QWidget* parent) -> QDialog* { return new ClassName(parent); }); \
     }

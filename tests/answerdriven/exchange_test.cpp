@@ -29,7 +29,12 @@ namespace {
 using virtualprinter::Faults;
 
 // How the printer answers; the times fit each exchange's own deadline (see Exchange).
-enum class Answer { AtOnce, LateInside, InPieces, OneByteShort, Silent, AfterTheDeadline };
+enum class Answer { AtOnce,
+                    LateInside,
+                    InPieces,
+                    OneByteShort,
+                    Silent,
+                    AfterTheDeadline };
 
 struct AnswerCase {
     const char* name;
@@ -48,11 +53,11 @@ constexpr AnswerCase kAnswers[] = {
 
 // One exchange: its answer's length and timing, and what it gives (bytes and results as text).
 struct Exchange {
-    int replyBytes;    // for the short reply
-    int lateMs;        // well before the fixed exchange's last read, so a busy machine keeps it so
+    int replyBytes;  // for the short reply
+    int lateMs;      // well before the fixed exchange's last read, so a busy machine keeps it so
     int pieceBytes;
-    int pieceGapMs;    // all pieces there well before the fixed exchange's last read
-    int afterMs;       // past the fixed exchange's last read and the answer-driven deadline
+    int pieceGapMs;  // all pieces there well before the fixed exchange's last read
+    int afterMs;     // past the fixed exchange's last read and the answer-driven deadline
     // Runs the exchange; faultsFromHere makes the printer answer as the case says from then on
     // (exchanges that need an answered start call it after the start).
     std::function<std::string(const std::function<void()>& faultsFromHere)> run;
@@ -62,15 +67,24 @@ Faults FaultsFor(const Exchange& exchange, Answer answer)
 {
     Faults faults;
     switch (answer) {
-    case Answer::AtOnce: break;
-    case Answer::LateInside: faults.delayMs = exchange.lateMs; break;
-    case Answer::InPieces:
-        faults.pieceBytes = exchange.pieceBytes;
-        faults.pieceGapMs = exchange.pieceGapMs;
-        break;
-    case Answer::OneByteShort: faults.shortReply = exchange.replyBytes - 1; break;
-    case Answer::Silent: faults.silence = true; break;
-    case Answer::AfterTheDeadline: faults.delayMs = exchange.afterMs; break;
+        case Answer::AtOnce:
+            break;
+        case Answer::LateInside:
+            faults.delayMs = exchange.lateMs;
+            break;
+        case Answer::InPieces:
+            faults.pieceBytes = exchange.pieceBytes;
+            faults.pieceGapMs = exchange.pieceGapMs;
+            break;
+        case Answer::OneByteShort:
+            faults.shortReply = exchange.replyBytes - 1;
+            break;
+        case Answer::Silent:
+            faults.silence = true;
+            break;
+        case Answer::AfterTheDeadline:
+            faults.delayMs = exchange.afterMs;
+            break;
     }
     return faults;
 }
@@ -104,8 +118,9 @@ protected:
         QDir(folder.path()).mkpath(QStringLiteral("files"));
         QFile file(folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[1033]\r\n_Err_OpenPort=Open failed\r\n_Err_WriteData=Write failed\r\n"
-                   "_Err_ReadData=Read failed\r\n_Err_CheckSum=Checksum wrong\r\n");
+        file.write(
+            "[1033]\r\n_Err_OpenPort=Open failed\r\n_Err_WriteData=Write failed\r\n"
+            "_Err_ReadData=Read failed\r\n_Err_CheckSum=Checksum wrong\r\n");
         file.close();
         ResetTestState();
         SetProgramFolder(folder.path() + QLatin1Char('/'));

@@ -78,11 +78,19 @@ TEST_F(TarvekWithin, EndByteReadsStopAtTheEndByteAfterTheBeginByteOrAtTheDeadlin
         std::string expectedStored;
         bool beforeTheDeadline;
     } cases[] = {
-        {"key reply in pieces", {{0, "ts"}, {40, std::string("c\0", 2)}}, false, 0, 512, 0, 0, 0,
-         std::string("tsc\0", 4), true},
+        {"key reply in pieces", {{0, "ts"}, {40, std::string("c\0", 2)}}, false, 0, 512, 0, 0, 0, std::string("tsc\0", 4), true},
         // The end byte before the begin byte is only skipped over: the wait goes on.
-        {"end byte before the begin byte", {{0, "xx\x03"}, {40, "\x02" "ab\x03"}}, false, 1, 16, 2, 3, 0,
-         "ab\x03", true},
+        {"end byte before the begin byte", {{0, "xx\x03"}, {40,
+                                                            "\x02"
+                                                            "ab\x03"}},
+         false,
+         1,
+         16,
+         2,
+         3,
+         0,
+         "ab\x03",
+         true},
         {"no end byte", {{0, "tsc"}}, false, 0, 512, 0, 0, -332, "tsc", false},
         {"silent", {}, false, 0, 512, 0, 0, -332, "", false},
         {"capacity full first", {{0, "abcdef"}}, false, 0, 4, 0, 0, -2, "abcd", true},

@@ -80,7 +80,7 @@ TEST_F(BindingTest, ReadExactAsksOnlyForTheMissingBytes)
     EXPECT_EQ(buffer[199], 0x11);
     EXPECT_EQ(buffer[200], 0x22);
     EXPECT_EQ(buffer[255], 0x22);
-    EXPECT_EQ(buffer[256], 0);  // nothing beyond the wanted count
+    EXPECT_EQ(buffer[256], 0);                   // nothing beyond the wanted count
     EXPECT_EQ(pauses, (std::vector<int>{100}));  // no pause once the bytes are all there
 }
 
@@ -128,9 +128,7 @@ TEST_F(BindingTest, ProtocolSwitchPicksTheBindingOfTheCurrentProtocol)
         int32_t protocol;
         PrinterBinding* expected;
     };
-    const Case cases[] = {{ProtocolEsc, &EscBinding()},   {ProtocolTspl, &TsplBinding()},
-                          {ProtocolCpcl, &CpclBinding()}, {ProtocolZpl, &TsplBinding()},
-                          {ProtocolEpl, &TsplBinding()},  {42, &TsplBinding()}};
+    const Case cases[] = {{ProtocolEsc, &EscBinding()}, {ProtocolTspl, &TsplBinding()}, {ProtocolCpcl, &CpclBinding()}, {ProtocolZpl, &TsplBinding()}, {ProtocolEpl, &TsplBinding()}, {42, &TsplBinding()}};
     for (const Case& c : cases) {
         CurProtocol = c.protocol;
         EXPECT_EQ(&ProtocolBinding(), c.expected) << "protocol " << c.protocol;

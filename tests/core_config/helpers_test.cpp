@@ -55,8 +55,15 @@ TEST(HexText, BytesToHexAppends)
 TEST(HexText, HexToInt)
 {
     const std::pair<const char*, int64_t> cases[] = {
-        {" 1a2 ", 418}, {"FF", 255}, {"0", 0}, {"", 0}, {"   ", 0}, {"1G", 16}, {"-1", 1},
-        {"FFFFFFFF", 0xFFFFFFFFLL}, {"10000", 65536},
+        {" 1a2 ", 418},
+        {"FF", 255},
+        {"0", 0},
+        {"", 0},
+        {"   ", 0},
+        {"1G", 16},
+        {"-1", 1},
+        {"FFFFFFFF", 0xFFFFFFFFLL},
+        {"10000", 65536},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(HexToInt(QString::fromLatin1(text)), value) << text;
     EXPECT_EQ(HexDigitValue(u'a'), 0);  // only upper-case digits count here
@@ -99,8 +106,15 @@ TEST(ByteText, BytesRangeToText)
         const char* text;
     };
     const Case cases[] = {
-        {2, 4, ""}, {2, 3, "CDE"}, {0, 5, "ABCDE"}, {1, 2, "BC"}, {-1, 2, ""},
-        {5, 0, ""}, {6, 0, ""},   {0, -1, ""},     {2147483600, 100, ""},
+        {2, 4, ""},
+        {2, 3, "CDE"},
+        {0, 5, "ABCDE"},
+        {1, 2, "BC"},
+        {-1, 2, ""},
+        {5, 0, ""},
+        {6, 0, ""},
+        {0, -1, ""},
+        {2147483600, 100, ""},
     };
     for (const Case& c : cases) {
         QString out = QStringLiteral("old");
@@ -133,8 +147,8 @@ TEST(ByteText, CodePageConversions)
         {u"\u20AC", 1252, Bytes({0x80})},
         {u"\u0416", 1251, Bytes({0xC6})},
         {u"\u00E9", 437, Bytes({0x82})},
-        {u"a\u4E2Db", 1252, Bytes({'a', '?', 'b'})},         // the code page lacks the character
-        {u"\U0001F600x", 936, Bytes({'?', 'x'})},           // a pair becomes one "?"
+        {u"a\u4E2Db", 1252, Bytes({'a', '?', 'b'})},  // the code page lacks the character
+        {u"\U0001F600x", 936, Bytes({'?', 'x'})},     // a pair becomes one "?"
         {u"\u00E9", 65001, Bytes({0xC3, 0xA9})},
         {u"\u00E9", 28591, Bytes({0xE9})},
         {u"", 936, QByteArray()},
@@ -179,8 +193,15 @@ TEST(Checksums, Crc32ZeroAndSum16)
 TEST(Numbers, RoundDecimals)
 {
     const std::tuple<int, double, double> cases[] = {
-        {2, 6.4516, 6.45}, {2, 1.005, 1.01}, {2, -1.005, -1.01}, {0, 2.5, 3.0}, {1, 0.05, 0.1},
-        {2, 3.0, 3.0},     {3, 1.23449, 1.234}, {-1, 7.6, 8.0},  {2, 2.54, 2.54},
+        {2, 6.4516, 6.45},
+        {2, 1.005, 1.01},
+        {2, -1.005, -1.01},
+        {0, 2.5, 3.0},
+        {1, 0.05, 0.1},
+        {2, 3.0, 3.0},
+        {3, 1.23449, 1.234},
+        {-1, 7.6, 8.0},
+        {2, 2.54, 2.54},
     };
     for (const auto& [places, value, rounded] : cases)
         EXPECT_DOUBLE_EQ(RoundDecimals(places, value), rounded) << places << " " << value;
@@ -260,8 +281,9 @@ TEST_F(FileHelpersTest, ByteFiles)
 
 TEST_F(FileHelpersTest, CheckFileName)
 {
-    WriteFile(LanguageFileName, "[1033]\n_Err_FileNameLength=The name is longer than %d characters\n"
-                                "msgASCIIFileName=Use ASCII characters without blanks\n");
+    WriteFile(LanguageFileName,
+              "[1033]\n_Err_FileNameLength=The name is longer than %d characters\n"
+              "msgASCIIFileName=Use ASCII characters without blanks\n");
     SetLanguageSection(QStringLiteral("1033"));
     const QString tooLong = QStringLiteral("The name is longer than 32 characters");
     const QString ascii = QStringLiteral("Use ASCII characters without blanks");
@@ -280,8 +302,9 @@ TEST_F(FileHelpersTest, CheckFileName)
 
 TEST_F(FileHelpersTest, ImageWidthFits)
 {
-    WriteFile(LanguageFileName, "[1033]\n_Err_FileNotExist=No file\n_E_ITW=Too wide\n_Err_ImageToBitmap=Not a picture\n"
-                                "_MSG_Title_Error=Error\n");
+    WriteFile(LanguageFileName,
+              "[1033]\n_Err_FileNotExist=No file\n_E_ITW=Too wide\n_Err_ImageToBitmap=Not a picture\n"
+              "_MSG_Title_Error=Error\n");
     SetLanguageSection(QStringLiteral("1033"));
 
     QByteArray bmp = "BM" + QByteArray(12, '\0') + Bytes({40, 0, 0, 0, 0x60, 0x03, 0, 0, 1, 0, 0, 0}) +
@@ -310,9 +333,12 @@ TEST_F(FileHelpersTest, ImageWidthFits)
         const char* message;
     };
     const Case cases[] = {
-        {"scratch.bmp", 864, true, nullptr},     {"scratch.bmp", 863, false, "Too wide"},
-        {"wide.png", 1248, true, nullptr},       {"wide.png", 864, false, "Too wide"},
-        {"absent.bmp", 864, false, "No file"},   {"junk.bmp", 864, false, "Not a picture"},
+        {"scratch.bmp", 864, true, nullptr},
+        {"scratch.bmp", 863, false, "Too wide"},
+        {"wide.png", 1248, true, nullptr},
+        {"wide.png", 864, false, "Too wide"},
+        {"absent.bmp", 864, false, "No file"},
+        {"junk.bmp", 864, false, "Not a picture"},
     };
     for (const Case& c : cases) {
         ui.messages.clear();

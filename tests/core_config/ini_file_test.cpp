@@ -150,7 +150,9 @@ TEST_F(IniFileTest, FileNotInUtf8IsReadInTheAnsiCodePage)
 
     // "Größe" in code page 1252 on a Western system.
     qputenv("TAGSMITH_ANSI_CODEPAGE", "1252");
-    Write("[1033]\nk=Gr\xF6\xDF" "e\n");
+    Write(
+        "[1033]\nk=Gr\xF6\xDF"
+        "e\n");
     SetLanguageSection(QStringLiteral("1033"));
     EXPECT_EQ(Read("1033", "k"), QString::fromUtf8("Größe"));
     qunsetenv("TAGSMITH_ANSI_CODEPAGE");

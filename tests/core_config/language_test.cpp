@@ -9,9 +9,23 @@ namespace {
 TEST(LanguageId, SpanishPortugueseAndChineseVariantsAreFolded)
 {
     const std::pair<int, int> cases[] = {
-        {2058, 1034},  {3082, 1034},  {4106, 1034},  {10250, 1034}, {20490, 1034}, {1034, 1034},
-        {2070, 1046},  {1046, 1046},  {3076, 1028},  {5124, 1028},  {1028, 1028},  {4100, 4100},
-        {2052, 2052},  {1033, 1033},  {1041, 1041},  {21514, 21514}, {0, 0},
+        {2058, 1034},
+        {3082, 1034},
+        {4106, 1034},
+        {10250, 1034},
+        {20490, 1034},
+        {1034, 1034},
+        {2070, 1046},
+        {1046, 1046},
+        {3076, 1028},
+        {5124, 1028},
+        {1028, 1028},
+        {4100, 4100},
+        {2052, 2052},
+        {1033, 1033},
+        {1041, 1041},
+        {21514, 21514},
+        {0, 0},
     };
     for (const auto& [system, mapped] : cases) EXPECT_EQ(MapLanguageId(system), mapped) << system;
 }
@@ -19,9 +33,17 @@ TEST(LanguageId, SpanishPortugueseAndChineseVariantsAreFolded)
 TEST(LanguageId, LocaleNamesGiveWindowsIdentifiers)
 {
     const std::pair<const char*, int> cases[] = {
-        {"es_MX", 2058}, {"es_MX.UTF-8", 2058}, {"zh_CN.UTF-8", 2052}, {"zh_TW", 1028},
-        {"en_US.UTF-8", 1033}, {"de_DE.UTF-8@euro", 1031}, {"pt_PT", 2070}, {"ja_JP.eucJP", 1041},
-        {"C", 0}, {"POSIX", 0}, {"", 0},
+        {"es_MX", 2058},
+        {"es_MX.UTF-8", 2058},
+        {"zh_CN.UTF-8", 2052},
+        {"zh_TW", 1028},
+        {"en_US.UTF-8", 1033},
+        {"de_DE.UTF-8@euro", 1031},
+        {"pt_PT", 2070},
+        {"ja_JP.eucJP", 1041},
+        {"C", 0},
+        {"POSIX", 0},
+        {"", 0},
     };
     for (const auto& [locale, id] : cases) EXPECT_EQ(LanguageIdForLocale(QString::fromLatin1(locale)), id) << locale;
 }
@@ -50,8 +72,16 @@ TEST(LanguageId, SystemLanguageFollowsTheLocaleVariables)
 TEST(LanguageId, CommandLineSwitches)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"-CN", "2052"}, {"-EN", "1033"}, {"-TW", "1028"}, {"-JP", "1041"}, {"-RU", "1049"},
-        {"-PT", "1046"}, {"-ES", "1034"}, {"-en", ""},     {"CN", ""},      {"-CN ", ""},
+        {"-CN", "2052"},
+        {"-EN", "1033"},
+        {"-TW", "1028"},
+        {"-JP", "1041"},
+        {"-RU", "1049"},
+        {"-PT", "1046"},
+        {"-ES", "1034"},
+        {"-en", ""},
+        {"CN", ""},
+        {"-CN ", ""},
         {"", ""},
     };
     for (const auto& [argument, section] : cases)
@@ -73,7 +103,7 @@ TEST(TypeLists, BothMembershipTests)
         {"V58", ",K31,V58", false, false},  // no trailing comma: the last name is missed by both
         {"31", ",K31,V58,", false, true},   // trailing test also finds names ending with the type
         {"K3", ",K31,V58,", false, false},
-        {"k31", ",K31,", false, false},     // names are compared exactly
+        {"k31", ",K31,", false, false},  // names are compared exactly
         {"", ",K31,", false, false},
         {"K31", "", false, false},
     };
@@ -104,12 +134,12 @@ TEST_F(LanguageChoiceTest, SectionChoice)
         const char* section;
     };
     const Case cases[] = {
-        {"1033,1034,2052", "1033", "", 2058, "1034"},   // Mexican Spanish folds into 1034
-        {"1033,2052", "1033", "1041", 2052, "1033"},    // "-JP" without 1041 falls back
-        {"1033,2052", "1033", "2052", 1033, "2052"},    // the preset wins over the system
-        {"10330", "2052", "", 1033, "1033"},            // plain substring search
+        {"1033,1034,2052", "1033", "", 2058, "1034"},  // Mexican Spanish folds into 1034
+        {"1033,2052", "1033", "1041", 2052, "1033"},   // "-JP" without 1041 falls back
+        {"1033,2052", "1033", "2052", 1033, "2052"},   // the preset wins over the system
+        {"10330", "2052", "", 1033, "1033"},           // plain substring search
         {"1033,2052", "2052", "", 1049, "2052"},
-        {"1033,2052", "", "", 1049, ""},                // nothing usable: every text reads empty
+        {"1033,2052", "", "", 1049, ""},  // nothing usable: every text reads empty
     };
     for (const Case& c : cases) {
         WriteLanguageFile(c.list, c.defaultId);
@@ -131,8 +161,9 @@ TEST_F(LanguageChoiceTest, LangTextReadsTheCurrentSection)
 
 TEST_F(LanguageChoiceTest, LoadConfigurationSetsTheStartValues)
 {
-    QByteArray language = "[LanguageCollect]\nList=1033,2052\nDefaultLanguageID=1033\n[2052]\n"
-                          "_FontName=SimSun\n_FontSize=9\n_FontCharset=134\n";
+    QByteArray language =
+        "[LanguageCollect]\nList=1033,2052\nDefaultLanguageID=1033\n[2052]\n"
+        "_FontName=SimSun\n_FontSize=9\n_FontCharset=134\n";
     for (int i = 0; i < 60; ++i) language += QByteArray(SharedTextKeys[i]) + "=text " + QByteArray::number(i) + "\n";
     WriteFile(LanguageFileName, language);
     WriteFile(CompanyPrinterListFileName, "K31\r\n   \r\n\r\n V58 \r\nX63");
@@ -162,7 +193,13 @@ TEST_F(LanguageChoiceTest, LoadConfigurationSetsTheStartValues)
 TEST_F(LanguageChoiceTest, NonNumericFontValuesKeepTheFallback)
 {
     const std::tuple<const char*, int, int> cases[] = {
-        {"12", 8, 12}, {" 10 ", 8, 10}, {"", 8, 8}, {"big", 8, 8}, {"0", 8, 8}, {"-3", 8, 8}, {"9.5", 8, 8},
+        {"12", 8, 12},
+        {" 10 ", 8, 10},
+        {"", 8, 8},
+        {"big", 8, 8},
+        {"0", 8, 8},
+        {"-3", 8, 8},
+        {"9.5", 8, 8},
     };
     for (const auto& [text, fallback, expected] : cases) {
         EditConfiguration([&](Configuration& c) { c.languageFontSize = QString::fromLatin1(text); });
@@ -203,7 +240,11 @@ TEST_F(LanguageChoiceTest, AnsiCodePageFollowsTheSystemLocaleNotTheLanguage)
     qunsetenv("LC_ALL");
     qunsetenv("LC_CTYPE");
     const std::pair<const char*, int> locales[] = {
-        {"zh_CN.UTF-8", 936}, {"zh_TW.UTF-8", 950}, {"ja_JP.UTF-8", 932}, {"ru_RU.UTF-8", 1251}, {"en_US.UTF-8", 1252},
+        {"zh_CN.UTF-8", 936},
+        {"zh_TW.UTF-8", 950},
+        {"ja_JP.UTF-8", 932},
+        {"ru_RU.UTF-8", 1251},
+        {"en_US.UTF-8", 1252},
     };
     for (const auto& [locale, codePage] : locales) {
         qputenv("LANG", locale);
@@ -220,8 +261,10 @@ TEST_F(LanguageChoiceTest, AnsiCodePageFollowsTheSystemLocaleNotTheLanguage)
     qunsetenv("TAGSMITH_ANSI_CODEPAGE");
     const char* names[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
     for (int i = 0; i < 3; ++i) {
-        if (saved[i].isNull()) qunsetenv(names[i]);
-        else qputenv(names[i], saved[i]);
+        if (saved[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
     }
 }
 

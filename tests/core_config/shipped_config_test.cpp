@@ -47,8 +47,13 @@ struct ShippedLanguage {
     int charset;
 };
 constexpr ShippedLanguage ShippedLanguages[] = {
-    {"-EN", "1033", 0},   {"-CN", "2052", 134}, {"-TW", "1028", 136}, {"-JP", "1041", 128},
-    {"-RU", "1049", 204}, {"-PT", "1046", 0},   {"-ES", "1034", 0},
+    {"-EN", "1033", 0},
+    {"-CN", "2052", 134},
+    {"-TW", "1028", 136},
+    {"-JP", "1041", 128},
+    {"-RU", "1049", 204},
+    {"-PT", "1046", 0},
+    {"-ES", "1034", 0},
 };
 
 // Placeholders and line breaks a translation must keep as they stand.
@@ -94,9 +99,13 @@ TEST_F(ShippedConfigTest, EveryLanguageHoldsTheKeysOfEnglishWithEveryText)
 TEST_F(ShippedConfigTest, TextsWithPlaceholdersKeepThem)
 {
     const std::pair<const char*, const char*> placeholders[] = {
-        {"_Err_FileNameLength", "%d"},          {"FormDLF_SpaceInfo", "{0}"},  {"FormDLF_SpaceInfo", "{1}"},
-        {"FormDLF_DLI2", "{1}"},                {"FormGDL_lblProgressInfo", "{1}"},
-        {"FormGDL_lblProgressInfo", "{2}"},     {"FormDownloadFont_lblProgressInfo", "{1}"},
+        {"_Err_FileNameLength", "%d"},
+        {"FormDLF_SpaceInfo", "{0}"},
+        {"FormDLF_SpaceInfo", "{1}"},
+        {"FormDLF_DLI2", "{1}"},
+        {"FormGDL_lblProgressInfo", "{1}"},
+        {"FormGDL_lblProgressInfo", "{2}"},
+        {"FormDownloadFont_lblProgressInfo", "{1}"},
         {"FormDownloadFont_lblProgressInfo", "{2}"},
     };
     for (const ShippedLanguage& language : ShippedLanguages) {
@@ -204,11 +213,25 @@ TEST_F(ShippedConfigTest, EveryOptionIsReachableWithSomeCompanyType)
     // The parameter-dialog choice reaches each of its rows (the first row that lists a type wins)
     // and the fallback.
     const char* const dialogKeys[] = {
-        "CWE503B_NoNetParameterSetting", "W72_ParameterSetting", "B5_ParameterSetting", "J17S_ParameterSetting",
-        "ORB_ParameterSetting", "V24_ParameterSetting", "V58_ParameterSetting", "X26_ParameterSetting",
-        "QA_ParameterSetting", "J17D_ParameterSetting", "K31_ParameterSetting", "TMR_ParameterSetting",
-        "FZ_ParameterSetting", "TMR226_ParameterSetting", "X63_ParameterSetting", "CWE503B_ParameterSetting",
-        "K31P_ParameterSetting", "TVK9_ParameterSetting", "QB_ParameterSetting",
+        "CWE503B_NoNetParameterSetting",
+        "W72_ParameterSetting",
+        "B5_ParameterSetting",
+        "J17S_ParameterSetting",
+        "ORB_ParameterSetting",
+        "V24_ParameterSetting",
+        "V58_ParameterSetting",
+        "X26_ParameterSetting",
+        "QA_ParameterSetting",
+        "J17D_ParameterSetting",
+        "K31_ParameterSetting",
+        "TMR_ParameterSetting",
+        "FZ_ParameterSetting",
+        "TMR226_ParameterSetting",
+        "X63_ParameterSetting",
+        "CWE503B_ParameterSetting",
+        "K31P_ParameterSetting",
+        "TVK9_ParameterSetting",
+        "QB_ParameterSetting",
     };
     auto firstRow = [&](const QString& type) {
         for (int row = 0; row < 19; ++row) {

@@ -22,8 +22,10 @@ protected:
     void TearDown() override
     {
         for (int i = 0; i < 3; ++i) {
-            if (saved_[i].isNull()) qunsetenv(LocaleVariables[i]);
-            else qputenv(LocaleVariables[i], saved_[i]);
+            if (saved_[i].isNull())
+                qunsetenv(LocaleVariables[i]);
+            else
+                qputenv(LocaleVariables[i], saved_[i]);
         }
         ConfigFixture::TearDown();
     }

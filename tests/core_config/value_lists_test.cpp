@@ -31,10 +31,10 @@ TEST(CodePageLists, SelectByBracketValue)
         {FillK1, "usa", "USA(USA)"},
         {FillK1, "8859-15", "Latin9(8859-15)"},
         {FillK1, "1253", "Greek(1253)"},
-        {FillK1, "USA", "USA(USA)"},            // no match (case matters): first entry
+        {FillK1, "USA", "USA(USA)"},  // no match (case matters): first entry
         {FillK1, "999", "USA(USA)"},
         {FillK2, "932", "Shift-JIS(932)"},
-        {FillK3, "852", "USA(USA)"},            // "Latin 2 (Cyrillic II/Slavic)(852)" holds "cyrillic ii/slavic)(852"
+        {FillK3, "852", "USA(USA)"},  // "Latin 2 (Cyrillic II/Slavic)(852)" holds "cyrillic ii/slavic)(852"
         {FillK3, "cyrillic ii/slavic)(852", "Latin 2 (Cyrillic II/Slavic)(852)"},
         {FillK3, "1250", "Latin 2(1250)"},
     };
@@ -53,13 +53,25 @@ TEST(CodePageLists, SelectByBracketValue)
 TEST(CodePageLists, TableNLookups)
 {
     const std::pair<const char*, const char*> byName[] = {
-        {"ABICOMP", "67"}, {"CP790", "67"}, {"Default", "0"}, {"PC437(USA:Standard Europe)", "0"},
-        {"TIS18(Thai)", "26"}, {"WPC1258", "52"}, {"PC856", "66"}, {"abicomp", "0"}, {"", "0"},
+        {"ABICOMP", "67"},
+        {"CP790", "67"},
+        {"Default", "0"},
+        {"PC437(USA:Standard Europe)", "0"},
+        {"TIS18(Thai)", "26"},
+        {"WPC1258", "52"},
+        {"PC856", "66"},
+        {"abicomp", "0"},
+        {"", "0"},
     };
     for (const auto& [name, number] : byName) EXPECT_EQ(CodePageByName(QString::fromLatin1(name)), number) << name;
     const std::pair<const char*, const char*> byNumber[] = {
-        {"67", "CP790"}, {"0", "Default"}, {"26", "TIS18(Thai)"}, {"34", "PC855(Cyrillic)"},
-        {"35", "0"}, {"067", "0"}, {"", "0"},
+        {"67", "CP790"},
+        {"0", "Default"},
+        {"26", "TIS18(Thai)"},
+        {"34", "PC855(Cyrillic)"},
+        {"35", "0"},
+        {"067", "0"},
+        {"", "0"},
     };
     for (const auto& [number, name] : byNumber)
         EXPECT_EQ(CodePageByNumber(QString::fromLatin1(number)), name) << number;
@@ -124,9 +136,16 @@ TEST(KeywordLists, KeywordChoice)
     EXPECT_EQ(box.itemIndex, 1);  // the box is not touched
 
     const std::tuple<int, int, const char*> byIndex[] = {
-        {0, 1, "off"},        {1, 1, "black mark"}, {4, 1, "calibation"}, {5, 2, "alternate-2"},
-        {7, 0, "wpa"},        {6, 2, "cutter"},     {2, 4, ""},           {0, -1, ""},
-        {8, 0, ""},           {-1, 0, ""},
+        {0, 1, "off"},
+        {1, 1, "black mark"},
+        {4, 1, "calibation"},
+        {5, 2, "alternate-2"},
+        {7, 0, "wpa"},
+        {6, 2, "cutter"},
+        {2, 4, ""},
+        {0, -1, ""},
+        {8, 0, ""},
+        {-1, 0, ""},
     };
     for (const auto& [list, index, keyword] : byIndex) {
         out = "stale";
@@ -183,7 +202,13 @@ protected:
 TEST_F(SpeedAndWidthTest, FillSpeeds)
 {
     const std::pair<const char*, int> cases[] = {
-        {"None", 3}, {"T4", 4}, {"T6", 6}, {"X6", 6}, {"T9", 9}, {"T10", 10}, {"", 3},
+        {"None", 3},
+        {"T4", 4},
+        {"T6", 6},
+        {"X6", 6},
+        {"T9", 9},
+        {"T10", 10},
+        {"", 3},
     };
     for (const auto& [type, top] : cases) {
         ChoiceBox box;
@@ -205,7 +230,12 @@ TEST_F(SpeedAndWidthTest, FillSpeeds)
 TEST_F(SpeedAndWidthTest, PaperWidth)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"W56", "56"}, {"W80", "80"}, {"W108", "108"}, {"Other", "48"}, {"", "48"}, {"108", "108"},
+        {"W56", "56"},
+        {"W80", "80"},
+        {"W108", "108"},
+        {"Other", "48"},
+        {"", "48"},
+        {"108", "108"},
     };
     for (const auto& [type, width] : cases) {
         CurPrinterType = QString::fromLatin1(type);

@@ -123,7 +123,8 @@ TEST(CpclCommands, AGraphicsCommandLargerThanTheBufferGrowsIt)
     std::string data(100 * 40, '\0');
     for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7);
     ASSERT_EQ(CPCL_AddImageData(printer.handle(), 0, 100, 40, 0, 0,
-                                reinterpret_cast<const uint8_t*>(data.data())), 0);
+                                reinterpret_cast<const uint8_t*>(data.data())),
+              0);
     EXPECT_EQ(printer.received(), "COMPRESSED-GRAPHICS 100 40 0 0 " + data);
     // The grown buffer serves the commands after it.
     printer.clear();

@@ -28,8 +28,10 @@ std::string Printed(const std::string& path, int32_t* result = nullptr)
 {
     MemPrinter printer("graphics");
     const int32_t code = CPCL_AddImageA(printer.handle(), 0, 0, 0, path.c_str());
-    if (result != nullptr) *result = code;
-    else EXPECT_EQ(code, 0) << path;
+    if (result != nullptr)
+        *result = code;
+    else
+        EXPECT_EQ(code, 0) << path;
     return printer.received();
 }
 
@@ -197,8 +199,8 @@ TEST(CpclGraphics, OneBitPicturesFollowPaletteEntryOne)
         Colour entry0, entry1;
         std::string expected;
     } cases[] = {
-        {"black white", black, white, Bytes({0x7F, 0xFF})},  // first dot dark
-        {"white black", white, black, Bytes({0x80, 0x3F})},  // entry 1 is not white
+        {"black white", black, white, Bytes({0x7F, 0xFF})},    // first dot dark
+        {"white black", white, black, Bytes({0x80, 0x3F})},    // entry 1 is not white
         {"white yellow", white, yellow, Bytes({0x80, 0x3F})},  // yellow has no blue: counts as dark
     };
     for (const Case& c : cases) {
@@ -266,7 +268,8 @@ const BadPicture kBadPictures[] = {
     {"png_signature_then_garbage",
      [] { WriteBytes(TempPath("garbage.png"), "\x89PNG\r\n\x1a\n" + std::string(100, '\x55')); return TempPath("garbage.png"); },
      EINVAL},
-    {"truncated_png", [] { return Truncated("cut.png", [](auto& p, auto& x) { WritePngRgb(p, x); }, 200); }, EINVAL},
+    {"truncated_png", [] { return Truncated(
+                               "cut.png", [](auto& p, auto& x) { WritePngRgb(p, x); }, 200); }, EINVAL},
     {"truncated_bmp", [] { return Truncated("cut.bmp", WriteBmp24, 1000); }, EINVAL},
     {"truncated_jpeg", [] { return Truncated("cut.jpg", WriteJpeg, 700); }, EINVAL},
     {"truncated_gif", [] { return Truncated("cut.gif", WriteGif, 900); }, EINVAL},

@@ -413,9 +413,12 @@ TEST_F(DialogTest, EveryVisibleTextComesFromTheLanguageFileInEnglishAndChinese)
             for (QWidget* control : dialog->findChildren<QWidget*>()) {
                 if (!control->isVisibleTo(dialog.get())) continue;
                 QString text;
-                if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
-                else if (auto* button = qobject_cast<QAbstractButton*>(control)) text = button->text();
-                else continue;
+                if (auto* label = qobject_cast<QLabel*>(control))
+                    text = label->text();
+                else if (auto* button = qobject_cast<QAbstractButton*>(control))
+                    text = button->text();
+                else
+                    continue;
                 EXPECT_FALSE(text.isEmpty()) << className << " " << section << " " << control->metaObject()->className();
             }
             if (auto* files = qobject_cast<TfrmDLFile*>(dialog.get())) files->btnGetAllImage->click();

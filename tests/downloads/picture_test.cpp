@@ -14,9 +14,18 @@ namespace {
 
 // A GIF of two 2 × 1 frames: the first black then white, the second white then black.
 const QByteArray TwoFrameGif = QByteArray::fromHex(
-    "474946383961" "02000100" "800000" "000000" "ffffff"
-    "2c000000000200010000" "02" "02440a00"
-    "2c000000000200010000" "02" "020c0a00" "3b");
+    "474946383961"
+    "02000100"
+    "800000"
+    "000000"
+    "ffffff"
+    "2c000000000200010000"
+    "02"
+    "02440a00"
+    "2c000000000200010000"
+    "02"
+    "020c0a00"
+    "3b");
 
 QImage Picture(int width, int height, QRgb background, QRect black = {})
 {
@@ -59,8 +68,8 @@ struct ConversionCase {
     std::function<QByteArray()> content;
     float factor;
     bool converts;
-    const char* messageKey;      // shown when it does not convert
-    QStringList dots;            // expected one-bit picture (when it converts)
+    const char* messageKey;  // shown when it does not convert
+    QStringList dots;        // expected one-bit picture (when it converts)
 };
 
 class PictureConversion : public PrinterTest {};

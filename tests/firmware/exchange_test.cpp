@@ -111,13 +111,9 @@ TEST_F(ExchangeTest, PackagesGoOutAsHeadersWithTheirDataInChunksOf1024)
         std::vector<std::pair<std::string, size_t>> wire;  // kind and size of each request
     };
     const Case cases[] = {
-        {"one entry of 2500 bytes", {{1, "FW", "3.1.4", PatternBytes(2500)}},
-         {{"package-header", 76}, {"package-data", 1024}, {"package-data", 1024}, {"package-data", 452}}},
-        {"entries of 100 and 3000 bytes", {{2, "FONT", "1.0.0", PatternBytes(100)}, {1, "FW", "3.1.4", PatternBytes(3000)}},
-         {{"package-header", 76}, {"package-data", 100}, {"package-header", 76}, {"package-data", 1024},
-          {"package-data", 1024}, {"package-data", 952}}},
-        {"an entry of 0 bytes is only its header", {{3, "NOTHING", "", {}}, {1, "FW", "3.1.4", PatternBytes(10)}},
-         {{"package-header", 76}, {"package-header", 76}, {"package-data", 10}}},
+        {"one entry of 2500 bytes", {{1, "FW", "3.1.4", PatternBytes(2500)}}, {{"package-header", 76}, {"package-data", 1024}, {"package-data", 1024}, {"package-data", 452}}},
+        {"entries of 100 and 3000 bytes", {{2, "FONT", "1.0.0", PatternBytes(100)}, {1, "FW", "3.1.4", PatternBytes(3000)}}, {{"package-header", 76}, {"package-data", 100}, {"package-header", 76}, {"package-data", 1024}, {"package-data", 1024}, {"package-data", 952}}},
+        {"an entry of 0 bytes is only its header", {{3, "NOTHING", "", {}}, {1, "FW", "3.1.4", PatternBytes(10)}}, {{"package-header", 76}, {"package-header", 76}, {"package-data", 10}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

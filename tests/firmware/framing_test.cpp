@@ -32,8 +32,7 @@ TEST(FirmwarePacket, IsTheOtaLineThenOffsetLengthAndCrcLittleEndianThenTheData)
     const Case cases[] = {
         // The CRC register starts at 0: "abc" gives 0x359A672F, not the common 0x352441C2.
         {"abc", QByteArrayLiteral("abc"), 0, 3, {0, 0, 0, 0, 3, 0, 0, 0, 0x2F, 0x67, 0x9A, 0x35}},
-        {"second packet of 123456789", QByteArrayLiteral("xxxx123456789"), 4, 9,
-         {4, 0, 0, 0, 9, 0, 0, 0, 0x77, 0xD2, 0x02, 0xD2}},
+        {"second packet of 123456789", QByteArrayLiteral("xxxx123456789"), 4, 9, {4, 0, 0, 0, 9, 0, 0, 0, 0x77, 0xD2, 0x02, 0xD2}},
         {"empty file", QByteArray(), 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
     };
     for (const Case& c : cases) {
@@ -175,12 +174,9 @@ TEST_F(PackageDamageTest, CutOrOversizedPackagesAreRefusedNamingTheEntry)
         QStringList named;  // pieces the message must hold
     };
     const Case cases[] = {
-        {"second entry's data runs past the end", Entry(100, "A") + Entry(3000, "BIGGER").left(76 + 2000),
-         PackageDamage::DataCut, 2, 2000, {QStringLiteral("2"), QStringLiteral("BIGGER"), QStringLiteral("3000"), QStringLiteral("2000")}},
-        {"size near 4 GiB must not wrap", Header(0xFFFFFFF0u, 1, "HUGE", "1") + QByteArray(10, 'x'),
-         PackageDamage::DataCut, 1, 10, {QStringLiteral("HUGE"), QStringLiteral("4294967280")}},
-        {"ends inside the second header", Entry(10, "A") + Header(5, 1, "B", "1").left(40),
-         PackageDamage::HeaderCut, 2, 40, {QStringLiteral("2"), QStringLiteral("40"), QStringLiteral("76")}},
+        {"second entry's data runs past the end", Entry(100, "A") + Entry(3000, "BIGGER").left(76 + 2000), PackageDamage::DataCut, 2, 2000, {QStringLiteral("2"), QStringLiteral("BIGGER"), QStringLiteral("3000"), QStringLiteral("2000")}},
+        {"size near 4 GiB must not wrap", Header(0xFFFFFFF0u, 1, "HUGE", "1") + QByteArray(10, 'x'), PackageDamage::DataCut, 1, 10, {QStringLiteral("HUGE"), QStringLiteral("4294967280")}},
+        {"ends inside the second header", Entry(10, "A") + Header(5, 1, "B", "1").left(40), PackageDamage::HeaderCut, 2, 40, {QStringLiteral("2"), QStringLiteral("40"), QStringLiteral("76")}},
         {"shorter than one header", QByteArray(75, '\1'), PackageDamage::HeaderCut, 1, 75, {QStringLiteral("75")}},
         {"empty", QByteArray(), PackageDamage::Empty, 0, 0, {}},
     };

@@ -130,7 +130,7 @@ TEST_F(KeyDialogFailures, K31PNumberedKeyNonsenseKeepsTheDefaultsAndTheRest)
     });
     auto* k31p = Show<T_frmParaSet_K31P>(QStringLiteral("T_frmParaSet_K31P"));
     ASSERT_TRUE(k31p && k31p->ReadSucceeded());
-    EXPECT_EQ(Combo(k31p->cmbDensity), "0");      // byte 0xEE stands for no entry
+    EXPECT_EQ(Combo(k31p->cmbDensity), "0");       // byte 0xEE stands for no entry
     EXPECT_EQ(k31p->txtPrintToStop->text(), "0");  // 0xEEEE is no position from -99 to 99
     EXPECT_EQ(Combo(k31p->cmbPrintSpeed), "7");
     EXPECT_EQ(Combo(k31p->cmbBackLight), "1");

@@ -23,16 +23,26 @@ TEST(KeyPrinter, StoresOnlyValuesItsFirmwareTakes)
         const char* value;
         const char* stored;  // what getval reports afterwards
     } cases[] = {
-        {"density", "30", "30"},         {"density", "31", "8"},
-        {"density", "abc", "8"},         {"tear_off", "-120", "-120"},
-        {"tear_off", "-121", "0"},       {"media_sensor", "black mark", "black mark"},
-        {"media_sensor", "Black Mark", "gap"}, {"ppl", "tsc", "tsc"},
-        {"ppl", "tspl", "tsc"},          {"eth_ip", "192.168.0.33.", "192.168.0.33"},
-        {"eth_ip", "192.168.0.256.", "192.168.1.100"}, {"eth_mask", "255.255.0", "255.255.255.0"},
-        {"bt_pwd", "1234", "1234"},      {"bt_pwd", "12a4", "0000"},
-        {"bt_name", "", "VirtualBT"}, {"code_page", "8859-1", "8859-1"},
-        {"code_page", "cyrillic ii/slavic)(852", "1252"}, {"com_baud", "38400", "38400"},
-        {"com_baud", "12345", "9600"},   {"media_power_up", "calibation", "calibation"},
+        {"density", "30", "30"},
+        {"density", "31", "8"},
+        {"density", "abc", "8"},
+        {"tear_off", "-120", "-120"},
+        {"tear_off", "-121", "0"},
+        {"media_sensor", "black mark", "black mark"},
+        {"media_sensor", "Black Mark", "gap"},
+        {"ppl", "tsc", "tsc"},
+        {"ppl", "tspl", "tsc"},
+        {"eth_ip", "192.168.0.33.", "192.168.0.33"},
+        {"eth_ip", "192.168.0.256.", "192.168.1.100"},
+        {"eth_mask", "255.255.0", "255.255.255.0"},
+        {"bt_pwd", "1234", "1234"},
+        {"bt_pwd", "12a4", "0000"},
+        {"bt_name", "", "VirtualBT"},
+        {"code_page", "8859-1", "8859-1"},
+        {"code_page", "cyrillic ii/slavic)(852", "1252"},
+        {"com_baud", "38400", "38400"},
+        {"com_baud", "12345", "9600"},
+        {"media_power_up", "calibation", "calibation"},
     };
     for (const auto& c : cases) {
         virtualprinter::Profile profile;
@@ -47,8 +57,7 @@ TEST(KeyPrinter, NumberedKeysKeepTheirRanges)
 {
     virtualprinter::VirtualPrinter printer;
     for (const auto& [number, value, stored] : std::vector<std::tuple<uint16_t, std::string, std::string>>{
-             {203, "\x0F", "\x0F"}, {203, "\x10", "\x0F"}, {108, "\x06", "\x01"}, {404, "\x03", "\x03"},
-             {208, "\x9C\xFF", "\x9C\xFF"}, {208, "\x01", "\x9C\xFF"}}) {
+             {203, "\x0F", "\x0F"}, {203, "\x10", "\x0F"}, {108, "\x06", "\x01"}, {404, "\x03", "\x03"}, {208, "\x9C\xFF", "\x9C\xFF"}, {208, "\x01", "\x9C\xFF"}}) {
         printer.Receive(Bytes(SetKey(number, value)));
         EXPECT_EQ(Reply(printer, GetKey(number, static_cast<uint8_t>(stored.size()))), stored) << number;
     }

@@ -85,15 +85,30 @@ TEST_F(KeyDialogRoundTrip, QAReadsChangesAndStoresEverySettingInOrder)
     qa->btnSet->click();
 
     ExpectRequests(Received(), {
-        Set("bt_name", "Dock7"), Set("bt_pwd", "1357"), Set("media_power_up", "none"),
-        Set("reprint_after_error", "off"), Set("code_page", "1252"), Set("media_sensor", "black mark"),
-        Set("density", "24"), Set("eth_dhcp", "off"), Set("eth_ip", "192.168.10.77."),
-        Set("eth_mask", "255.255.255.0."), Set("eth_gateway", "192.168.10.1."), Set("heat_adj", "-5"),
-        Set("speed", "9"), Set("ppl", "zpl"), Set("com_baud", "38400"), Set("com_wordlength", "7"),
-        Set("com_parity", "odd"), Set("com_stopbits", "2"), Set("sensor_select", "reflective"),
-        Set("platenin_locat", "off"), Set("print_mode", "cutter"), Set("tear_off", "-30"),
-        Do("reset_printer"),
-    });
+                                   Set("bt_name", "Dock7"),
+                                   Set("bt_pwd", "1357"),
+                                   Set("media_power_up", "none"),
+                                   Set("reprint_after_error", "off"),
+                                   Set("code_page", "1252"),
+                                   Set("media_sensor", "black mark"),
+                                   Set("density", "24"),
+                                   Set("eth_dhcp", "off"),
+                                   Set("eth_ip", "192.168.10.77."),
+                                   Set("eth_mask", "255.255.255.0."),
+                                   Set("eth_gateway", "192.168.10.1."),
+                                   Set("heat_adj", "-5"),
+                                   Set("speed", "9"),
+                                   Set("ppl", "zpl"),
+                                   Set("com_baud", "38400"),
+                                   Set("com_wordlength", "7"),
+                                   Set("com_parity", "odd"),
+                                   Set("com_stopbits", "2"),
+                                   Set("sensor_select", "reflective"),
+                                   Set("platenin_locat", "off"),
+                                   Set("print_mode", "cutter"),
+                                   Set("tear_off", "-30"),
+                                   Do("reset_printer"),
+                               });
     EXPECT_EQ(printer->restartCount(), 1);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(qa->result(), QDialog::Accepted);
@@ -153,13 +168,28 @@ TEST_F(KeyDialogRoundTrip, QBSendsTheLanguageFirstAndNoAddressWithDhcp)
     qb->btnSet->click();
 
     ExpectRequests(Received(), {
-        Set("ppl", "tsc"), Set("bt_name", "Dock3"), Set("bt_pwd", "0000"), Set("media_power_up", "none"),
-        Set("sw_ribbon", "off"), Set("reprint_after_error", "off"), Set("code_page", "1252"),
-        Set("media_sensor", "continuous"), Set("density", "7"), Set("eth_dhcp", "on"), Set("heat_adj", "-10"),
-        Set("speed", "8"), Set("com_baud", "9600"), Set("com_wordlength", "7"), Set("com_parity", "even"),
-        Set("com_stopbits", "2"), Set("sensor_select", "reflective"), Set("platenin_enter_pause", "on"),
-        Set("print_mode", "peel"), Set("tear_off", "15"), Do("reset_printer"),
-    });
+                                   Set("ppl", "tsc"),
+                                   Set("bt_name", "Dock3"),
+                                   Set("bt_pwd", "0000"),
+                                   Set("media_power_up", "none"),
+                                   Set("sw_ribbon", "off"),
+                                   Set("reprint_after_error", "off"),
+                                   Set("code_page", "1252"),
+                                   Set("media_sensor", "continuous"),
+                                   Set("density", "7"),
+                                   Set("eth_dhcp", "on"),
+                                   Set("heat_adj", "-10"),
+                                   Set("speed", "8"),
+                                   Set("com_baud", "9600"),
+                                   Set("com_wordlength", "7"),
+                                   Set("com_parity", "even"),
+                                   Set("com_stopbits", "2"),
+                                   Set("sensor_select", "reflective"),
+                                   Set("platenin_enter_pause", "on"),
+                                   Set("print_mode", "peel"),
+                                   Set("tear_off", "15"),
+                                   Do("reset_printer"),
+                               });
     EXPECT_EQ(printer->language(), "TSPL");
     EXPECT_EQ(printer->restartCount(), 1);
 

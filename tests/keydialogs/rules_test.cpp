@@ -29,10 +29,8 @@ TEST_F(KeyDialogRules, ProtocolChangeSetsDensityRangeAndCodePageList)
         const char* profile;  // qa: runs TSPL with 850; qb: runs ZPL with 1252
         std::vector<ProtocolCase> cases;
     } dialogs[] = {
-        {"T_frmParaSet_QA", "QAE", "qa.profile",
-         {{0, 16, "7", 47, "Multilingual(850)"}, {1, 31, "15", 21, "USA(USA)"}, {2, 31, "15", 29, "USA(USA)"}}},
-        {"T_frmParaSet_QB", "QB", "qb.profile",
-         {{0, 16, "7", 47, "USA(USA)"}, {1, 31, "15", 21, "Latin(1252)"}, {2, 16, "7", 29, "USA(USA)"}}},
+        {"T_frmParaSet_QA", "QAE", "qa.profile", {{0, 16, "7", 47, "Multilingual(850)"}, {1, 31, "15", 21, "USA(USA)"}, {2, 31, "15", 29, "USA(USA)"}}},
+        {"T_frmParaSet_QB", "QB", "qb.profile", {{0, 16, "7", 47, "USA(USA)"}, {1, 31, "15", 21, "Latin(1252)"}, {2, 16, "7", 29, "USA(USA)"}}},
     };
     for (const auto& d : dialogs) {
         CurPrinterType = QString::fromLatin1(d.type);
@@ -57,9 +55,9 @@ TEST_F(KeyDialogRules, TypeListsShapeTheDialog)
     const struct {
         const char* className;
         const char* type;
-        bool languageShown;  // "OnlyChinese" hides the code page
-        bool protocolEnabled;  // "ProtocolDisable"
-        QStringList protocols;  // "QBParaSetProList", "HaveEPL"
+        bool languageShown;        // "OnlyChinese" hides the code page
+        bool protocolEnabled;      // "ProtocolDisable"
+        QStringList protocols;     // "QBParaSetProList", "HaveEPL"
         const char* tearOffRange;  // "IsTealOff90"
     } cases[] = {
         {"T_frmParaSet_QA", "QA", true, true, {"TSPL", "ZPL"}, "-120~+120"},
@@ -212,8 +210,7 @@ TEST_F(KeyDialogRules, RepliesBecomeControls)
     ASSERT_TRUE(frame && frame->ReadSucceeded());
     // The Bluetooth name: a hyphen fifth from the end marks the suffix the printer added.
     for (const auto& [reported, shown] : std::vector<std::pair<std::string, const char*>>{
-             {"Dock7-3F51", "Dock7"}, {"ab-cdef", "ab"}, {"x-ABCD", "x"}, {"ab-cd", "ab-cd"},
-             {"-ABCD", "-ABCD"}, {"abcdef", "abcdef"}, {"a-b-c-d", "a-b-c-d"}}) {
+             {"Dock7-3F51", "Dock7"}, {"ab-cdef", "ab"}, {"x-ABCD", "x"}, {"ab-cd", "ab-cd"}, {"-ABCD", "-ABCD"}, {"abcdef", "abcdef"}, {"a-b-c-d", "a-b-c-d"}}) {
         printer->setKey("bt_name", reported);
         ASSERT_TRUE(OpenPrinterPort());
         frame->ParaReadGDS();
@@ -222,8 +219,7 @@ TEST_F(KeyDialogRules, RepliesBecomeControls)
     }
     // The firmware version picks the cover-close key.
     for (const auto& [version, key] : std::vector<std::pair<std::string, const char*>>{
-             {"1.00.12", "platenin_locat"}, {"1.001", "platenin_locat"}, {"1.01.0", "platenin_enter_pause"},
-             {"V1.00", "platenin_enter_pause"}, {"2.00", "platenin_enter_pause"}}) {
+             {"1.00.12", "platenin_locat"}, {"1.001", "platenin_locat"}, {"1.01.0", "platenin_enter_pause"}, {"V1.00", "platenin_enter_pause"}, {"2.00", "platenin_enter_pause"}}) {
         printer->setKey("version", version);
         printer->clearTranscript();
         frame->FormShow();
@@ -232,8 +228,7 @@ TEST_F(KeyDialogRules, RepliesBecomeControls)
     }
     // Addresses: four numbers, or the edits stay as they were.
     for (const auto& [reply, first, last] : std::vector<std::tuple<std::string, const char*, const char*>>{
-             {"172.16.0.9.", "172", "9"}, {"1.2.3.4", "1", "4"}, {"1.2.3", "10", "3"}, {"1.2.3.4.5", "10", "3"},
-             {"192.168.x.1", "10", "3"}, {"1..2.3", "10", "3"}, {"", "10", "3"}}) {
+             {"172.16.0.9.", "172", "9"}, {"1.2.3.4", "1", "4"}, {"1.2.3", "10", "3"}, {"1.2.3.4.5", "10", "3"}, {"192.168.x.1", "10", "3"}, {"1..2.3", "10", "3"}, {"", "10", "3"}}) {
         for (const std::string& value : {std::string("10.1.2.3"), reply}) {
             printer->setKey("eth_ip", value);
             ASSERT_TRUE(OpenPrinterPort());
@@ -279,14 +274,29 @@ TEST_F(KeyDialogRules, ARepliedNonsenseSelectsTheDefaultAndLosesNothingElse)
     // Everything else goes back as the printer reported it; the address that could not be
     // read is not sent.
     ExpectRequests(Received(), {
-        Set("bt_name", "Warehouse"), Set("bt_pwd", "2580"), Set("media_power_up", "calibation"),
-        Set("reprint_after_error", "on"), Set("code_page", "850"), Set("media_sensor", "gap"),
-        Set("density", "0"), Set("eth_dhcp", "off"), Set("eth_mask", "255.255.255.0."),
-        Set("eth_gateway", "192.168.10.1."), Set("heat_adj", "-50"), Set("speed", "6"), Set("ppl", "tsc"),
-        Set("com_baud", "115200"), Set("com_wordlength", "8"), Set("com_parity", "none"),
-        Set("com_stopbits", "1"), Set("sensor_select", "transmissive"), Set("platenin_locat", "on"),
-        Set("print_mode", "tear"), Set("tear_off", "0"), Do("reset_printer"),
-    });
+                                   Set("bt_name", "Warehouse"),
+                                   Set("bt_pwd", "2580"),
+                                   Set("media_power_up", "calibation"),
+                                   Set("reprint_after_error", "on"),
+                                   Set("code_page", "850"),
+                                   Set("media_sensor", "gap"),
+                                   Set("density", "0"),
+                                   Set("eth_dhcp", "off"),
+                                   Set("eth_mask", "255.255.255.0."),
+                                   Set("eth_gateway", "192.168.10.1."),
+                                   Set("heat_adj", "-50"),
+                                   Set("speed", "6"),
+                                   Set("ppl", "tsc"),
+                                   Set("com_baud", "115200"),
+                                   Set("com_wordlength", "8"),
+                                   Set("com_parity", "none"),
+                                   Set("com_stopbits", "1"),
+                                   Set("sensor_select", "transmissive"),
+                                   Set("platenin_locat", "on"),
+                                   Set("print_mode", "tear"),
+                                   Set("tear_off", "0"),
+                                   Do("reset_printer"),
+                               });
 }
 
 TEST_F(KeyDialogRules, AListLeftWithoutSelectionSendsNothing)

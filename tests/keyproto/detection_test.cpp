@@ -63,9 +63,7 @@ TEST_F(DetectionTest, SingleLanguageTypesComeFromTheProtocolTableInItsOrder)
         const char* type;
         int32_t expected;
     } cases[] = {
-        {"C1", ProtocolCpcl}, {"BOTH", ProtocolCpcl}, {"T1", ProtocolTspl}, {"E1", ProtocolEsc},
-        {"Z1", ProtocolZpl},  {"UNLISTED", ProtocolTspl}, {"", ProtocolTspl},
-        {"T", ProtocolTspl},  // a name that merely ends another name is not listed
+        {"C1", ProtocolCpcl}, {"BOTH", ProtocolCpcl}, {"T1", ProtocolTspl}, {"E1", ProtocolEsc}, {"Z1", ProtocolZpl}, {"UNLISTED", ProtocolTspl}, {"", ProtocolTspl}, {"T", ProtocolTspl},  // a name that merely ends another name is not listed
     };
     for (const auto& c : cases) {
         CurPrinterType = QString::fromLatin1(c.type);
@@ -148,10 +146,18 @@ TEST(VersionRule, ComparesMajorMinorRevisionNumerically)
         const char* required;
         bool expected;
     } cases[] = {
-        {{1, 0, 0}, "1.0.0", true},      {{0, 9, 9}, "1.0.0", false},   {{1, 2, 9}, "1.03.0", false},
-        {{1, 3, 0}, "1.03.0", true},     {{1, 10, 0}, "1.9.9", true},   {{2, 0, 0}, "1.99.99", true},
-        {{1, 3, 0}, "1.3.1", false},     {{1, 3, 2}, "1.3.1", true},    {{1, 0, 0}, "1.0", true},
-        {{1, 0, 0}, "1.0.0.5", true},    {{1, 0, 0}, "1.x.0", true},    {{1, 0, 0}, "", true},
+        {{1, 0, 0}, "1.0.0", true},
+        {{0, 9, 9}, "1.0.0", false},
+        {{1, 2, 9}, "1.03.0", false},
+        {{1, 3, 0}, "1.03.0", true},
+        {{1, 10, 0}, "1.9.9", true},
+        {{2, 0, 0}, "1.99.99", true},
+        {{1, 3, 0}, "1.3.1", false},
+        {{1, 3, 2}, "1.3.1", true},
+        {{1, 0, 0}, "1.0", true},
+        {{1, 0, 0}, "1.0.0.5", true},
+        {{1, 0, 0}, "1.x.0", true},
+        {{1, 0, 0}, "", true},
         {{255, 255, 255}, "256.0.0", false},
     };
     for (const auto& c : cases)

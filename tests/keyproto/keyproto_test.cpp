@@ -104,8 +104,11 @@ TEST(KeyRequests, AreBuiltByteForByte)
          kPrefix + "setval \"tear_off\" \"-12\"\r\n"},
         {"setval empty", KeyRequestSetVal(Key_bt_pwd, QString(), true), kPrefix + "setval \"bt_pwd\" \"\"\r\n"},
         // Only ASCII letters are lower-cased; others keep their code-page bytes.
-        {"setval latin", KeyRequestSetVal(Key_bt_name, QString::fromUtf8("\xC3\x84" "BC"), true),
-         kPrefix + "setval \"bt_name\" \"\xC4" "bc\"\r\n"},
+        {"setval latin", KeyRequestSetVal(Key_bt_name, QString::fromUtf8("\xC3\x84"
+                                                                         "BC"),
+                                          true),
+         kPrefix + "setval \"bt_name\" \"\xC4"
+                   "bc\"\r\n"},
         {"getval empty key", KeyRequestGetVal(QString()), kPrefix + "getval \r\n"},
     };
     for (const RequestCase& c : cases) EXPECT_EQ(c.request.toStdString(), c.expected) << c.name;
@@ -117,9 +120,13 @@ TEST(KeyRequests, LowerCasingLeavesTheTrailBytesOfDoubleByteCharactersAlone)
 {
     // U+4E04 is 81 41 in code page 936: its trail byte is the letter A.
     qputenv("TAGSMITH_ANSI_CODEPAGE", "936");
-    const QByteArray request = KeyRequestSetVal(Key_bt_name, QString::fromUtf8("\xE4\xB8\x84" "AB"), true);
+    const QByteArray request = KeyRequestSetVal(Key_bt_name, QString::fromUtf8("\xE4\xB8\x84"
+                                                                               "AB"),
+                                                true);
     qunsetenv("TAGSMITH_ANSI_CODEPAGE");
-    EXPECT_EQ(request.toStdString(), kPrefix + "setval \"bt_name\" \"\x81\x41" "ab\"\r\n");
+    EXPECT_EQ(request.toStdString(), kPrefix +
+                                         "setval \"bt_name\" \"\x81\x41"
+                                         "ab\"\r\n");
 }
 
 // ---- Reply interpretation ----
@@ -234,8 +241,10 @@ TEST_F(KeyProtocolTest, AnEnglishInterfaceOnAChineseSystemStillWritesGbk)
     SetLanguageSection(savedSection);
     const char* names[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
     for (int i = 0; i < 3; ++i) {
-        if (saved[i].isNull()) qunsetenv(names[i]);
-        else qputenv(names[i], saved[i]);
+        if (saved[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
     }
     ASSERT_EQ(Writes().size(), 1u);
     EXPECT_EQ(Writes()[0], Bytes(kPrefix + "setval \"bt_name\" \"\xB4\xF2\xD3\xA1\xBB\xFA\"\r\n"));

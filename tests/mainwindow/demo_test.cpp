@@ -33,8 +33,10 @@ protected:
     {
         DialogFactory::Instance().SetModalRunner(nullptr);
         ResetTestState();
-        if (savedHome_.isNull()) qunsetenv("TAGSMITH_HOME");
-        else qputenv("TAGSMITH_HOME", savedHome_);
+        if (savedHome_.isNull())
+            qunsetenv("TAGSMITH_HOME");
+        else
+            qputenv("TAGSMITH_HOME", savedHome_);
     }
     QString Home() const { return home_.path(); }
 
@@ -85,8 +87,7 @@ TEST_F(DemoTest, ParameterDialogsShowTheSettingsOfTheProfiles)
         std::map<const char*, const char*> texts;  // control name -> text shown
     };
     const Case cases[] = {
-        {"K31", "T_frmParaSet_K31",
-         {{"cmbDensity", "3"}, {"cmbBaudRate", "115200"}, {"txtPrintToStop", "12"}, {"txtStopPrint", "30"}}},
+        {"K31", "T_frmParaSet_K31", {{"cmbDensity", "3"}, {"cmbBaudRate", "115200"}, {"txtPrintToStop", "12"}, {"txtStopPrint", "30"}}},
         {"QA", "T_frmParaSet_QA", {{"cmbDensity", "10"}}},
         {"B5", "T_frmParaSet_B5", {{"cmbDensity", "8"}, {"txtStopPrint", "15"}, {"cmbHeatAdj", "-5"}}},
     };

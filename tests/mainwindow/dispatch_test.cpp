@@ -15,8 +15,16 @@ namespace {
 QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
 
 const QStringList AllFunctionDialogs = {
-    "T_frmPrinterInformation", "T_frmPrintTextLabel", "T_frmPrintText", "TfrmDLUF", "TfrmDLF", "TfrmDLFile",
-    "T_frmCommandTest", "T_frmPrinterStatus", "TfrmGDL", "TfrmDFU_K31P",
+    "T_frmPrinterInformation",
+    "T_frmPrintTextLabel",
+    "T_frmPrintText",
+    "TfrmDLUF",
+    "TfrmDLF",
+    "TfrmDLFile",
+    "T_frmCommandTest",
+    "T_frmPrinterStatus",
+    "TfrmGDL",
+    "TfrmDFU_K31P",
 };
 
 }  // namespace
@@ -260,8 +268,11 @@ TEST_F(DispatchTest, TwoLanguageKeyPrinterIsAskedThroughTheTsplLibraryAfterAnyFu
         int32_t expected;
     };
     const Case cases[] = {
-        {"ES1", "tsc", ProtocolTspl}, {"CP1", "tsc", ProtocolTspl}, {"ES1", "epl", ProtocolEpl},
-        {"CP1", "epl", ProtocolEpl},  {"TS1", "zpl", ProtocolZpl},
+        {"ES1", "tsc", ProtocolTspl},
+        {"CP1", "tsc", ProtocolTspl},
+        {"ES1", "epl", ProtocolEpl},
+        {"CP1", "epl", ProtocolEpl},
+        {"TS1", "zpl", ProtocolZpl},
     };
     DialogRecorder dialogs({"T_frmParaSet_QA"});
     for (const Case& c : cases) {

@@ -203,16 +203,13 @@ TEST_F(WindowTest, FunctionGridPlacesTheShownButtonsRowByRow)
         {"learning shown, optional buttons hidden", {}, {"btnPrinterInformation", "btnPrintText", "btnPrintConfigInfo", "btnStartLearn", "btnParameterSetting", "btnFactorySetting"}, 210},
         {"learning hidden", {{"NIsbtnStartLearn", ",K31,"}}, {"btnPrinterInformation", "btnPrintText", "btnPrintConfigInfo", "btnParameterSetting", "btnFactorySetting"}, 210},
         {"everything",
-         {{"IsbtnDLF", ",K31,"}, {"IsbtnModel", ",K31,"}, {"x1", ",K31,"}, {"IsbtnDLFont", ",K31,"},
-          {"IsbtnCommandTest", ",K31,"}, {"IsbtnPrinterStatus", ",K31,"}},
+         {{"IsbtnDLF", ",K31,"}, {"IsbtnModel", ",K31,"}, {"x1", ",K31,"}, {"IsbtnDLFont", ",K31,"}, {"IsbtnCommandTest", ",K31,"}, {"IsbtnPrinterStatus", ",K31,"}},
          {"btnPrinterInformation", "btnPrintText", "btnPrintConfigInfo", "btnStartLearn", "btnParameterSetting",
           "btnFactorySetting", "Button2", "btnModelTest", "Button3", "Button1", "btnCommandTest", "Button4"},
          390},
         // Whole names only: K31 is not K31P.
-        {"whole names", {{"NIsbtnStartLearn", ",K31P,"}, {"IsbtnModel", ",K31P,AK31,"}, {"IsbtnDLF", "K31,"}},
-         {"btnPrinterInformation", "btnPrintText", "btnPrintConfigInfo", "btnStartLearn", "btnParameterSetting", "btnFactorySetting"}, 210},
-        {"one optional", {{"IsbtnPrinterStatus", ",W72,K31,"}},
-         {"btnPrinterInformation", "btnPrintText", "btnPrintConfigInfo", "btnStartLearn", "btnParameterSetting", "btnFactorySetting", "Button4"}, 270},
+        {"whole names", {{"NIsbtnStartLearn", ",K31P,"}, {"IsbtnModel", ",K31P,AK31,"}, {"IsbtnDLF", "K31,"}}, {"btnPrinterInformation", "btnPrintText", "btnPrintConfigInfo", "btnStartLearn", "btnParameterSetting", "btnFactorySetting"}, 210},
+        {"one optional", {{"IsbtnPrinterStatus", ",W72,K31,"}}, {"btnPrinterInformation", "btnPrintText", "btnPrintConfigInfo", "btnStartLearn", "btnParameterSetting", "btnFactorySetting", "Button4"}, 270},
     };
     WritePrinterList({"K31|USB|USB"});
     for (const GridCase& c : cases) {
@@ -418,9 +415,7 @@ TEST(QtUiServicesTest, OlderFilterFormIsConvertedToQtFilters)
 TEST_F(WindowTest, MessageBoxButtonsAndFileDialogLabelsComeFromTheLanguageFile)
 {
     IniSection texts = EnglishTexts;
-    texts.insert({{"_Button_OK", "Fine"}, {"_Button_Cancel", "Leave"}, {"_Button_Yes", "Sure"}, {"_Button_No", "Nope"},
-                  {"_FileDialog_LookIn", "Folder:"}, {"_FileDialog_FileName", "Name:"},
-                  {"_FileDialog_FileType", "Kind:"}, {"_FileDialog_Open", "Take"}});
+    texts.insert({{"_Button_OK", "Fine"}, {"_Button_Cancel", "Leave"}, {"_Button_Yes", "Sure"}, {"_Button_No", "Nope"}, {"_FileDialog_LookIn", "Folder:"}, {"_FileDialog_FileName", "Name:"}, {"_FileDialog_FileType", "Kind:"}, {"_FileDialog_Open", "Take"}});
     WriteLanguageFile(texts);
     LoadConfiguration(QStringLiteral("1033"));
     const std::pair<MessageButtons, std::vector<std::pair<QMessageBox::StandardButton, QString>>> boxes[] = {
@@ -441,8 +436,11 @@ TEST_F(WindowTest, MessageBoxButtonsAndFileDialogLabelsComeFromTheLanguageFile)
     EXPECT_EQ(dialog.windowTitle(), "Open a picture");
     EXPECT_EQ(dialog.nameFilters(), QStringList{"Pictures (*.bmp)"});
     const std::pair<QFileDialog::DialogLabel, QString> labels[] = {
-        {QFileDialog::LookIn, "Folder:"}, {QFileDialog::FileName, "Name:"}, {QFileDialog::FileType, "Kind:"},
-        {QFileDialog::Accept, "Take"},    {QFileDialog::Reject, "Leave"},
+        {QFileDialog::LookIn, "Folder:"},
+        {QFileDialog::FileName, "Name:"},
+        {QFileDialog::FileType, "Kind:"},
+        {QFileDialog::Accept, "Take"},
+        {QFileDialog::Reject, "Leave"},
     };
     for (const auto& [label, text] : labels) EXPECT_EQ(dialog.labelText(label), text);
 }

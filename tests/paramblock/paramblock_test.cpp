@@ -49,8 +49,9 @@ public:
         QDir(folder.path()).mkpath(QStringLiteral("files"));
         QFile file(folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
         if (file.open(QIODevice::WriteOnly))
-            file.write("[1033]\r\n_Err_OpenPort=Open failed\r\n_Err_WriteData=Write failed\r\n"
-                       "_Err_ReadData=Read failed\r\n_Err_CheckSum=Checksum wrong\r\n_MSG_Title_Error=Error\r\n");
+            file.write(
+                "[1033]\r\n_Err_OpenPort=Open failed\r\n_Err_WriteData=Write failed\r\n"
+                "_Err_ReadData=Read failed\r\n_Err_CheckSum=Checksum wrong\r\n_MSG_Title_Error=Error\r\n");
         file.close();
         SetProgramFolder(folder.path() + QLatin1Char('/'));
         SetLanguageSection(QStringLiteral("1033"));
@@ -193,8 +194,8 @@ TEST_F(ParameterBlockExchange, AShortReplyIsCompletedBehindTheBytesThatCame)
 {
     const ParameterBlock sample = SampleBlock();
     Reply(Slice(sample, 0, 180));
-    Reply({});                       // second try of the first read: nothing yet
-    Reply(Slice(sample, 180, 76));   // completion read
+    Reply({});                      // second try of the first read: nothing yet
+    Reply(Slice(sample, 180, 76));  // completion read
     ParameterBlock destination{};
     QString text;
     EXPECT_TRUE(ReadParameterBlock(destination, text)) << text.toStdString();
@@ -465,7 +466,7 @@ TEST_F(ParameterBlockOverTcp, PiecesArrivingLateLandInOrder)
         std::vector<size_t> sizes;
         std::vector<int> pausesBeforePush;  // index of the pause during which the next piece goes out
     } cases[] = {
-        {"200 then 56", {200, 56}, {1}},          // pauses: 200, 100 (piece), 50
+        {"200 then 56", {200, 56}, {1}},                // pauses: 200, 100 (piece), 50
         {"180 then 76 on completion", {180, 76}, {3}},  // pauses: 200, 100, 100, 50 (piece)
     };
     for (const auto& c : cases) {

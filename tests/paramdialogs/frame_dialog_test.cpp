@@ -12,7 +12,7 @@ namespace paramdialogs {
 namespace {
 
 const char* const DialogClasses[] = {"T_frmParaSet_K31", "T_frmParaSet_K31_Seagull", "T_frmParaSet_W72",
-                                     "T_frmParaSet_V58", "T_frmParaSet_V24",         "T_frmParaSet_X26"};
+                                     "T_frmParaSet_V58", "T_frmParaSet_V24", "T_frmParaSet_X26"};
 
 // Processes events until the dialog has closed itself (or a generous limit passes).
 bool WaitUntilClosed(QWidget* widget)
@@ -141,8 +141,11 @@ TEST_F(FrameBehaviour, RangeCorrectionOfTheNumberEdits)
         const char* typed;
         const char* after;
     } cases[] = {
-        {"txtPrintToStop", "", "0"}, {"txtHOrigin", "95", "89"}, {"txtVOrigin", "89", "89"},
-        {"txtStopPrint", "300", "255"}, {"txtStopPrint", " ", "0"},
+        {"txtPrintToStop", "", "0"},
+        {"txtHOrigin", "95", "89"},
+        {"txtVOrigin", "89", "89"},
+        {"txtStopPrint", "300", "255"},
+        {"txtStopPrint", " ", "0"},
     };
     for (const auto& c : cases) {
         auto* edit = frame->findChild<QLineEdit*>(c.edit);
@@ -169,8 +172,8 @@ TEST_F(FrameBehaviour, KeyFiltersAndLengthsOfTheEdits)
         const char* typed;
         const char* after;
     } cases[] = {
-        {"txtStopPrint", "1a2-3 4", "123"},    // digits, at most 3
-        {"txtBTPWD", "9x8 76", "9876"},          // digits, at most 4
+        {"txtStopPrint", "1a2-3 4", "123"},          // digits, at most 3
+        {"txtBTPWD", "9x8 76", "9876"},              // digits, at most 4
         {"txtBTName", "My Printer!", "MyPrinter!"},  // no blanks, at most 10
     };
     for (const auto& c : cases) {
@@ -201,8 +204,7 @@ TEST_F(FrameBehaviour, EveryLanguageKeyExistsInEnglishAndChinese)
             EXPECT_FALSE(frame->windowTitle().isEmpty()) << className;
             if (!screenshots.isEmpty()) {
                 QApplication::processEvents();
-                const QString name = QStringLiteral("%1/%2_%3.png").arg(screenshots, className,
-                                                                         section == QLatin1String("1033") ? "EN" : "CN");
+                const QString name = QStringLiteral("%1/%2_%3.png").arg(screenshots, className, section == QLatin1String("1033") ? "EN" : "CN");
                 EXPECT_TRUE(frame->grab().save(name)) << name.toStdString();
             }
         }

@@ -31,8 +31,8 @@ TEST(FieldEncodingSplit, BlockBytesBecomeWhatTheControlShows)
         int width;
         std::vector<uint8_t> bytes;
         QStringList items;
-        int index;        // expected selection (lists, radio groups, check boxes)
-        QString text;     // expected text (edits) or selected entry (lists)
+        int index;     // expected selection (lists, radio groups, check boxes)
+        QString text;  // expected text (edits) or selected entry (lists)
     } cases[] = {
         {"position inside", FieldEncoding::Position, 1, {2}, three, 2, "c"},
         {"position equal to the count", FieldEncoding::Position, 1, {3}, three, 0, "a"},
@@ -217,14 +217,22 @@ TEST(KeyFilters, DigitsForNumbersAndPinsPrintableAsciiForNames)
         char16_t typed;
         bool passes;
     } cases[] = {
-        {InputFilter::Number, u'0', true},         {InputFilter::Number, u'9', true},
-        {InputFilter::Number, 8, true},            {InputFilter::Number, 13, true},
-        {InputFilter::Number, 127, true},          {InputFilter::Number, u'a', false},
-        {InputFilter::Number, u'-', false},        {InputFilter::Number, u' ', false},
-        {InputFilter::BluetoothPin, u'5', true},   {InputFilter::BluetoothPin, u'x', false},
-        {InputFilter::BluetoothName, u'A', true},  {InputFilter::BluetoothName, u'~', true},
-        {InputFilter::BluetoothName, 127, true},   {InputFilter::BluetoothName, u' ', false},
-        {InputFilter::BluetoothName, 0xE9, false}, {InputFilter::BluetoothName, 9, false},
+        {InputFilter::Number, u'0', true},
+        {InputFilter::Number, u'9', true},
+        {InputFilter::Number, 8, true},
+        {InputFilter::Number, 13, true},
+        {InputFilter::Number, 127, true},
+        {InputFilter::Number, u'a', false},
+        {InputFilter::Number, u'-', false},
+        {InputFilter::Number, u' ', false},
+        {InputFilter::BluetoothPin, u'5', true},
+        {InputFilter::BluetoothPin, u'x', false},
+        {InputFilter::BluetoothName, u'A', true},
+        {InputFilter::BluetoothName, u'~', true},
+        {InputFilter::BluetoothName, 127, true},
+        {InputFilter::BluetoothName, u' ', false},
+        {InputFilter::BluetoothName, 0xE9, false},
+        {InputFilter::BluetoothName, 9, false},
         {InputFilter::None, u' ', true},
     };
     for (const auto& c : cases)

@@ -32,9 +32,9 @@
 namespace paramdialogs {
 
 // Printer types of the test's printer-type table.
-inline const QString PlainType = QStringLiteral("PLAIN");        // listed nowhere
-inline const QString BluetoothType = QStringLiteral("BTTYPE");   // Bluetooth and protocol lists
-inline const QString ChineseType = QStringLiteral("CNTYPE");     // "OnlyChinese"
+inline const QString PlainType = QStringLiteral("PLAIN");       // listed nowhere
+inline const QString BluetoothType = QStringLiteral("BTTYPE");  // Bluetooth and protocol lists
+inline const QString ChineseType = QStringLiteral("CNTYPE");    // "OnlyChinese"
 
 // Message boxes, with the printer's transcript kinds as they stood when each box came up.
 class RecordingWithTranscript : public RecordingUiServices {
@@ -80,11 +80,12 @@ protected:
                     folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
         QFile table(folder.path() + QStringLiteral("/files/PrinterTypeList_Label.ini"));
         ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-        table.write("[ParameterSet]\r\n"
-                    "W72WithBT=,BTTYPE,\r\n"
-                    "X26_ParameterSetting_WithBT=,BTTYPE,\r\n"
-                    "X26_ParameterSetting_WithProtocol=,BTTYPE,\r\n"
-                    "OnlyChinese=CNTYPE,\r\n");
+        table.write(
+            "[ParameterSet]\r\n"
+            "W72WithBT=,BTTYPE,\r\n"
+            "X26_ParameterSetting_WithBT=,BTTYPE,\r\n"
+            "X26_ParameterSetting_WithProtocol=,BTTYPE,\r\n"
+            "OnlyChinese=CNTYPE,\r\n");
         table.close();
         SetProgramFolder(folder.path() + QLatin1Char('/'));
         SetLanguageSection(QStringLiteral("1033"));

@@ -11,14 +11,19 @@
 namespace blockdialogs {
 namespace {
 
-enum class Way { InputMethod, Paste, CtrlAltKey };
+enum class Way { InputMethod,
+                 Paste,
+                 CtrlAltKey };
 
 const char* WayName(Way way)
 {
     switch (way) {
-    case Way::InputMethod: return "input method";
-    case Way::Paste: return "paste";
-    case Way::CtrlAltKey: return "Ctrl+Alt key";
+        case Way::InputMethod:
+            return "input method";
+        case Way::Paste:
+            return "paste";
+        case Way::CtrlAltKey:
+            return "Ctrl+Alt key";
     }
     return "";
 }
@@ -27,22 +32,22 @@ const char* WayName(Way way)
 void Put(QLineEdit* edit, Way way, const QString& text)
 {
     switch (way) {
-    case Way::InputMethod: {
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QApplication::sendEvent(edit, &commit);
-        break;
-    }
-    case Way::Paste:
-        QGuiApplication::clipboard()->setText(text);
-        edit->paste();
-        break;
-    case Way::CtrlAltKey:
-        for (const QChar typed : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::ControlModifier | Qt::AltModifier, QString(typed));
-            QApplication::sendEvent(edit, &press);
+        case Way::InputMethod: {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(edit, &commit);
+            break;
         }
-        break;
+        case Way::Paste:
+            QGuiApplication::clipboard()->setText(text);
+            edit->paste();
+            break;
+        case Way::CtrlAltKey:
+            for (const QChar typed : text) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::ControlModifier | Qt::AltModifier, QString(typed));
+                QApplication::sendEvent(edit, &press);
+            }
+            break;
     }
 }
 

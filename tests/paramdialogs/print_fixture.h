@@ -40,10 +40,10 @@ using Bytes = std::vector<uint8_t>;
 struct FieldCase {
     const char* control;  // null: derived byte
     int offset;
-    Bytes stored;         // in the printer before the dialog reads
-    QString shown;        // combo: its text; edit: its text; radio group: its position
-    QString change;       // the same kinds; empty: left as it is
-    Bytes written;        // what the printer must hold afterwards
+    Bytes stored;    // in the printer before the dialog reads
+    QString shown;   // combo: its text; edit: its text; radio group: its position
+    QString change;  // the same kinds; empty: left as it is
+    Bytes written;   // what the printer must hold afterwards
 };
 
 inline QString Lang(const char* key) { return LangText(QString::fromLatin1(key)); }
@@ -66,13 +66,12 @@ inline void Lay(virtualprinter::Block& block, int offset, const Bytes& bytes)
 // as their low 8 bits.
 inline std::vector<FieldCase> AddressCases(const std::array<int, 12>& stored, const std::array<int, 12>& typed)
 {
-    const char* const names[12] = {"txtIP1",      "txtIP2",      "txtIP3",      "txtIP4",
-                                   "txtSubnet1",  "txtSubnet2",  "txtSubnet3",  "txtSubnet4",
+    const char* const names[12] = {"txtIP1", "txtIP2", "txtIP3", "txtIP4",
+                                   "txtSubnet1", "txtSubnet2", "txtSubnet3", "txtSubnet4",
                                    "txtGateway1", "txtGateway2", "txtGateway3", "txtGateway4"};
     std::vector<FieldCase> cases;
     for (int i = 0; i < 12; ++i) {
-        cases.push_back({names[i], 88 + i, {uint8_t(stored[i])}, QString::number(stored[i]),
-                         QString::number(typed[i]), {uint8_t(typed[i] & 0xFF)}});
+        cases.push_back({names[i], 88 + i, {uint8_t(stored[i])}, QString::number(stored[i]), QString::number(typed[i]), {uint8_t(typed[i] & 0xFF)}});
     }
     return cases;
 }

@@ -11,9 +11,18 @@ namespace {
 class PrintRules : public BlockDialogTest {};
 
 const QStringList OurDialogs = {
-    "T_frmParaSet_J17D",  "T_frmParaSet_B5",          "T_frmParaSet_J17S", "T_frmParaSet_X63",
-    "T_frmParaSet_ORB",   "T_frmParaSet_TMR226",      "T_frmParaSet_TVK9", "T_frmParaSet_TVK9_Seagull",
-    "T_frmParaSet_503",   "T_frmParaSet_503_Seagull", "T_frmParaSet_503_RQN88K", "T_frmParaSet_TMR",
+    "T_frmParaSet_J17D",
+    "T_frmParaSet_B5",
+    "T_frmParaSet_J17S",
+    "T_frmParaSet_X63",
+    "T_frmParaSet_ORB",
+    "T_frmParaSet_TMR226",
+    "T_frmParaSet_TVK9",
+    "T_frmParaSet_TVK9_Seagull",
+    "T_frmParaSet_503",
+    "T_frmParaSet_503_Seagull",
+    "T_frmParaSet_503_RQN88K",
+    "T_frmParaSet_TMR",
 };
 
 TEST_F(PrintRules, Tvk9DensityRunsFromOneToSevenAndFallsBackToOne)
@@ -46,8 +55,8 @@ TEST_F(PrintRules, AddressEditsAreEnabledExactlyForAFixedAddress)
         {"T_frmParaSet_503", "CWE503B", 1, false, 0, true},
         {"T_frmParaSet_503_Seagull", "CWE503B", 0, true, 1, false},
     };
-    const char* const edits[] = {"txtIP1",     "txtIP4",      "txtSubnet1",  "txtSubnet4",
-                                 "txtGateway1", "txtGateway4", "txtIP2",      "txtGateway3"};
+    const char* const edits[] = {"txtIP1", "txtIP4", "txtSubnet1", "txtSubnet4",
+                                 "txtGateway1", "txtGateway4", "txtIP2", "txtGateway3"};
     for (const auto& c : cases) {
         virtualprinter::Block block = PatternBlock();
         block[84] = c.stored;
@@ -130,10 +139,14 @@ TEST_F(PrintRules, OnlyChineseTypesLoseTheLanguageGroupAndTheDialogShrinks)
         const char* className;
         const char* type;
     } cases[] = {
-        {"T_frmParaSet_J17S", "MGV-604"},   {"T_frmParaSet_X63", "X63"},
-        {"T_frmParaSet_TMR226", "TMR226"},  {"T_frmParaSet_TVK9", "TVK9"},
-        {"T_frmParaSet_TVK9_Seagull", "TVK9"}, {"T_frmParaSet_503", "CWE503B"},
-        {"T_frmParaSet_503_Seagull", "CWE503B"}, {"T_frmParaSet_503_RQN88K", "RQN88K"},
+        {"T_frmParaSet_J17S", "MGV-604"},
+        {"T_frmParaSet_X63", "X63"},
+        {"T_frmParaSet_TMR226", "TMR226"},
+        {"T_frmParaSet_TVK9", "TVK9"},
+        {"T_frmParaSet_TVK9_Seagull", "TVK9"},
+        {"T_frmParaSet_503", "CWE503B"},
+        {"T_frmParaSet_503_Seagull", "CWE503B"},
+        {"T_frmParaSet_503_RQN88K", "RQN88K"},
         {"T_frmParaSet_TMR", "TMR"},
     };
     for (const auto& c : cases) {

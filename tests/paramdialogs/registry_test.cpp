@@ -12,11 +12,24 @@ namespace {
 
 // The block dialogs of the dispatch table, its older-firmware variants and its fallback.
 const char* const BlockDialogs[] = {
-    "T_frmParaSet_K31",  "T_frmParaSet_K31_Seagull", "T_frmParaSet_W72",          "T_frmParaSet_V58",
-    "T_frmParaSet_V24",  "T_frmParaSet_X26",         "T_frmParaSet_J17D",         "T_frmParaSet_B5",
-    "T_frmParaSet_J17S", "T_frmParaSet_X63",         "T_frmParaSet_ORB",          "T_frmParaSet_TMR226",
-    "T_frmParaSet_TVK9", "T_frmParaSet_TVK9_Seagull", "T_frmParaSet_503",         "T_frmParaSet_503_Seagull",
-    "T_frmParaSet_503_RQN88K", "T_frmParaSet_TMR",
+    "T_frmParaSet_K31",
+    "T_frmParaSet_K31_Seagull",
+    "T_frmParaSet_W72",
+    "T_frmParaSet_V58",
+    "T_frmParaSet_V24",
+    "T_frmParaSet_X26",
+    "T_frmParaSet_J17D",
+    "T_frmParaSet_B5",
+    "T_frmParaSet_J17S",
+    "T_frmParaSet_X63",
+    "T_frmParaSet_ORB",
+    "T_frmParaSet_TMR226",
+    "T_frmParaSet_TVK9",
+    "T_frmParaSet_TVK9_Seagull",
+    "T_frmParaSet_503",
+    "T_frmParaSet_503_Seagull",
+    "T_frmParaSet_503_RQN88K",
+    "T_frmParaSet_TMR",
 };
 
 TEST(BlockDialogRegistry, EveryDialogIsRegisteredAndItsTablesNameItsControls)

@@ -78,7 +78,7 @@ TEST_F(TmrDialog, TypedVoltageIsCorrectedAndStoredInSteps)
         const char* afterLeaving;
         uint16_t stored;
     } cases[] = {
-        {"1", "1", 1241},     // 4096 / 3.3 = 1241.2
+        {"1", "1", 1241},  // 4096 / 3.3 = 1241.2
         {"3.4", "3.3", 4096},
         {"3.3", "3.3", 4096},
         {"", "0", 0},

@@ -30,8 +30,10 @@ public:
     ~LocaleEnvironment()
     {
         for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name, value->c_str(), 1);
-            else ::unsetenv(name);
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
         }
     }
     LocaleEnvironment(const LocaleEnvironment&) = delete;
@@ -52,7 +54,9 @@ struct WidePortCase {
 inline const WidePortCase kWidePortCases[] = {
     {"system locale zh_CN", {{"LANG", "zh_CN.UTF-8"}}, u"打印机", "\xB4\xF2\xD3\xA1\xBB\xFA"},
     {"character type zh_CN under an English LANG",
-     {{"LANG", "en_US.UTF-8"}, {"LC_CTYPE", "zh_CN.UTF-8"}}, u"打印机", "\xB4\xF2\xD3\xA1\xBB\xFA"},
+     {{"LANG", "en_US.UTF-8"}, {"LC_CTYPE", "zh_CN.UTF-8"}},
+     u"打印机",
+     "\xB4\xF2\xD3\xA1\xBB\xFA"},
     {"system locale zh_TW", {{"LANG", "zh_TW.UTF-8"}}, u"打印机", "\xA5\xB4\xA6\x4C\xC9\xF3"},
     {"override", {{"LANG", "C"}, {"TAGSMITH_ANSI_CODEPAGE", "936"}}, u"打印机", "\xB4\xF2\xD3\xA1\xBB\xFA"},
     {"missing characters become question marks", {{"LANG", "en_US.UTF-8"}}, u"Q\u6253\u5370", "Q??"},

@@ -54,8 +54,18 @@ TEST(AnsiCodePage, FollowsTheSystemLocaleOrTheOneOverride)
 TEST(AnsiCodePage, LanguageIdentifiersFollowTheTable)
 {
     const std::pair<int32_t, int32_t> cases[] = {
-        {2052, 936}, {4100, 936}, {1028, 950}, {3076, 950}, {5124, 950}, {1041, 932},
-        {1049, 1251}, {1033, 1252}, {1031, 1252}, {1250, 1252}, {0, 1252}, {-1, 1252},
+        {2052, 936},
+        {4100, 936},
+        {1028, 950},
+        {3076, 950},
+        {5124, 950},
+        {1041, 932},
+        {1049, 1251},
+        {1033, 1252},
+        {1031, 1252},
+        {1250, 1252},
+        {0, 1252},
+        {-1, 1252},
     };
     for (const auto& [languageId, codePage] : cases)
         EXPECT_EQ(printercore::AnsiCodePageOfLanguage(languageId), codePage) << languageId;
@@ -106,7 +116,10 @@ TEST(CodePageConversion, InvalidBytesBecomeReplacementCharacters)
         {"GBK", "\xB4\xF2\xD3\xA1\xBB\xFA", 936, u"打印机"},
         {"cut-off lead byte", "a\xD6", 936, u"a\uFFFD"},
         {"cut-off UTF-8", "\xE4\xB8", 65001, u"\uFFFD\uFFFD"},
-        {"undefined in 1252", "a\x81" "b", 1252, u"a\uFFFDb"},
+        {"undefined in 1252",
+         "a\x81"
+         "b",
+         1252, u"a\uFFFDb"},
         {"Latin", "\xC4", 1252, u"\u00C4"},
     };
     for (const ToCase& c : cases) {

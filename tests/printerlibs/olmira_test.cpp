@@ -66,11 +66,15 @@ TEST(Olmira, ExchangeAndRepeatedOpen)
     // No already-open answer: the first port object is destroyed and the second one opened.
     ASSERT_EQ(PortOpen(printer, Wide(second.Port()).c_str()), 0);
     EXPECT_EQ((std::vector<std::string>{"open", "write", "close"}), first.Events());
-    second.Push("\x10\x04" "data\n");
+    second.Push(
+        "\x10\x04"
+        "data\n");
     char buffer[32] = {};
     int32_t stored = 0;
     ASSERT_EQ(ReadDataEOF(printer, buffer, 0, sizeof buffer, 0, '\n', &stored), 0);
-    EXPECT_EQ(std::string(buffer, static_cast<size_t>(stored)), "\x10\x04" "data\n");
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(stored)),
+              "\x10\x04"
+              "data\n");
 
     second.Push("abc");
     ASSERT_EQ(ReadDataEOF(printer, buffer, 0, sizeof buffer, 0, '\n', &stored), -332);

@@ -47,8 +47,7 @@ TEST(TarvekCreate, AnyNonEmptyNameIsAModel)
     };
     const std::u16string longest(31, u'T');
     const std::u16string tooLong(32, u'T');
-    const Case cases[] = {{u"RX100", 0},        {u"any model", 0}, {longest.c_str(), 0},
-                          {tooLong.c_str(), -8}, {u"", -8},         {nullptr, -8}};
+    const Case cases[] = {{u"RX100", 0}, {u"any model", 0}, {longest.c_str(), 0}, {tooLong.c_str(), -8}, {u"", -8}, {nullptr, -8}};
     for (const Case& c : cases) {
         void* printer = reinterpret_cast<void*>(0x1);
         EXPECT_EQ(PrtPrinterCreatorW(&printer, c.name), c.expected);
@@ -154,7 +153,9 @@ TEST_F(TarvekPrinter, SerialNumberFailures)
 
 TEST_F(TarvekPrinter, ReadsShareTheCommonBehaviour)
 {
-    peer.Push("xx\x02" "ab\x03");
+    peer.Push(
+        "xx\x02"
+        "ab\x03");
     char buffer[16] = {};
     int32_t stored = 0;
     ASSERT_EQ(PrtReadDataEOF(printer, buffer, 1, sizeof buffer, 2, 3, &stored), 0);

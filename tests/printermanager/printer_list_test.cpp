@@ -15,8 +15,9 @@ using PrinterListFile = TestHome;
 
 TEST_F(PrinterListFile, ReadsNonBlankLinesAndSplitsFields)
 {
-    WriteBytes(ListPath(), "\r\n  \r\nK31|USB|USB\r\n\t\r\nV58|COM|COM3,BAUDRATE_9600\nX63|NET|NET,10.1.2.3|extra\r\n"
-                           "K31\r\nV58|LPT");
+    WriteBytes(ListPath(),
+               "\r\n  \r\nK31|USB|USB\r\n\t\r\nV58|COM|COM3,BAUDRATE_9600\nX63|NET|NET,10.1.2.3|extra\r\n"
+               "K31\r\nV58|LPT");
     const QList<PrinterListEntry> rows = ReadPrinterList(ListPath());
     const QList<PrinterListEntry> expected{
         {"K31", "USB", "USB"},
@@ -116,10 +117,8 @@ TEST_F(PrinterListFile, ChangesKeepTheEncodingOfTheFile)
         QStringList after;
     };
     const Change changes[] = {
-        {"append", [&] { return AppendPrinterListLine("V58|USB|USB", nullptr, ListPath()); },
-         {chinese + "|USB|USB", "K31|NET|NET,10.0.0.1", "V58|USB|USB"}},
-        {"replace", [&] { return ReplacePrinterListLine(1, chinese + "|LPT|LPT1", nullptr, ListPath()); },
-         {chinese + "|USB|USB", chinese + "|LPT|LPT1"}},
+        {"append", [&] { return AppendPrinterListLine("V58|USB|USB", nullptr, ListPath()); }, {chinese + "|USB|USB", "K31|NET|NET,10.0.0.1", "V58|USB|USB"}},
+        {"replace", [&] { return ReplacePrinterListLine(1, chinese + "|LPT|LPT1", nullptr, ListPath()); }, {chinese + "|USB|USB", chinese + "|LPT|LPT1"}},
         {"save after deletion",
          [&] { return SavePrinterList(QList<PrinterListEntry>{{chinese, "USB", "USB"}}, nullptr, ListPath()); },
          {"", chinese + "|USB|USB"}},

@@ -311,8 +311,10 @@ TEST_F(PrinterManager, OkRefusesTheFieldSeparatorInAnyField)
             SCOPED_TRACE(std::string(c.name) + (modify ? " (modify)" : " (add)"));
             WriteBytes(ListPath(), old);
             ui_.messages.clear();
-            if (modify) ShowModify(0, "K31", "USB", "USB");
-            else ShowAdd();
+            if (modify)
+                ShowModify(0, "K31", "USB", "USB");
+            else
+                ShowAdd();
             c.enter();
             dialog_->btnOK->click();
             EXPECT_FALSE(dialog_->changed);

@@ -56,8 +56,15 @@ TEST(RendekCreate, ModelNamesAreLookedUpExactly)
         int32_t expected;
     };
     const Case cases[] = {
-        {"RX100", 0},  {"CL-440", 0}, {"unknown", 0},    {"rx100", -8}, {"UNKNOWN", -8},
-        {"RX100 ", -8}, {"", -8},     {"NoSuchModel", -8}, {nullptr, -8},
+        {"RX100", 0},
+        {"CL-440", 0},
+        {"unknown", 0},
+        {"rx100", -8},
+        {"UNKNOWN", -8},
+        {"RX100 ", -8},
+        {"", -8},
+        {"NoSuchModel", -8},
+        {nullptr, -8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(null)");
@@ -362,7 +369,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RendekReadUntil,
     ::testing::Values(
         ReadUntilCase{"CrLfReply", {"OK\r\n"}, 0, 64, 0, 10, 0, "OK\r\n", 0},
-        ReadUntilCase{"BeginByteSkipped", {std::string("\x01\x02" "A\x03", 4)}, 0, 64, 2, 3, 0, "A\x03", 0},
+        ReadUntilCase{"BeginByteSkipped", {std::string("\x01\x02"
+                                                       "A\x03",
+                                                       4)},
+                      0,
+                      64,
+                      2,
+                      3,
+                      0,
+                      "A\x03",
+                      0},
         ReadUntilCase{"StartIndex", {"xyz\n"}, 5, 16, 0, 10, 0, "xyz\n", 0},
         ReadUntilCase{"StopsAtTheFirstEndByte", {"ab\ncd\n"}, 0, 64, 0, 10, 0, "ab\n", 0},
         ReadUntilCase{"ReplyInPieces", {"no", "ise[da", "ta", "]rest"}, 0, 64, '[', ']', 0, "data]", 3},

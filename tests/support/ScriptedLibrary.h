@@ -37,13 +37,13 @@ struct ScriptedLibrary {
     struct Call {
         Call(std::string callName = {}, std::vector<uint8_t> written = {})
             : name(std::move(callName)), bytes(std::move(written)) {}
-        std::string name;                // "create", "destroy", "open", "close", "write", "read", "readUntil"
-        std::vector<uint8_t> bytes;      // written bytes
-        int32_t size = 0;                // size asked for by a read
-        int32_t start = 0;               // readUntil: start index
-        uint8_t begin = 0, end = 0;      // readUntil: begin and end byte
-        void* handle = nullptr;          // the printer object the call was made on
-        std::u16string text;             // create: the model; open: the port
+        std::string name;            // "create", "destroy", "open", "close", "write", "read", "readUntil"
+        std::vector<uint8_t> bytes;  // written bytes
+        int32_t size = 0;            // size asked for by a read
+        int32_t start = 0;           // readUntil: start index
+        uint8_t begin = 0, end = 0;  // readUntil: begin and end byte
+        void* handle = nullptr;      // the printer object the call was made on
+        std::u16string text;         // create: the model; open: the port
     };
 
     Script script;
@@ -158,8 +158,7 @@ struct ScriptedLibrary {
 
     static PrinterLibraryApi Api()
     {
-        return {.libraryName = "Scripted", .create = Create, .destroy = Destroy, .open = Open, .close = Close,
-                .write = Write, .read = Read, .readUntil = ReadUntil};
+        return {.libraryName = "Scripted", .create = Create, .destroy = Destroy, .open = Open, .close = Close, .write = Write, .read = Read, .readUntil = ReadUntil};
     }
 
     // The names of the calls made, in order.

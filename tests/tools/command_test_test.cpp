@@ -98,8 +98,7 @@ TEST(CommandViews, TextToHexadecimalAndBackGivesTheSameBytes)
 
 TEST(CommandCorrections, ReadLengthOneTo256AndIntervalAtLeast100)
 {
-    const std::pair<const char*, int> readLengths[] = {{"999", 256}, {"257", 256}, {"256", 256}, {"0", 1},
-                                                       {"", 1},      {"1", 1},     {"12", 12}};
+    const std::pair<const char*, int> readLengths[] = {{"999", 256}, {"257", 256}, {"256", 256}, {"0", 1}, {"", 1}, {"1", 1}, {"12", 12}};
     for (const auto& [text, corrected] : readLengths) EXPECT_EQ(CorrectedReadLength(QString::fromLatin1(text)), corrected) << text;
     const std::pair<const char*, int> intervals[] = {{"50", 100}, {"", 100}, {"0", 100}, {"100", 100}, {"999999", 999999}};
     for (const auto& [text, corrected] : intervals) EXPECT_EQ(CorrectedSendInterval(QString::fromLatin1(text)), corrected) << text;
@@ -178,7 +177,9 @@ TEST_F(CommandTestWindow, EachViewSendsThePageByteForByte)
         {"hex_over_two_lines", true, QStringLiteral("1b 40\n0a"), "\x1B\x40\x0A"},
         {"hex_three_digits", true, QStringLiteral("1FF"), "\xFF"},
         {"text_with_line_break", false, QStringLiteral("AB\nC"), "AB\r\nC"},
-        {"text_double_byte", false, QStringLiteral("\u4E2D1"), "\xD6\xD0" "1"},
+        {"text_double_byte", false, QStringLiteral("\u4E2D1"),
+         "\xD6\xD0"
+         "1"},
     };
     for (const SendCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,8 +387,11 @@ TEST_F(CommandTestWindow, NumberEditsTakeDigitsAndAreCorrectedWhenLeft)
         const char* corrected;
     };
     const EditCase cases[] = {
-        {window->txtReadLen, "9x99", "256"}, {window->txtReadLen, "0", "1"},  {window->txtReadLen, "", "1"},
-        {window->txtSleepTime, "5a0", "100"}, {window->txtSleepTime, "1234567", "123456"},
+        {window->txtReadLen, "9x99", "256"},
+        {window->txtReadLen, "0", "1"},
+        {window->txtReadLen, "", "1"},
+        {window->txtSleepTime, "5a0", "100"},
+        {window->txtSleepTime, "1234567", "123456"},
     };
     for (const EditCase& c : cases) {
         c.edit->setFocus();

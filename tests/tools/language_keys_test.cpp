@@ -10,12 +10,22 @@
 namespace {
 
 const char* const WindowKeys[] = {
-    "FormPrinterInformation_Caption", "FormPrinterInformation_lblProduceDate",
-    "FormPrinterInformation_lblPrintLength", "FormPrinterInformation_lblFirmwareVer",
-    "FormPrinterStatus_Caption", "FormPrinterStatus_lblPrinterStatus", "FormPrinterStatus_btnRefresh",
+    "FormPrinterInformation_Caption",
+    "FormPrinterInformation_lblProduceDate",
+    "FormPrinterInformation_lblPrintLength",
+    "FormPrinterInformation_lblFirmwareVer",
+    "FormPrinterStatus_Caption",
+    "FormPrinterStatus_lblPrinterStatus",
+    "FormPrinterStatus_btnRefresh",
     "FormPrinterStatus_chkAutoRefresh",
-    "_Close", "_Print", "_Err_OpenPort", "_Err_ReadData", "_Err_WriteData", "_Err_ImportNull",
-    "_Err_CreatePrinter", "_MSG_Title_Error",
+    "_Close",
+    "_Print",
+    "_Err_OpenPort",
+    "_Err_ReadData",
+    "_Err_WriteData",
+    "_Err_ImportNull",
+    "_Err_CreatePrinter",
+    "_MSG_Title_Error",
 };
 
 QString English(const char* key)

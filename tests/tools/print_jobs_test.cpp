@@ -56,19 +56,17 @@ const std::string Zpl = "^XA\r\n^FO0,10^CI14^A@N,24,24,SIMSUN.TTF^FDA^FS\r\n^XZ\
 const std::string Epl = "N\r\nA10,10,0,1,2,2,N,\"A\"\r\nP1\r\n";
 
 const JobCase Cases[] = {
-    {"tspl_in_pieces_ends_with_print", "TSPL",
-     {"CLS\r\n", "SIZE 30 mm,30 mm\r\n", "TEXT 10,10,\"0\",0,1,1,\"A\"\r\n", "PRINT 1\r\n"},
-     {{"tspl", Tspl}}, {{"tspl", Tspl}}},
+    {"tspl_in_pieces_ends_with_print", "TSPL", {"CLS\r\n", "SIZE 30 mm,30 mm\r\n", "TEXT 10,10,\"0\",0,1,1,\"A\"\r\n", "PRINT 1\r\n"}, {{"tspl", Tspl}}, {{"tspl", Tspl}}},
     {"print_line_still_arriving", "TSPL", {"CLS\r\nPRI", "NT 1"}, {}, {{"tspl", "CLS\r\nPRINT 1"}}},
     {"two_jobs_in_one_write", "TSPL", {Tspl + Tspl}, {{"tspl", Tspl}, {"tspl", Tspl}}, {{"tspl", Tspl}, {"tspl", Tspl}}},
-    {"requests_between_are_not_print_data", "TSPL",
-     {"CLS\r\n", "ZZZGETVERSION\r\n", "PRINT 1\r\n"}, {{"tspl", "CLS\r\nPRINT 1\r\n"}}, {{"tspl", "CLS\r\nPRINT 1\r\n"}}},
+    {"requests_between_are_not_print_data", "TSPL", {"CLS\r\n", "ZZZGETVERSION\r\n", "PRINT 1\r\n"}, {{"tspl", "CLS\r\nPRINT 1\r\n"}}, {{"tspl", "CLS\r\nPRINT 1\r\n"}}},
     {"zpl_ends_with_xz", "ZPL", {Zpl}, {{"zpl", Zpl}}, {{"zpl", Zpl}}},
     {"epl_ends_with_p", "EPL", {Epl}, {{"epl", Epl}}, {{"epl", Epl}}},
-    {"esc_ends_with_the_connection", "ESC", {"\x1B\x53", "A\nB\n"}, {}, {{"esc", "\x1B\x53" "A\nB\n"}}},
+    {"esc_ends_with_the_connection", "ESC", {"\x1B\x53", "A\nB\n"}, {}, {{"esc",
+                                                                          "\x1B\x53"
+                                                                          "A\nB\n"}}},
     {"cpcl_text_ends_with_the_connection", "CPCL", {"A\r\nB\r\n"}, {}, {{"cpcl", "A\r\nB\r\n"}}},
-    {"another_language_starts_a_new_job", "any", {"\x1B@", Zpl}, {{"esc", "\x1B@"}, {"zpl", Zpl}},
-     {{"esc", "\x1B@"}, {"zpl", Zpl}}},
+    {"another_language_starts_a_new_job", "any", {"\x1B@", Zpl}, {{"esc", "\x1B@"}, {"zpl", Zpl}}, {{"esc", "\x1B@"}, {"zpl", Zpl}}},
     {"nothing_printed", "TSPL", {"ZZZGETVERSION\r\n"}, {}, {}},
 };
 

@@ -39,8 +39,16 @@ TEST(PrinterInformationTexts, JourneyCounterIsBigEndianWithBothFormulas)
 TEST(PrinterInformationTexts, MileageIsInchTenthsRoundedToTwoPlaces)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"1000", "25.4m"}, {"1", "0.03m"}, {"3", "0.08m"}, {"123456", "3135.78m"}, {" 40 ", "1.02m"},
-        {"0", "0m"},       {"", ""},       {"12a", ""},    {"1.5", ""},             {"abc", ""},
+        {"1000", "25.4m"},
+        {"1", "0.03m"},
+        {"3", "0.08m"},
+        {"123456", "3135.78m"},
+        {" 40 ", "1.02m"},
+        {"0", "0m"},
+        {"", ""},
+        {"12a", ""},
+        {"1.5", ""},
+        {"abc", ""},
     };
     for (const auto& [reply, shown] : cases)
         EXPECT_EQ(MileageText(QString::fromLatin1(reply)), QString::fromLatin1(shown)) << reply;
@@ -87,11 +95,11 @@ TEST(PrinterInformationTexts, ProductionWeekFromBothSerialLayouts)
         {"", false, QDate()},
         {"XXXXX12345", false, QDate()},
         {"XXXXX", true, QDate()},
-        {"5A30001", false, QDate()},   // letter in the week
-        {"Z230001", false, QDate()},   // letter in the year
-        {"52", false, QDate()},        // too short for a week
+        {"5A30001", false, QDate()},  // letter in the week
+        {"Z230001", false, QDate()},  // letter in the year
+        {"52", false, QDate()},       // too short for a week
         {"64A2", true, QDate()},
-        {"3952", true, QDate()},       // before 2000
+        {"3952", true, QDate()},  // before 2000
         {"645", true, QDate()},
     };
     for (const SerialCase& c : cases)
@@ -119,7 +127,7 @@ struct ExchangeCase {
     const char* name;
     std::map<QString, QString> typeTable;  // type "T1" is the current type
     std::function<void(virtualprinter::Profile&)> profile;
-    std::vector<std::string> requests;     // everything the printer must receive, in order
+    std::vector<std::string> requests;  // everything the printer must receive, in order
     QString date, length, version;
 };
 
@@ -134,7 +142,9 @@ const std::vector<ExchangeCase>& ExchangeCases()
              p.version = {1, 2, 3};
          },
          {"ZZZGETSN\r\n", "ZZZGETJOURNEY\r\n", "ZZZGETVERSION\r\n"},
-         ShortDate(QDate(2024, 3, 18)), "30 (m)", "V 1.2.3"},
+         ShortDate(QDate(2024, 3, 18)),
+         "30 (m)",
+         "V 1.2.3"},
         {"millimetre_journey_four_byte_beta_version",
          {{"Kestra_Serial", ",T1,"}, {"JourneyMM", ",T1,"}, {"VersionLength4", ",T1,"}},
          [](virtualprinter::Profile& p) {
@@ -143,7 +153,9 @@ const std::vector<ExchangeCase>& ExchangeCases()
              p.version = {1, 2, 3, 4};
          },
          {"ZZZGETSN\r\n", "ZZZGETJOURNEY\r\n", "ZZZGETVERSION\r\n"},
-         ShortDate(QDate(2004, 12, 27)), "10 (m)", "V 1.2.3.Beta4"},
+         ShortDate(QDate(2004, 12, 27)),
+         "10 (m)",
+         "V 1.2.3.Beta4"},
         {"key_protocol_type_asks_by_key",
          {{"GDS", ",T1,"}, {"Kestra_Serial", ",T1,"}},
          [](virtualprinter::Profile& p) {
@@ -152,7 +164,9 @@ const std::vector<ExchangeCase>& ExchangeCases()
              p.keys["version"] = "V3.1.4";
          },
          {GetVal("serial_no"), GetVal("mileage"), GetVal("version")},
-         ShortDate(QDate(2024, 3, 18)), "25.4m", "V3.1.4"},
+         ShortDate(QDate(2024, 3, 18)),
+         "25.4m",
+         "V3.1.4"},
         {"stored_production_date",
          {{"GDS", ",T1,"}, {"GetProduceDateByGDS", ",T1,"}},
          [](virtualprinter::Profile& p) {
@@ -161,7 +175,9 @@ const std::vector<ExchangeCase>& ExchangeCases()
              p.keys["version"] = "2.0";
          },
          {GetVal("factory_produce_time"), GetVal("mileage"), GetVal("version")},
-         "20250616", "0.08m", "2.0"},
+         "20250616",
+         "0.08m",
+         "2.0"},
         {"serial_by_key_on_a_plain_type",
          {{"KeyGetProduceDateByGDS", ",T1,"}, {"Kestra_Serial", ",T1,"}},
          [](virtualprinter::Profile& p) {
@@ -170,7 +186,9 @@ const std::vector<ExchangeCase>& ExchangeCases()
              p.version = {9, 8, 7};
          },
          {GetVal("serial_no"), "ZZZGETJOURNEY\r\n", "ZZZGETVERSION\r\n"},
-         ShortDate(QDate(2024, 3, 18)), "30 (m)", "V 9.8.7"},
+         ShortDate(QDate(2024, 3, 18)),
+         "30 (m)",
+         "V 9.8.7"},
     };
     return cases;
 }
@@ -238,18 +256,13 @@ TEST_F(PrinterInformationWindow, SpoiltRepliesShowTheReadErrorForThatValueOnly)
         {"silence", {}, [](auto& p) { virtualprinter::Faults f; f.silence = true; p.setFaults(f); }, true, true, true},
         // Two bytes: no line end for the serial number, two journey bytes still count, too few
         // for a version.
-        {"short_replies", {{"Kestra_Serial", ",T1,"}},
-         [](auto& p) { virtualprinter::Faults f; f.shortReply = 2; p.setFaults(f); }, true, false, true},
-        {"mileage_not_a_number", {{"GDS", ",T1,"}, {"Kestra_Serial", ",T1,"}},
-         [](auto& p) { p.setKey("mileage", "lots"); }, false, true, false},
-        {"empty_mileage_and_version", {{"GDS", ",T1,"}, {"Kestra_Serial", ",T1,"}},
-         [](auto& p) { p.setKey("mileage", ""); p.setKey("version", ""); }, false, true, true},
+        {"short_replies", {{"Kestra_Serial", ",T1,"}}, [](auto& p) { virtualprinter::Faults f; f.shortReply = 2; p.setFaults(f); }, true, false, true},
+        {"mileage_not_a_number", {{"GDS", ",T1,"}, {"Kestra_Serial", ",T1,"}}, [](auto& p) { p.setKey("mileage", "lots"); }, false, true, false},
+        {"empty_mileage_and_version", {{"GDS", ",T1,"}, {"Kestra_Serial", ",T1,"}}, [](auto& p) { p.setKey("mileage", ""); p.setKey("version", ""); }, false, true, true},
         {"letters_in_the_week", {{"GDS", ",T1,"}}, [](auto& p) { p.setKey("serial_no", "AB5X30001"); }, true, false, false},
         {"serial_not_set", {{"GDS", ",T1,"}}, [](auto& p) { p.setKey("serial_no", "XXXXX00001"); }, true, false, false},
-        {"stored_date_of_seven", {{"GDS", ",T1,"}, {"GetProduceDateByGDS", ",T1,"}},
-         [](auto& p) { p.setKey("factory_produce_time", "2025061"); }, true, false, false},
-        {"stored_date_of_nine", {{"GDS", ",T1,"}, {"GetProduceDateByGDS", ",T1,"}},
-         [](auto& p) { p.setKey("factory_produce_time", "202506161"); }, true, false, false},
+        {"stored_date_of_seven", {{"GDS", ",T1,"}, {"GetProduceDateByGDS", ",T1,"}}, [](auto& p) { p.setKey("factory_produce_time", "2025061"); }, true, false, false},
+        {"stored_date_of_nine", {{"GDS", ",T1,"}, {"GetProduceDateByGDS", ",T1,"}}, [](auto& p) { p.setKey("factory_produce_time", "202506161"); }, true, false, false},
     };
     const QString readError = SharedText(QStringLiteral("_Err_ReadData"));
     for (const FailureCase& c : cases) {

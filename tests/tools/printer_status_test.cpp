@@ -37,16 +37,9 @@ TEST(PrinterStatusFlags, SetBitsOfBytesEighteenThenSeventeenInTableOrder)
     others[17] = 0xC0;  // bits outside the table
     others[18] = 0x00;
     const FlagCase cases[] = {
-        {"hot_printing_cover", Reply(StatusWith(0x20, 0x05)),
-         {"FormPrinterStatus_HeadTooHot", "FormPrinterStatus_Printing", "FormPrinterStatus_CoverOpen"}},
-        {"two_of_byte_17", Reply(StatusWith(0x30, 0x00)),
-         {"FormPrinterStatus_IllegalCommand", "FormPrinterStatus_CoverOpen"}},
-        {"every_bit", Reply(StatusWith(0x3F, 0xFF)),
-         {"FormPrinterStatus_HeadTooHot", "FormPrinterStatus_StandBy", "FormPrinterStatus_Printing",
-          "FormPrinterStatus_TOF_Error", "FormPrinterStatus_LabelEnd", "FormPrinterStatus_RibbonEnd",
-          "FormPrinterStatus_LabelSeizing", "FormPrinterStatus_LabelJumpping", "FormPrinterStatus_LabelCalibrating",
-          "FormPrinterStatus_CutterError", "FormPrinterStatus_FormError", "FormPrinterStatus_MemoryWriteError",
-          "FormPrinterStatus_IllegalCommand", "FormPrinterStatus_CoverOpen"}},
+        {"hot_printing_cover", Reply(StatusWith(0x20, 0x05)), {"FormPrinterStatus_HeadTooHot", "FormPrinterStatus_Printing", "FormPrinterStatus_CoverOpen"}},
+        {"two_of_byte_17", Reply(StatusWith(0x30, 0x00)), {"FormPrinterStatus_IllegalCommand", "FormPrinterStatus_CoverOpen"}},
+        {"every_bit", Reply(StatusWith(0x3F, 0xFF)), {"FormPrinterStatus_HeadTooHot", "FormPrinterStatus_StandBy", "FormPrinterStatus_Printing", "FormPrinterStatus_TOF_Error", "FormPrinterStatus_LabelEnd", "FormPrinterStatus_RibbonEnd", "FormPrinterStatus_LabelSeizing", "FormPrinterStatus_LabelJumpping", "FormPrinterStatus_LabelCalibrating", "FormPrinterStatus_CutterError", "FormPrinterStatus_FormError", "FormPrinterStatus_MemoryWriteError", "FormPrinterStatus_IllegalCommand", "FormPrinterStatus_CoverOpen"}},
         {"other_bytes_and_bits_carry_nothing", Reply(others), {}},
         {"nothing_set", Reply(Status{}), {}},
         {"nineteen_bytes", Reply(StatusWith(0x20, 0x05)).left(19), {}},

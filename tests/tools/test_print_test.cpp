@@ -23,7 +23,11 @@ namespace {
 TEST(TestPrintJobs, LinesKeepEmptyOnesAndTakeBothLineEnds)
 {
     const std::pair<const char*, QStringList> cases[] = {
-        {"A\r\nB", {"A", "B"}}, {"A\n\nB", {"A", "", "B"}}, {"A\r\n", {"A", ""}}, {"", {""}}, {"A\rB", {"A\rB"}},
+        {"A\r\nB", {"A", "B"}},
+        {"A\n\nB", {"A", "", "B"}},
+        {"A\r\n", {"A", ""}},
+        {"", {""}},
+        {"A\rB", {"A\rB"}},
     };
     for (const auto& [text, lines] : cases) EXPECT_EQ(TestPrintLines(QString::fromLatin1(text)), lines) << text;
 }
@@ -55,8 +59,9 @@ TEST(TestPrintJobs, EachLanguageWrapsTheLinesInItsOwnJob)
     const QString text = QStringLiteral("A\r\n\r\nB");
     const std::pair<int, const char*> cases[] = {
         {ProtocolCpcl, "A\r\n\r\nB\r\n"},
-        {ProtocolZpl, "^XA\r\n^FO0,10^CI14^A@N,24,24,SIMSUN.TTF^FDA^FS\r\n^FO0,64^CI14^A@N,24,24,SIMSUN.TTF^FD^FS\r\n"
-                      "^FO0,118^CI14^A@N,24,24,SIMSUN.TTF^FDB^FS\r\n^XZ\r\n"},
+        {ProtocolZpl,
+         "^XA\r\n^FO0,10^CI14^A@N,24,24,SIMSUN.TTF^FDA^FS\r\n^FO0,64^CI14^A@N,24,24,SIMSUN.TTF^FD^FS\r\n"
+         "^FO0,118^CI14^A@N,24,24,SIMSUN.TTF^FDB^FS\r\n^XZ\r\n"},
         {ProtocolEpl, "N\r\nA10,10,0,1,2,2,N,\"A\"\r\nA10,64,0,1,2,2,N,\"\"\r\nA10,118,0,1,2,2,N,\"B\"\r\nP1\r\n"},
         {ProtocolEsc, "A\r\n\r\nB\n"},
         {ProtocolTspl, "A\r\n\r\nB\n"},
@@ -101,10 +106,12 @@ protected:
 TEST_F(LabelWindow, TwoLinesMakeOneTsplJobWithTheTypesFont)
 {
     const std::pair<bool, std::string> cases[] = {
-        {false, "CLS\r\nSIZE 30 mm,30 mm\r\nTEXT 10,10,\"0\",0,1,1,\"Hello\"\r\nTEXT 10,64,\"0\",0,1,1,\"World\"\r\n"
-                "PRINT 1\r\n"},
-        {true, "CLS\r\nSIZE 30 mm,30 mm\r\nTEXT 10,10,\"9\",0,50,50,\"Hello\"\r\nTEXT 10,64,\"9\",0,50,50,\"World\"\r\n"
-               "PRINT 1\r\n"},
+        {false,
+         "CLS\r\nSIZE 30 mm,30 mm\r\nTEXT 10,10,\"0\",0,1,1,\"Hello\"\r\nTEXT 10,64,\"0\",0,1,1,\"World\"\r\n"
+         "PRINT 1\r\n"},
+        {true,
+         "CLS\r\nSIZE 30 mm,30 mm\r\nTEXT 10,10,\"9\",0,50,50,\"Hello\"\r\nTEXT 10,64,\"9\",0,50,50,\"World\"\r\n"
+         "PRINT 1\r\n"},
     };
     for (const auto& [vectorFont, job] : cases) {
         SCOPED_TRACE(vectorFont);
@@ -222,7 +229,9 @@ TEST_F(TextWindow, EachProtocolGetsItsJobThroughItsOwnLibrary)
         {"ESC", ProtocolEsc, false, "A\r\nB\n"},
         {"ZPL", ProtocolZpl, true,
          "\x1B\x53^XA\r\n^FO0,10^CI14^A@N,24,24,SIMSUN.TTF^FDA^FS\r\n^FO0,64^CI14^A@N,24,24,SIMSUN.TTF^FDB^FS\r\n^XZ\r\n"},
-        {"ESC", ProtocolEsc, true, "\x1B\x53" "A\r\nB\n"},
+        {"ESC", ProtocolEsc, true,
+         "\x1B\x53"
+         "A\r\nB\n"},
     };
     for (const LanguageCase& c : cases) {
         SCOPED_TRACE(std::string(c.printerLanguage) + (c.send1B53 ? " after 1B 53" : ""));
@@ -262,7 +271,8 @@ TEST_F(TextWindow, TheChosenCodePageOrElseTheAnsiOne)
     window->btnPrint->click();
     window->CheckBox1->setChecked(false);
     EXPECT_FALSE(window->cmbInternationalCharacter->isEnabled());
-    EXPECT_EQ(ReceivedBytes(), B("?\xE9\n" "\xD6\xD0\xA8\xA6\n"));
+    EXPECT_EQ(ReceivedBytes(), B("?\xE9\n"
+                                 "\xD6\xD0\xA8\xA6\n"));
 }
 
 TEST_F(TextWindow, BlankTextAndOpenFailureEndWithTheirMessages)

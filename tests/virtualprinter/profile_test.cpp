@@ -15,35 +15,38 @@ protected:
     std::filesystem::path path = std::filesystem::temp_directory_path() /
                                  ("vp_profile_" + std::to_string(::getpid()) + "_" +
                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void TearDown() override {
+    void TearDown() override
+    {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
     }
     void Write(const std::string& text) { std::ofstream(path) << text; }
 };
 
-TEST_F(ProfileFile, EveryKeyIsRead) {
-    Write("# a comment\n"
-          "\n"
-          "type = VP-G420\n"
-          "language=zpl\n"
-          "key_protocol=yes\n"
-          "probe=no\n"
-          "version=3.1.4.2\n"
-          "serial=5250077777\n"
-          "journey=0x2710\n"
-          "dpi=300\n"
-          "pack_length=512\n"
-          "block_file=/tmp/somewhere.bin\n"
-          "block=78 05\n"
-          "block.10=AABB\n"
-          "key.ppl=zpl\n"
-          "key.Bt_Name=Front Desk\n"
-          "numkey.203=0C\n"
-          "status=00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 20 05 00\n"
-          "fault.short_reply=4\n"
-          "fault.drop_after=3\n"
-          "fault.corrupt_checksum=on\n");
+TEST_F(ProfileFile, EveryKeyIsRead)
+{
+    Write(
+        "# a comment\n"
+        "\n"
+        "type = VP-G420\n"
+        "language=zpl\n"
+        "key_protocol=yes\n"
+        "probe=no\n"
+        "version=3.1.4.2\n"
+        "serial=5250077777\n"
+        "journey=0x2710\n"
+        "dpi=300\n"
+        "pack_length=512\n"
+        "block_file=/tmp/somewhere.bin\n"
+        "block=78 05\n"
+        "block.10=AABB\n"
+        "key.ppl=zpl\n"
+        "key.Bt_Name=Front Desk\n"
+        "numkey.203=0C\n"
+        "status=00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 20 05 00\n"
+        "fault.short_reply=4\n"
+        "fault.drop_after=3\n"
+        "fault.corrupt_checksum=on\n");
     Profile profile;
     std::string error;
     ASSERT_TRUE(LoadProfile(path.string(), profile, error)) << error;
@@ -60,7 +63,7 @@ TEST_F(ProfileFile, EveryKeyIsRead) {
     EXPECT_EQ(profile.block[1], 0x05);
     EXPECT_EQ(profile.block[10], 0xAA);
     EXPECT_EQ(profile.block[11], 0xBB);
-    EXPECT_TRUE(BlockIsValid(profile.block));  // checksum computed after the overlays
+    EXPECT_TRUE(BlockIsValid(profile.block));             // checksum computed after the overlays
     EXPECT_EQ(profile.keys.at("Bt_Name"), "Front Desk");  // key names keep their case
     EXPECT_EQ(profile.numberedKeys.at(203), std::vector<uint8_t>{0x0C});
     EXPECT_EQ(profile.status[17], 0x20);
@@ -70,12 +73,21 @@ TEST_F(ProfileFile, EveryKeyIsRead) {
     EXPECT_TRUE(profile.faults.corruptBlockChecksum);
 }
 
-TEST_F(ProfileFile, BadLinesAreRefusedWithTheirLineNumber) {
+TEST_F(ProfileFile, BadLinesAreRefusedWithTheirLineNumber)
+{
     const char* bad[] = {
-        "version=1.2\n",         "version=1.2.300\n",  "language=PCL\n",
-        "journey=-5\n",          "block=7\n",          "block.250=00 00 00 00 00 00 00\n",
-        "status=00 01\n",        "no equals sign\n",   "colour=red\n",
-        "probe=maybe\n",         "numkey.70000=01\n",  "dpi=\n",
+        "version=1.2\n",
+        "version=1.2.300\n",
+        "language=PCL\n",
+        "journey=-5\n",
+        "block=7\n",
+        "block.250=00 00 00 00 00 00 00\n",
+        "status=00 01\n",
+        "no equals sign\n",
+        "colour=red\n",
+        "probe=maybe\n",
+        "numkey.70000=01\n",
+        "dpi=\n",
     };
     for (const char* line : bad) {
         Write(std::string("type=x\n") + line);
@@ -88,7 +100,8 @@ TEST_F(ProfileFile, BadLinesAreRefusedWithTheirLineNumber) {
     }
 }
 
-TEST_F(ProfileFile, MissingFileGivesTheDefaultProfileAndAReason) {
+TEST_F(ProfileFile, MissingFileGivesTheDefaultProfileAndAReason)
+{
     std::string error;
     const Profile profile = LoadProfile(path.string() + ".missing", &error);
     EXPECT_FALSE(error.empty());
@@ -96,7 +109,8 @@ TEST_F(ProfileFile, MissingFileGivesTheDefaultProfileAndAReason) {
     EXPECT_TRUE(profile.keyProtocol);
 }
 
-TEST(ExampleProfiles, AllLoadAndDescribeTheirPrinter) {
+TEST(ExampleProfiles, AllLoadAndDescribeTheirPrinter)
+{
     struct Expected {
         const char* file;
         const char* language;

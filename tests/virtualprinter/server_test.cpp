@@ -21,7 +21,8 @@ namespace {
 using namespace std::string_literals;
 
 // Reads until `wanted` bytes or the peer falls silent for a second (or closes).
-std::string ReadFd(int fd, size_t wanted) {
+std::string ReadFd(int fd, size_t wanted)
+{
     std::string received;
     char buffer[512];
     while (received.size() < wanted) {
@@ -34,20 +35,23 @@ std::string ReadFd(int fd, size_t wanted) {
     return received;
 }
 
-bool PeerClosed(int fd) {
+bool PeerClosed(int fd)
+{
     pollfd polled{fd, POLLIN, 0};
     if (::poll(&polled, 1, 2000) <= 0) return false;
     char byte;
     return ::read(fd, &byte, 1) == 0;
 }
 
-void WriteFd(int fd, const std::string& bytes) {
+void WriteFd(int fd, const std::string& bytes)
+{
     ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
 class Tcp : public ::testing::Test {
 protected:
-    Profile MakeProfile() {
+    Profile MakeProfile()
+    {
         Profile profile;
         profile.version = {1, 2, 3};
         return profile;
@@ -55,13 +59,15 @@ protected:
     VirtualPrinter printer{MakeProfile()};
     TcpServer server{printer};
 
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string error;
         ASSERT_TRUE(server.Listen("127.0.0.1", 0, &error)) << error;
         ASSERT_NE(server.port(), 0);
     }
 
-    int Connect() {
+    int Connect()
+    {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -72,7 +78,8 @@ protected:
     }
 };
 
-TEST_F(Tcp, AnswersRequestsSplitAcrossSegments) {
+TEST_F(Tcp, AnswersRequestsSplitAcrossSegments)
+{
     const int fd = Connect();
     WriteFd(fd, "ZZZGETVER");
     ::usleep(20000);
@@ -85,7 +92,8 @@ TEST_F(Tcp, AnswersRequestsSplitAcrossSegments) {
     ::close(fd);
 }
 
-TEST_F(Tcp, ConnectionsHaveSeparateStreams) {
+TEST_F(Tcp, ConnectionsHaveSeparateStreams)
+{
     const int first = Connect();
     const int second = Connect();
     WriteFd(first, "ZZZGET");
@@ -97,7 +105,8 @@ TEST_F(Tcp, ConnectionsHaveSeparateStreams) {
     ::close(second);
 }
 
-TEST_F(Tcp, DroppedConnectionFaultClosesAfterTheRequestsAndNextConnectionWorks) {
+TEST_F(Tcp, DroppedConnectionFaultClosesAfterTheRequestsAndNextConnectionWorks)
+{
     Faults faults;
     faults.dropAfterRequests = 1;
     printer.setFaults(faults);
@@ -113,7 +122,8 @@ TEST_F(Tcp, DroppedConnectionFaultClosesAfterTheRequestsAndNextConnectionWorks) 
     ::close(again);
 }
 
-TEST_F(Tcp, DelayedReplyStillArrivesWhole) {
+TEST_F(Tcp, DelayedReplyStillArrivesWhole)
+{
     Faults faults;
     faults.delayMs = 150;
     printer.setFaults(faults);
@@ -123,7 +133,8 @@ TEST_F(Tcp, DelayedReplyStillArrivesWhole) {
     ::close(fd);
 }
 
-TEST_F(Tcp, StopWithOpenConnectionsReturnsAndRecordsPartialRequest) {
+TEST_F(Tcp, StopWithOpenConnectionsReturnsAndRecordsPartialRequest)
+{
     const int fd = Connect();
     WriteFd(fd, "ZZZGET");
     ReadFd(fd, 1);  // lets the server take the bytes in
@@ -135,7 +146,8 @@ TEST_F(Tcp, StopWithOpenConnectionsReturnsAndRecordsPartialRequest) {
     EXPECT_EQ(transcript.back().bytes, (std::vector<uint8_t>{'Z', 'Z', 'Z', 'G', 'E', 'T'}));
 }
 
-TEST(TcpListen, BusyPortIsReported) {
+TEST(TcpListen, BusyPortIsReported)
+{
     VirtualPrinter printer;
     TcpServer first(printer);
     ASSERT_TRUE(first.Listen("127.0.0.1", 0));
@@ -147,7 +159,8 @@ TEST(TcpListen, BusyPortIsReported) {
 
 // ---- MEM port ----
 
-std::string ReadPort(void* port, size_t wanted) {
+std::string ReadPort(void* port, size_t wanted)
+{
     auto* object = static_cast<zemo_io_port*>(port);
     std::string received;
     char buffer[512];
@@ -159,7 +172,8 @@ std::string ReadPort(void* port, size_t wanted) {
     return received;
 }
 
-int32_t WritePort(void* port, const std::string& bytes) {
+int32_t WritePort(void* port, const std::string& bytes)
+{
     auto* object = static_cast<zemo_io_port*>(port);
     int32_t written = 0;
     return object->write(object, bytes.data(), 0, static_cast<int32_t>(bytes.size()), &written);
@@ -167,7 +181,8 @@ int32_t WritePort(void* port, const std::string& bytes) {
 
 class Mem : public ::testing::Test {
 protected:
-    Profile MakeProfile() {
+    Profile MakeProfile()
+    {
         Profile profile;
         profile.version = {4, 5, 6};
         return profile;
@@ -176,7 +191,8 @@ protected:
     MemPeer peer{printer, "vp-test"};
     void* port = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(peer.registered());
         ASSERT_EQ(zemo_io_port_creator(&port, peer.portString().c_str()), ZEMO_IO_OK);
         auto* object = static_cast<zemo_io_port*>(port);
@@ -185,14 +201,16 @@ protected:
     void TearDown() override { zemo_io_port_destroy(port); }
 };
 
-TEST_F(Mem, AnswersThroughTheInProcessPort) {
+TEST_F(Mem, AnswersThroughTheInProcessPort)
+{
     ASSERT_EQ(WritePort(port, "ZZZGETVERSION\r\n"), ZEMO_IO_OK);
     EXPECT_EQ(ReadPort(port, 3), "\x04\x05\x06");
     ASSERT_EQ(WritePort(port, "\x1B\x1C& V1 getval \"ppl\"\r\n"), ZEMO_IO_OK);
     EXPECT_EQ(ReadPort(port, 4), "tsc\0"s);
 }
 
-TEST_F(Mem, DelayedRepliesKeepTheirOrder) {
+TEST_F(Mem, DelayedRepliesKeepTheirOrder)
+{
     Faults faults;
     faults.delayMs = 100;
     printer.setFaults(faults);
@@ -201,7 +219,8 @@ TEST_F(Mem, DelayedRepliesKeepTheirOrder) {
     EXPECT_EQ(ReadPort(port, 4), "\x04\x05\x06\x01");
 }
 
-TEST_F(Mem, DroppedConnectionFailsTheReadsAfterTheLastAnsweredRequest) {
+TEST_F(Mem, DroppedConnectionFailsTheReadsAfterTheLastAnsweredRequest)
+{
     Faults faults;
     faults.dropAfterRequests = 1;
     printer.setFaults(faults);
@@ -216,7 +235,8 @@ TEST_F(Mem, DroppedConnectionFailsTheReadsAfterTheLastAnsweredRequest) {
 
 // ---- pseudo terminal ----
 
-TEST(Pty, AnswersOnTheSlaveDevice) {
+TEST(Pty, AnswersOnTheSlaveDevice)
+{
     Profile profile;
     profile.serialNumber = "5230012345";
     VirtualPrinter printer(profile);

@@ -19,7 +19,8 @@ std::vector<uint8_t> B(const std::string& text) { return {text.begin(), text.end
 const std::string kPrefix = "\x1B\x1C& V1 "s;
 
 std::string Frame(const std::string& word, uint16_t number, uint8_t length,
-                  const std::string& value = {}) {
+                  const std::string& value = {})
+{
     return kPrefix + word + "\r\n" + "\x01"s + static_cast<char>(number & 0xFF) +
            static_cast<char>(number >> 8) + static_cast<char>(length) + value;
 }
@@ -27,35 +28,41 @@ std::string Frame(const std::string& word, uint16_t number, uint8_t length,
 std::string BlockText(const Block& block) { return {block.begin(), block.end()}; }
 
 Profile Default() { return Profile{}; }
-Profile Tspl() {
+Profile Tspl()
+{
     Profile profile;
     profile.language = "TSPL";
     profile.version = {1, 2, 3};
     return profile;
 }
-Profile Beta() {
+Profile Beta()
+{
     Profile profile;
     profile.version = {1, 2, 3, 4};
     return profile;
 }
-Profile Cpcl() {
+Profile Cpcl()
+{
     Profile profile;
     profile.language = "CPCL";
     return profile;
 }
-Profile Esc() {
+Profile Esc()
+{
     Profile profile;
     profile.language = "ESC";
     return profile;
 }
-Profile Silent() {
+Profile Silent()
+{
     Profile profile;
     profile.answersProbe = false;
     profile.keyProtocol = false;
     profile.language = "TSPL";
     return profile;
 }
-Profile Counted() {
+Profile Counted()
+{
     Profile profile;
     profile.journey = 10000;
     profile.serialNumber = "5230012345";
@@ -73,7 +80,8 @@ struct ExchangeCase {
     const char* kind;
 };
 
-std::string StatusReply() {
+std::string StatusReply()
+{
     std::string status(kStatusSize, '\0');
     status[17] = 0x20;
     status[18] = 0x05;
@@ -132,7 +140,8 @@ const ExchangeCase kExchanges[] = {
 
 void PrintTo(const ExchangeCase& c, std::ostream* out) { *out << c.name; }
 
-std::vector<ExchangeCase> Requests() {
+std::vector<ExchangeCase> Requests()
+{
     std::vector<ExchangeCase> requests;
     for (const ExchangeCase& c : kExchanges)
         if (!std::string(c.kind).starts_with("print-")) requests.push_back(c);
@@ -142,7 +151,8 @@ std::vector<ExchangeCase> Requests() {
 class Exchange : public ::testing::TestWithParam<ExchangeCase> {};
 class SplitExchange : public ::testing::TestWithParam<ExchangeCase> {};
 
-TEST_P(Exchange, WholeRequestGetsExactReplyAndIsRecorded) {
+TEST_P(Exchange, WholeRequestGetsExactReplyAndIsRecorded)
+{
     const ExchangeCase& c = GetParam();
     VirtualPrinter printer(c.profile());
     EXPECT_EQ(printer.Receive(B(c.request)), B(c.reply));
@@ -161,7 +171,8 @@ TEST_P(Exchange, WholeRequestGetsExactReplyAndIsRecorded) {
     }
 }
 
-TEST_P(SplitExchange, RequestSplitIntoSingleBytesGetsTheSameReply) {
+TEST_P(SplitExchange, RequestSplitIntoSingleBytesGetsTheSameReply)
+{
     const ExchangeCase& c = GetParam();
     VirtualPrinter printer(c.profile());
     std::vector<uint8_t> reply;
@@ -184,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, Exchange, ::testing::ValuesIn(kExchanges),
 INSTANTIATE_TEST_SUITE_P(Formats, SplitExchange, ::testing::ValuesIn(Requests()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Stream, PrintDataAroundRequestsIsRecordedInOrder) {
+TEST(Stream, PrintDataAroundRequestsIsRecordedInOrder)
+{
     VirtualPrinter printer(Tspl());
     const auto reply = printer.Receive(B("CLS\r\nZZZGETVERSION\r\nPRINT 1\r\n\x1B\x1B\x08"));
     EXPECT_EQ(reply, B("\x01\x02\x03\x01"));
@@ -192,18 +204,20 @@ TEST(Stream, PrintDataAroundRequestsIsRecordedInOrder) {
     std::vector<std::string> kinds;
     for (const auto& entry : transcript) kinds.push_back(entry.kind);
     EXPECT_EQ(kinds, (std::vector<std::string>{"print-tspl", "version", "version", "print-tspl",
-                                                "probe", "probe"}));
+                                               "probe", "probe"}));
     EXPECT_EQ(transcript[0].bytes, B("CLS\r\n"));
     EXPECT_EQ(transcript[3].bytes, B("PRINT 1\r\n"));
 }
 
-TEST(Stream, KeyLineWithoutLineEndDoesNotSwallowLaterRequests) {
+TEST(Stream, KeyLineWithoutLineEndDoesNotSwallowLaterRequests)
+{
     VirtualPrinter printer(Tspl());
     EXPECT_TRUE(printer.Receive(B(kPrefix + "getval \"" + std::string(2000, 'a'))).empty());
     EXPECT_EQ(printer.Receive(B("ZZZGETVERSION\r\n")), B("\x01\x02\x03"));
 }
 
-TEST(Stream, GarbageNeverBreaksTheParser) {
+TEST(Stream, GarbageNeverBreaksTheParser)
+{
     VirtualPrinter printer(Tspl());
     std::mt19937 random(7);
     std::vector<uint8_t> garbage(20000);
@@ -215,7 +229,8 @@ TEST(Stream, GarbageNeverBreaksTheParser) {
     EXPECT_TRUE(BlockIsValid(printer.parameterBlock()));
 }
 
-TEST(Stream, SessionsKeepTheirPartialRequestsApart) {
+TEST(Stream, SessionsKeepTheirPartialRequestsApart)
+{
     VirtualPrinter printer(Counted());
     auto first = printer.OpenSession();
     auto second = printer.OpenSession();
@@ -230,7 +245,8 @@ TEST(Stream, SessionsKeepTheirPartialRequestsApart) {
 
 // ---- parameter block ----
 
-Block SampleBlock(uint8_t density) {
+Block SampleBlock(uint8_t density)
+{
     Block block = DefaultBlock();
     block[1] = density;
     for (size_t i = 2; i < 254; ++i) block[i] = static_cast<uint8_t>(i * 7);
@@ -238,7 +254,8 @@ Block SampleBlock(uint8_t density) {
     return block;
 }
 
-TEST(ParameterBlock, ChecksumIsLittleEndianByteSum) {
+TEST(ParameterBlock, ChecksumIsLittleEndianByteSum)
+{
     Block block{};
     block[0] = kBlockMagic;
     for (size_t i = 1; i < 254; ++i) block[i] = 0xFF;  // the largest sum: 120 + 253 * 255
@@ -260,7 +277,8 @@ void PrintTo(const WriteForm& form, std::ostream* out) { *out << form.name; }
 
 class BlockWrite : public ::testing::TestWithParam<WriteForm> {};
 
-TEST_P(BlockWrite, WrittenBlockIsReadBackInBothForms) {
+TEST_P(BlockWrite, WrittenBlockIsReadBackInBothForms)
+{
     VirtualPrinter printer;
     const Block block = SampleBlock(12);
     // The tool sends the request and the block as two writes.
@@ -272,7 +290,8 @@ TEST_P(BlockWrite, WrittenBlockIsReadBackInBothForms) {
     EXPECT_EQ(printer.transcript().front().kind, "block-write");
 }
 
-TEST_P(BlockWrite, BlockWithBadChecksumOrMagicIsRefused) {
+TEST_P(BlockWrite, BlockWithBadChecksumOrMagicIsRefused)
+{
     VirtualPrinter printer;
     Block badSum = SampleBlock(12);
     badSum[255] ^= 1;
@@ -297,11 +316,13 @@ protected:
     std::filesystem::path path = std::filesystem::temp_directory_path() /
                                  ("vp_test_" + std::to_string(::getpid()) + "_" +
                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void TearDown() override {
+    void TearDown() override
+    {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
     }
-    std::string Contents() const {
+    std::string Contents() const
+    {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
@@ -309,7 +330,8 @@ protected:
 
 using BlockFile = TempFile;
 
-TEST_F(BlockFile, WrittenBlockPersistsInTheFileAndAcrossPrinters) {
+TEST_F(BlockFile, WrittenBlockPersistsInTheFileAndAcrossPrinters)
+{
     Profile profile;
     profile.blockFile = path.string();
     const Block block = SampleBlock(9);
@@ -323,7 +345,8 @@ TEST_F(BlockFile, WrittenBlockPersistsInTheFileAndAcrossPrinters) {
     EXPECT_EQ(restarted.Receive(B("ZZZCR\n")), B(BlockText(block)));
 }
 
-TEST_F(BlockFile, RefusedBlockLeavesTheFileAlone) {
+TEST_F(BlockFile, RefusedBlockLeavesTheFileAlone)
+{
     Profile profile;
     profile.blockFile = path.string();
     VirtualPrinter printer(profile);
@@ -336,14 +359,16 @@ TEST_F(BlockFile, RefusedBlockLeavesTheFileAlone) {
 
 // ---- keys ----
 
-TEST(Keys, SetvalIsAnsweredByTheNextGetval) {
+TEST(Keys, SetvalIsAnsweredByTheNextGetval)
+{
     VirtualPrinter printer;
     printer.Receive(B(kPrefix + "setval \"bt_name\" \"Shop Front 2\"\r\n"));
     EXPECT_EQ(printer.Receive(B(kPrefix + "getval \"bt_name\"\r\n")), B("Shop Front 2"s + '\0'));
     EXPECT_EQ(printer.key("bt_name"), "Shop Front 2");
 }
 
-TEST(Keys, SettingPplSwitchesTheLanguage) {
+TEST(Keys, SettingPplSwitchesTheLanguage)
+{
     VirtualPrinter printer;
     printer.Receive(B(kPrefix + "setval \"ppl\" \"epl\"\r\n"));
     EXPECT_EQ(printer.language(), "EPL");
@@ -352,7 +377,8 @@ TEST(Keys, SettingPplSwitchesTheLanguage) {
     EXPECT_EQ(printer.transcript().back().kind, "print-epl");
 }
 
-TEST(Keys, SetkeyIsAnsweredByGetkeyCutOrPaddedToTheRequestedLength) {
+TEST(Keys, SetkeyIsAnsweredByGetkeyCutOrPaddedToTheRequestedLength)
+{
     VirtualPrinter printer;
     printer.Receive(B(Frame("setkey", 208, 2, "\xFA\xFF")));
     EXPECT_EQ(printer.Receive(B(Frame("getkey", 208, 2))), B("\xFA\xFF"));
@@ -371,12 +397,14 @@ struct FaultCase {
     size_t replySize;
 };
 
-Faults Silence() {
+Faults Silence()
+{
     Faults faults;
     faults.silence = true;
     return faults;
 }
-Faults ShortReply(int size) {
+Faults ShortReply(int size)
+{
     Faults faults;
     faults.shortReply = size;
     return faults;
@@ -386,7 +414,8 @@ void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class FaultReply : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(FaultReply, ReplyIsCutButStateAndTranscriptRecordTheRequest) {
+TEST_P(FaultReply, ReplyIsCutButStateAndTranscriptRecordTheRequest)
+{
     const FaultCase& c = GetParam();
     VirtualPrinter printer(Tspl());
     printer.setFaults(c.faults);
@@ -403,7 +432,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"short_longer_than_reply", ShortReply(10), "ZZZGETVERSION\r\n", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Faults, CorruptChecksumSpoilsOnlyTheReply) {
+TEST(Faults, CorruptChecksumSpoilsOnlyTheReply)
+{
     VirtualPrinter printer;
     Faults faults;
     faults.corruptBlockChecksum = true;
@@ -417,7 +447,8 @@ TEST(Faults, CorruptChecksumSpoilsOnlyTheReply) {
     EXPECT_TRUE(BlockIsValid(printer.parameterBlock()));
 }
 
-TEST(Faults, DroppedConnectionAfterTwoRequests) {
+TEST(Faults, DroppedConnectionAfterTwoRequests)
+{
     VirtualPrinter printer(Tspl());
     Faults faults;
     faults.dropAfterRequests = 2;
@@ -434,7 +465,8 @@ TEST(Faults, DroppedConnectionAfterTwoRequests) {
 
 using TranscriptFile = TempFile;
 
-TEST_F(TranscriptFile, EveryEntryIsAppendedAsALine) {
+TEST_F(TranscriptFile, EveryEntryIsAppendedAsALine)
+{
     VirtualPrinter printer(Tspl());
     ASSERT_TRUE(printer.openTranscriptFile(path.string()));
     printer.Receive(B("CLS\r\nZZZGETVERSION\r\n"));

@@ -48,8 +48,7 @@ const std::vector<Case>& Cases()
         {"one byte short", {{0, "ABCDEFG"}}, 8, -1, "ABCDEFG", false},
         {"silent", {}, 8, -1, "", false},
         {"after the deadline", {{kWaitMs + 150, "ABCDEFGH"}}, 8, -1, "", false},
-        {"end byte in the second piece", {{0, "ts"}, {60, std::string("c\0", 2)}}, 512, 0,
-         std::string("tsc\0", 4), true},
+        {"end byte in the second piece", {{0, "ts"}, {60, std::string("c\0", 2)}}, 512, 0, std::string("tsc\0", 4), true},
         {"end byte never comes", {{0, "tsc"}}, 512, 0, "tsc", false},
     };
     return cases;

@@ -42,7 +42,8 @@ bool BlockIsValid(const Block& block);
 Block DefaultBlock();
 
 // A fault of one key: no reply at all, or a reply that is no value of the key.
-enum class KeyFault { Silent, Garbage };
+enum class KeyFault { Silent,
+                      Garbage };
 
 // Faults of a firmware update (packets after 1D 75 55 AA) or an update package (after
 // do "dfu"). Each strikes once, at the packet or header whose index is Faults::updateAt (or at
@@ -52,22 +53,32 @@ enum class KeyFault { Silent, Garbage };
 //             step of a package the final status does
 //   Silence   no answer to that packet or header; at the last step no final status
 //   Drop      the connection ends at that packet or header
-enum class UpdateFault { None, WrongCrc, Status, Silence, Drop };
+enum class UpdateFault { None,
+                         WrongCrc,
+                         Status,
+                         Silence,
+                         Drop };
 constexpr uint32_t kUpdateAtLast = 0xFFFFFFFFu;
 
 // Download faults: each strikes once, at the download start (NoOk) or at the block whose
 // sequence number is Faults::downloadBlock, and then clears itself.
-enum class DownloadFault { None, NoOk, WrongEcho, Status, AckChecksum, Silence, Drop };
+enum class DownloadFault { None,
+                           NoOk,
+                           WrongEcho,
+                           Status,
+                           AckChecksum,
+                           Silence,
+                           Drop };
 
 // Fault injection. Faults act on replies and connections, never on the printer's state.
 struct Faults {
-    bool silence = false;            // record requests, send no reply at all
-    int shortReply = -1;             // >= 0: send only the first N bytes of each reply
+    bool silence = false;               // record requests, send no reply at all
+    int shortReply = -1;                // >= 0: send only the first N bytes of each reply
     bool corruptBlockChecksum = false;  // block reads carry a wrong checksum
-    int delayMs = 0;                 // servers wait this long before sending a reply
-    int pieceBytes = 0;              // > 0: servers send a reply in pieces of this many bytes
-    int pieceGapMs = 0;              // ... with this long a gap between two pieces
-    int dropAfterRequests = -1;      // >= 0: a connection is closed once it has had N requests
+    int delayMs = 0;                    // servers wait this long before sending a reply
+    int pieceBytes = 0;                 // > 0: servers send a reply in pieces of this many bytes
+    int pieceGapMs = 0;                 // ... with this long a gap between two pieces
+    int dropAfterRequests = -1;         // >= 0: a connection is closed once it has had N requests
     DownloadFault download = DownloadFault::None;
     uint32_t downloadBlock = 0;
     UpdateFault update = UpdateFault::None;
@@ -80,25 +91,25 @@ struct Faults {
 // What the printer is. The defaults describe a printer that answers every format.
 struct Profile {
     std::string printerType = "VIRTUAL";
-    std::string language = "any";    // "TSPL", "ESC", "CPCL", "ZPL", "EPL" or "any"
-    bool keyProtocol = true;         // answers the text key protocol and the byte frames
-    bool answersProbe = true;        // answers the language probe 1B 1B 08
+    std::string language = "any";              // "TSPL", "ESC", "CPCL", "ZPL", "EPL" or "any"
+    bool keyProtocol = true;                   // answers the text key protocol and the byte frames
+    bool answersProbe = true;                  // answers the language probe 1B 1B 08
     std::vector<uint8_t> version = {1, 0, 0};  // reply to the version request: 3 or 4 bytes
     std::string serialNumber = "VP25230001";
-    uint32_t journey = 10000;        // journey counter, sent big-endian
+    uint32_t journey = 10000;  // journey counter, sent big-endian
     int dpi = 203;
-    uint32_t packLength = 1024;      // firmware packet length reported by key "pack_length"
+    uint32_t packLength = 1024;        // firmware packet length reported by key "pack_length"
     uint32_t flashCapacity = 4096000;  // storage for downloads, reported by the capacity keys
     uint32_t ramCapacity = 1024000;
-    std::string blockFile;           // when set: the block is loaded from and saved to this file
-    Block block = DefaultBlock();    // initial parameter block (used when blockFile is absent)
-    std::map<std::string, std::string> keys;  // initial text keys, overriding the derived ones
+    std::string blockFile;                                  // when set: the block is loaded from and saved to this file
+    Block block = DefaultBlock();                           // initial parameter block (used when blockFile is absent)
+    std::map<std::string, std::string> keys;                // initial text keys, overriding the derived ones
     std::map<uint16_t, std::vector<uint8_t>> numberedKeys;  // initial byte-frame keys
-    std::array<uint8_t, kStatusSize> status{};  // reply to getval "printer_status"
+    std::array<uint8_t, kStatusSize> status{};              // reply to getval "printer_status"
     // getval "bt_name" reports the stored name followed by "-" and the last four hex digits of
     // "bt_mac", as printers do that tell their Bluetooth devices apart that way.
     bool btNameSuffix = false;
-    Faults faults;                   // faults active from the start
+    Faults faults;  // faults active from the start
 
     Profile();
 };
@@ -126,7 +137,8 @@ struct PrintJob {
 };
 
 struct TranscriptEntry {
-    enum class Direction { In, Out };
+    enum class Direction { In,
+                           Out };
     Direction direction = Direction::In;
     std::string kind;  // "probe", "version", "getval", "block-read", "zzz", "print-tspl", ...
     std::vector<uint8_t> bytes;
@@ -171,7 +183,8 @@ public:
 
     // The printer's own session, for callers that feed one stream.
     std::vector<uint8_t> Receive(const uint8_t* data, size_t size);
-    std::vector<uint8_t> Receive(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> Receive(const std::vector<uint8_t>& data)
+    {
         return Receive(data.data(), data.size());
     }
     // Starts the own session afresh (records a waiting partial request as print data).
@@ -307,7 +320,8 @@ public:
     void Stop();
     // Device path of the slave end, such as /dev/pts/3.
     std::string devicePath() const { return devicePath_; }
-    std::string portString(int baudRate = 9600) const {
+    std::string portString(int baudRate = 9600) const
+    {
         return devicePath_ + ",BAUDRATE_" + std::to_string(baudRate);
     }
 

@@ -14,7 +14,8 @@ constexpr std::string_view kWriteRequests[] = {"ZZZCW "sv, "\x12\x63"sv};
 
 }  // namespace
 
-Outcome HandleBlockRequest(PrinterState& state, Bytes bytes) {
+Outcome HandleBlockRequest(PrinterState& state, Bytes bytes)
+{
     bool waiting = false;
     for (std::string_view request : kReadRequests) {
         Outcome outcome = MatchLiteral(bytes, request, "block-read");

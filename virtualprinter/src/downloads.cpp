@@ -35,37 +35,42 @@ const std::string kUserFont = "userfont";
 
 struct Storage {
     std::map<std::pair<std::string, std::string>, std::vector<uint8_t>> files;  // (class, name)
-    bool active = false;        // a download has been started and not finished
-    bool libraryRules = false;  // 0xFF padding, checksum over the whole payload area
+    bool active = false;                                                        // a download has been started and not finished
+    bool libraryRules = false;                                                  // 0xFF padding, checksum over the whole payload area
     std::pair<std::string, std::string> target;
     uint32_t next = 0;  // sequence number the next block must carry
 };
 
 namespace {
 
-Storage& StorageOf(PrinterState& state) {
+Storage& StorageOf(PrinterState& state)
+{
     if (!state.storage) state.storage = std::make_shared<Storage>();
     return *state.storage;
 }
 
 // RAM holds the names sent with "R_", flash everything else (font libraries too).
-bool InRam(const std::pair<std::string, std::string>& file) {
+bool InRam(const std::pair<std::string, std::string>& file)
+{
     return file.first != kUserFont && file.second.rfind("R_", 0) == 0;
 }
 
-uint64_t Used(const Storage& storage, bool ram) {
+uint64_t Used(const Storage& storage, bool ram)
+{
     uint64_t used = 0;
     for (const auto& [file, bytes] : storage.files)
         if (InRam(file) == ram) used += bytes.size();
     return used;
 }
 
-uint64_t Capacity(const PrinterState& state, bool ram) {
+uint64_t Capacity(const PrinterState& state, bool ram)
+{
     return ram ? state.profile.ramCapacity : state.profile.flashCapacity;
 }
 
 // The keys that report the storage: capacities and the lists "R:NAME,E:NAME".
-void PublishStorage(PrinterState& state) {
+void PublishStorage(PrinterState& state)
+{
     const Storage& storage = StorageOf(state);
     for (const bool ram : {false, true}) {
         const uint64_t used = Used(storage, ram);
@@ -87,18 +92,21 @@ void PublishStorage(PrinterState& state) {
     }
 }
 
-uint16_t Sum16(Bytes bytes) {
+uint16_t Sum16(Bytes bytes)
+{
     return static_cast<uint16_t>(std::accumulate(bytes.begin(), bytes.end(), 0u) & 0xFFFF);
 }
 
 // Takes the download fault when it is due at this point, clearing it.
-bool Strikes(PrinterState& state, DownloadFault fault, uint32_t sequence) {
+bool Strikes(PrinterState& state, DownloadFault fault, uint32_t sequence)
+{
     if (state.faults.download != fault || state.faults.downloadBlock != sequence) return false;
     state.faults.download = DownloadFault::None;
     return true;
 }
 
-uint16_t CheckBlock(PrinterState& state, Storage& storage, Bytes block, uint32_t sequence, size_t length) {
+uint16_t CheckBlock(PrinterState& state, Storage& storage, Bytes block, uint32_t sequence, size_t length)
+{
     if (sequence != storage.next) return WrongSequence;
     if (length > kPayload) return WrongLength;
     const uint8_t padding = storage.libraryRules ? 0xFF : 0x00;
@@ -114,13 +122,15 @@ uint16_t CheckBlock(PrinterState& state, Storage& storage, Bytes block, uint32_t
 
 }  // namespace
 
-void InitStorage(PrinterState& state) {
+void InitStorage(PrinterState& state)
+{
     PublishStorage(state);
     // Values a profile sets itself stand until the storage changes.
     for (const auto& [name, value] : state.profile.keys) state.keys[name] = value;
 }
 
-Outcome HandleDownloadBlock(PrinterState& state, Bytes bytes) {
+Outcome HandleDownloadBlock(PrinterState& state, Bytes bytes)
+{
     if (!state.storage || !state.storage->active) return Outcome::No();
     const size_t common = std::min(bytes.size(), sizeof kMagic);
     if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(common), kMagic)) return Outcome::No();
@@ -176,7 +186,8 @@ Outcome HandleDownloadBlock(PrinterState& state, Bytes bytes) {
     return outcome;
 }
 
-bool HandleStorageDo(PrinterState& state, const std::vector<std::string>& arguments, Outcome& outcome) {
+bool HandleStorageDo(PrinterState& state, const std::vector<std::string>& arguments, Outcome& outcome)
+{
     if (arguments.empty()) return false;
     Storage& storage = StorageOf(state);
     const std::string& operation = arguments[0];
@@ -219,7 +230,8 @@ bool HandleStorageDo(PrinterState& state, const std::vector<std::string>& argume
     return false;
 }
 
-std::optional<std::vector<uint8_t>> VirtualPrinter::storedFile(const std::string& kind, const std::string& name) const {
+std::optional<std::vector<uint8_t>> VirtualPrinter::storedFile(const std::string& kind, const std::string& name) const
+{
     std::lock_guard lock(mutex_);
     if (!state_->storage) return std::nullopt;
     const auto found = state_->storage->files.find({kind, name});
@@ -227,7 +239,8 @@ std::optional<std::vector<uint8_t>> VirtualPrinter::storedFile(const std::string
     return found->second;
 }
 
-void VirtualPrinter::putStoredFile(const std::string& kind, const std::string& name, std::vector<uint8_t> bytes) {
+void VirtualPrinter::putStoredFile(const std::string& kind, const std::string& name, std::vector<uint8_t> bytes)
+{
     std::lock_guard lock(mutex_);
     StorageOf(*state_).files[{kind, name}] = std::move(bytes);
     PublishStorage(*state_);

@@ -54,18 +54,23 @@ enum PackageStatus : uint8_t {
 constexpr uint32_t kKnownTypes[] = {1, 2, 3};
 constexpr uint32_t kFirmwareType = 1;
 
-enum class Mode { None, Firmware, Package };
+enum class Mode { None,
+                  Firmware,
+                  Package };
 
-uint32_t Get32(Bytes bytes, size_t at) {
+uint32_t Get32(Bytes bytes, size_t at)
+{
     return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
            (static_cast<uint32_t>(bytes[at + 2]) << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
 }
 
-void Put32(std::vector<uint8_t>& bytes, uint32_t value) {
+void Put32(std::vector<uint8_t>& bytes, uint32_t value)
+{
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-uint32_t Crc32Zero(Bytes bytes) {
+uint32_t Crc32Zero(Bytes bytes)
+{
     static const auto table = [] {
         std::array<uint32_t, 256> entries{};
         for (uint32_t i = 0; i < 256; ++i) {
@@ -81,7 +86,8 @@ uint32_t Crc32Zero(Bytes bytes) {
 }
 
 // A text field of a header: up to its first byte of 0x20 or less.
-std::string HeaderText(Bytes field) {
+std::string HeaderText(Bytes field)
+{
     std::string text;
     for (uint8_t byte : field) {
         if (byte <= 0x20) break;
@@ -90,7 +96,8 @@ std::string HeaderText(Bytes field) {
     return text;
 }
 
-bool ParseDotted(const std::string& text, std::vector<uint8_t>& version) {
+bool ParseDotted(const std::string& text, std::vector<uint8_t>& version)
+{
     std::vector<uint8_t> parts;
     size_t start = 0;
     while (true) {
@@ -108,7 +115,8 @@ bool ParseDotted(const std::string& text, std::vector<uint8_t>& version) {
     return true;
 }
 
-std::string DottedText(const std::vector<uint8_t>& version) {
+std::string DottedText(const std::vector<uint8_t>& version)
+{
     std::string text;
     for (size_t i = 0; i < version.size(); ++i) text += (i ? "." : "") + std::to_string(version[i]);
     return text;
@@ -127,27 +135,30 @@ struct UpdateState {
     PackageEntry entry;
     uint32_t entrySize = 0;
     std::vector<PackageEntry> received;
-    bool crcFault = false;  // the package's final status reports a wrong CRC
+    bool crcFault = false;                                // the package's final status reports a wrong CRC
     std::map<std::string, std::vector<uint8_t>> entries;  // last package applied
     int completed = 0;
 };
 
 namespace {
 
-UpdateState& UpdateOf(PrinterState& state) {
+UpdateState& UpdateOf(PrinterState& state)
+{
     if (!state.update) state.update = std::make_shared<UpdateState>();
     return *state.update;
 }
 
 // Takes the update fault when it is due at this step, clearing it.
-bool Strikes(PrinterState& state, UpdateFault fault, uint32_t step, bool last) {
+bool Strikes(PrinterState& state, UpdateFault fault, uint32_t step, bool last)
+{
     if (state.faults.update != fault) return false;
     if (state.faults.updateAt != step && !(last && state.faults.updateAt == kUpdateAtLast)) return false;
     state.faults.update = UpdateFault::None;
     return true;
 }
 
-void ReportVersion(PrinterState& state, const std::vector<uint8_t>& version) {
+void ReportVersion(PrinterState& state, const std::vector<uint8_t>& version)
+{
     std::vector<uint8_t> reported = version;
     // The version request answers as many bytes as the profile's printer does.
     reported.resize(std::max<size_t>(state.profile.version.size(), 3), 0);
@@ -156,7 +167,8 @@ void ReportVersion(PrinterState& state, const std::vector<uint8_t>& version) {
 }
 
 // The image is complete when it ends in a trailer that describes the bytes before it.
-bool ImageComplete(const std::vector<uint8_t>& image, std::vector<uint8_t>& version) {
+bool ImageComplete(const std::vector<uint8_t>& image, std::vector<uint8_t>& version)
+{
     if (image.size() < kTrailerSize) return false;
     const Bytes trailer(image.data() + image.size() - kTrailerSize, kTrailerSize);
     if (std::memcmp(trailer.data(), kTrailerMagic.data(), kTrailerMagic.size()) != 0) return false;
@@ -167,14 +179,16 @@ bool ImageComplete(const std::vector<uint8_t>& image, std::vector<uint8_t>& vers
     return true;
 }
 
-std::vector<uint8_t> PacketAck(uint32_t offset, uint8_t status) {
+std::vector<uint8_t> PacketAck(uint32_t offset, uint8_t status)
+{
     std::vector<uint8_t> ack = {0x1B, 0x1C, 0x26};
     Put32(ack, offset);
     ack.push_back(status);
     return ack;
 }
 
-Outcome HandleFirmwarePacket(PrinterState& state, UpdateState& update, Bytes bytes) {
+Outcome HandleFirmwarePacket(PrinterState& state, UpdateState& update, Bytes bytes)
+{
     const size_t header = kOtaLine.size() + kPacketHeader;
     if (bytes.size() < header) return Outcome::NeedMore();
     const uint32_t offset = Get32(bytes, kOtaLine.size());
@@ -228,7 +242,8 @@ Outcome HandleFirmwarePacket(PrinterState& state, UpdateState& update, Bytes byt
     return outcome;
 }
 
-uint8_t CheckHeader(const PrinterState& state, const UpdateState& update, Bytes header) {
+uint8_t CheckHeader(const PrinterState& state, const UpdateState& update, Bytes header)
+{
     const uint32_t entries = Get32(header, 0);
     if (entries == 0 || (update.entryIndex > 0 && entries != update.entriesExpected) || update.entryIndex >= entries)
         return PackageBadHeader;
@@ -241,7 +256,8 @@ uint8_t CheckHeader(const PrinterState& state, const UpdateState& update, Bytes 
     return PackageAccepted;
 }
 
-void ApplyPackage(PrinterState& state, UpdateState& update) {
+void ApplyPackage(PrinterState& state, UpdateState& update)
+{
     update.entries.clear();
     std::vector<uint8_t> version;
     for (const PackageEntry& entry : update.received) {
@@ -253,7 +269,8 @@ void ApplyPackage(PrinterState& state, UpdateState& update) {
 }
 
 // The final answer once the last entry's data is in.
-void FinishPackage(PrinterState& state, UpdateState& update, Outcome& outcome) {
+void FinishPackage(PrinterState& state, UpdateState& update, Outcome& outcome)
+{
     const uint32_t last = update.entryIndex - 1;
     update.mode = Mode::None;
     if (Strikes(state, UpdateFault::Drop, last, true)) {
@@ -279,7 +296,8 @@ void FinishPackage(PrinterState& state, UpdateState& update, Outcome& outcome) {
     outcome.reply = {status};
 }
 
-Outcome HandlePackageHeader(PrinterState& state, UpdateState& update, Bytes bytes) {
+Outcome HandlePackageHeader(PrinterState& state, UpdateState& update, Bytes bytes)
+{
     // A key request in the stream is a request, not a header.
     if (MatchLiteral(bytes, kKeyPrefix, "").match != Match::No) return Outcome::No();
     if (bytes.size() < kPackageHeaderSize) return Outcome::NeedMore();
@@ -326,7 +344,8 @@ Outcome HandlePackageHeader(PrinterState& state, UpdateState& update, Bytes byte
     return outcome;
 }
 
-Outcome HandlePackageData(PrinterState& state, UpdateState& update, Bytes bytes) {
+Outcome HandlePackageData(PrinterState& state, UpdateState& update, Bytes bytes)
+{
     const size_t wanted = update.entrySize - update.entry.data.size();
     const size_t taken = std::min(wanted, bytes.size());
     update.entry.data.insert(update.entry.data.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
@@ -339,7 +358,8 @@ Outcome HandlePackageData(PrinterState& state, UpdateState& update, Bytes bytes)
     return outcome;
 }
 
-void Enter(UpdateState& update, Mode mode) {
+void Enter(UpdateState& update, Mode mode)
+{
     update.mode = mode;
     update.image.clear();
     update.expectHeader = true;
@@ -353,7 +373,8 @@ void Enter(UpdateState& update, Mode mode) {
 
 }  // namespace
 
-Outcome HandleUpdateRequest(PrinterState& state, Bytes bytes) {
+Outcome HandleUpdateRequest(PrinterState& state, Bytes bytes)
+{
     const Outcome request = MatchLiteral(bytes, kUpdateModeRequest, "update-mode");
     if (request.match == Match::Yes) Enter(UpdateOf(state), Mode::Firmware);
     if (request.match != Match::No) return request;
@@ -365,20 +386,21 @@ Outcome HandleUpdateRequest(PrinterState& state, Bytes bytes) {
     if (!state.update) return Outcome::No();
     UpdateState& update = *state.update;
     switch (update.mode) {
-    case Mode::Firmware: {
-        const Outcome line = MatchLiteral(bytes, kOtaLine, "");
-        if (line.match != Match::Yes) return line;
-        return HandleFirmwarePacket(state, update, bytes);
-    }
-    case Mode::Package:
-        return update.expectHeader ? HandlePackageHeader(state, update, bytes) : HandlePackageData(state, update, bytes);
-    case Mode::None:
-        break;
+        case Mode::Firmware: {
+            const Outcome line = MatchLiteral(bytes, kOtaLine, "");
+            if (line.match != Match::Yes) return line;
+            return HandleFirmwarePacket(state, update, bytes);
+        }
+        case Mode::Package:
+            return update.expectHeader ? HandlePackageHeader(state, update, bytes) : HandlePackageData(state, update, bytes);
+        case Mode::None:
+            break;
     }
     return Outcome::No();
 }
 
-std::vector<uint8_t> MakeFirmwareImage(const std::vector<uint8_t>& body, const std::vector<uint8_t>& version) {
+std::vector<uint8_t> MakeFirmwareImage(const std::vector<uint8_t>& body, const std::vector<uint8_t>& version)
+{
     std::vector<uint8_t> image = body;
     image.insert(image.end(), kTrailerMagic.begin(), kTrailerMagic.end());
     for (size_t i = 0; i < 4; ++i) image.push_back(i < version.size() ? version[i] : 0);
@@ -387,7 +409,8 @@ std::vector<uint8_t> MakeFirmwareImage(const std::vector<uint8_t>& body, const s
     return image;
 }
 
-std::vector<uint8_t> MakePackage(const std::vector<PackageEntry>& entries) {
+std::vector<uint8_t> MakePackage(const std::vector<PackageEntry>& entries)
+{
     std::vector<uint8_t> package;
     const auto text = [&](const std::string& value) {
         std::vector<uint8_t> field(32, 0);
@@ -405,18 +428,23 @@ std::vector<uint8_t> MakePackage(const std::vector<PackageEntry>& entries) {
     return package;
 }
 
-std::string VirtualPrinter::updateMode() const {
+std::string VirtualPrinter::updateMode() const
+{
     std::lock_guard lock(mutex_);
     if (!state_->update) return "none";
     switch (state_->update->mode) {
-    case Mode::Firmware: return "firmware";
-    case Mode::Package: return "package";
-    case Mode::None: break;
+        case Mode::Firmware:
+            return "firmware";
+        case Mode::Package:
+            return "package";
+        case Mode::None:
+            break;
     }
     return "none";
 }
 
-std::optional<std::vector<uint8_t>> VirtualPrinter::packageEntry(const std::string& name) const {
+std::optional<std::vector<uint8_t>> VirtualPrinter::packageEntry(const std::string& name) const
+{
     std::lock_guard lock(mutex_);
     if (!state_->update) return std::nullopt;
     const auto found = state_->update->entries.find(name);
@@ -424,7 +452,8 @@ std::optional<std::vector<uint8_t>> VirtualPrinter::packageEntry(const std::stri
     return found->second;
 }
 
-int VirtualPrinter::updatesCompleted() const {
+int VirtualPrinter::updatesCompleted() const
+{
     std::lock_guard lock(mutex_);
     return state_->update ? state_->update->completed : 0;
 }

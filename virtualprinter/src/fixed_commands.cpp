@@ -7,7 +7,11 @@ namespace {
 
 using std::string_view_literals::operator""sv;
 
-enum class Answer { None, ProtocolCode, Version, Journey, SerialNumber };
+enum class Answer { None,
+                    ProtocolCode,
+                    Version,
+                    Journey,
+                    SerialNumber };
 
 struct FixedCommand {
     std::string_view bytes;
@@ -33,28 +37,29 @@ constexpr FixedCommand kFixedCommands[] = {
     {"\x1B\x21\x52"sv, "factory-reset", Answer::None},
 };
 
-std::vector<uint8_t> AnswerFor(const PrinterState& state, Answer answer, bool& replies) {
+std::vector<uint8_t> AnswerFor(const PrinterState& state, Answer answer, bool& replies)
+{
     replies = true;
     switch (answer) {
-    case Answer::ProtocolCode:
-        if (!state.profile.answersProbe) break;
-        return {state.ProtocolCode()};
-    case Answer::Version:
-        return state.profile.version;
-    case Answer::Journey: {
-        const uint32_t n = state.profile.journey;
-        return {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
-                static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
-    }
-    case Answer::SerialNumber: {
-        std::vector<uint8_t> reply(state.profile.serialNumber.begin(),
-                                   state.profile.serialNumber.end());
-        reply.push_back('\r');
-        reply.push_back('\n');
-        return reply;
-    }
-    case Answer::None:
-        break;
+        case Answer::ProtocolCode:
+            if (!state.profile.answersProbe) break;
+            return {state.ProtocolCode()};
+        case Answer::Version:
+            return state.profile.version;
+        case Answer::Journey: {
+            const uint32_t n = state.profile.journey;
+            return {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+                    static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+        }
+        case Answer::SerialNumber: {
+            std::vector<uint8_t> reply(state.profile.serialNumber.begin(),
+                                       state.profile.serialNumber.end());
+            reply.push_back('\r');
+            reply.push_back('\n');
+            return reply;
+        }
+        case Answer::None:
+            break;
     }
     replies = false;
     return {};
@@ -62,7 +67,8 @@ std::vector<uint8_t> AnswerFor(const PrinterState& state, Answer answer, bool& r
 
 }  // namespace
 
-Outcome HandleFixedCommand(PrinterState& state, Bytes bytes) {
+Outcome HandleFixedCommand(PrinterState& state, Bytes bytes)
+{
     bool waiting = false;
     for (const FixedCommand& command : kFixedCommands) {
         Outcome outcome = MatchLiteral(bytes, command.bytes, command.kind);

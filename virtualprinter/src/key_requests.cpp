@@ -18,7 +18,9 @@ constexpr size_t kFrameHeader = 4;  // kind, key number (2, little-endian), leng
 // A text request longer than this without its line end is garbage, not a request to wait for.
 constexpr size_t kMaxLine = 1024;
 
-enum class Operation { GetVal, SetVal, Do };
+enum class Operation { GetVal,
+                       SetVal,
+                       Do };
 
 struct OperationWord {
     std::string_view word;
@@ -33,7 +35,8 @@ constexpr OperationWord kOperations[] = {
 };
 
 // Splits the arguments of a request line: blanks separate, double quotes enclose.
-std::vector<std::string> Tokens(std::string_view text) {
+std::vector<std::string> Tokens(std::string_view text)
+{
     std::vector<std::string> tokens;
     size_t i = 0;
     while (i < text.size()) {
@@ -56,7 +59,8 @@ std::vector<std::string> Tokens(std::string_view text) {
 }
 
 std::vector<uint8_t> RawKeyValue(const PrinterState& state, const std::string& name,
-                                 bool& raw) {
+                                 bool& raw)
+{
     raw = true;
     if (name == "printer_status")
         return std::vector<uint8_t>(state.profile.status.begin(), state.profile.status.end());
@@ -69,14 +73,16 @@ std::vector<uint8_t> RawKeyValue(const PrinterState& state, const std::string& n
     return {};
 }
 
-void SwitchLanguage(PrinterState& state, const std::string& word) {
+void SwitchLanguage(PrinterState& state, const std::string& word)
+{
     std::string upper = word;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (upper == "TSC") state.language = "TSPL";
     if (upper == "ZPL" || upper == "EPL") state.language = upper;
 }
 
-Outcome HandleFrame(PrinterState& state, Bytes frame, bool write) {
+Outcome HandleFrame(PrinterState& state, Bytes frame, bool write)
+{
     const size_t header = kPrefix.size() + kSetKey.size();
     if (frame.size() < header + kFrameHeader) return Outcome::NeedMore();
     const uint16_t number = static_cast<uint16_t>(frame[header + 1] | (frame[header + 2] << 8));
@@ -101,7 +107,8 @@ Outcome HandleFrame(PrinterState& state, Bytes frame, bool write) {
     return Outcome::Request(valueStart + length, "setkey");
 }
 
-Outcome HandleLine(PrinterState& state, Bytes bytes, const OperationWord& operation) {
+Outcome HandleLine(PrinterState& state, Bytes bytes, const OperationWord& operation)
+{
     const size_t start = kPrefix.size() + operation.word.size();
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const size_t end = text.find(kLineEnd, start);
@@ -112,41 +119,42 @@ Outcome HandleLine(PrinterState& state, Bytes bytes, const OperationWord& operat
     const std::vector<std::string> arguments = Tokens(text.substr(start, end - start));
     Outcome outcome = Outcome::Request(end + kLineEnd.size(), operation.kind);
     switch (operation.operation) {
-    case Operation::GetVal: {
-        outcome.replies = true;
-        const std::string name = arguments.empty() ? std::string() : arguments[0];
-        bool raw = false;
-        outcome.reply = RawKeyValue(state, name, raw);
-        if (!raw) {
-            auto found = state.keys.find(name);
-            if (found != state.keys.end()) {
-                const std::string reported = ReportedKeyValue(state, name, found->second);
-                outcome.reply.assign(reported.begin(), reported.end());
+        case Operation::GetVal: {
+            outcome.replies = true;
+            const std::string name = arguments.empty() ? std::string() : arguments[0];
+            bool raw = false;
+            outcome.reply = RawKeyValue(state, name, raw);
+            if (!raw) {
+                auto found = state.keys.find(name);
+                if (found != state.keys.end()) {
+                    const std::string reported = ReportedKeyValue(state, name, found->second);
+                    outcome.reply.assign(reported.begin(), reported.end());
+                }
+                outcome.reply.push_back(0);  // text replies end with a zero byte
             }
-            outcome.reply.push_back(0);  // text replies end with a zero byte
+            ApplyKeyFault(state, name, outcome);
+            break;
         }
-        ApplyKeyFault(state, name, outcome);
-        break;
-    }
-    case Operation::SetVal:
-        if (std::string value = arguments.size() >= 2 ? arguments[1] : std::string();
-            arguments.size() >= 2 && AcceptKeyValue(arguments[0], value)) {
-            state.keys[arguments[0]] = value;
-            if (arguments[0] == "ppl") SwitchLanguage(state, value);
-        }
-        break;
-    case Operation::Do:
-        if (!arguments.empty() && arguments[0] == "reset_printer") Restart(state);
-        // Stored-file requests are answered by the storage; others are only recorded.
-        HandleStorageDo(state, arguments, outcome);
-        break;
+        case Operation::SetVal:
+            if (std::string value = arguments.size() >= 2 ? arguments[1] : std::string();
+                arguments.size() >= 2 && AcceptKeyValue(arguments[0], value)) {
+                state.keys[arguments[0]] = value;
+                if (arguments[0] == "ppl") SwitchLanguage(state, value);
+            }
+            break;
+        case Operation::Do:
+            if (!arguments.empty() && arguments[0] == "reset_printer") Restart(state);
+            // Stored-file requests are answered by the storage; others are only recorded.
+            HandleStorageDo(state, arguments, outcome);
+            break;
     }
     return outcome;
 }
 
 }  // namespace
 
-Outcome HandleKeyRequest(PrinterState& state, Bytes bytes) {
+Outcome HandleKeyRequest(PrinterState& state, Bytes bytes)
+{
     if (!state.profile.keyProtocol) return Outcome::No();
     const Outcome prefix = MatchLiteral(bytes, kPrefix, "");
     if (prefix.match != Match::Yes) return prefix;

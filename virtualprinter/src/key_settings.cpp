@@ -12,11 +12,13 @@
 namespace virtualprinter {
 namespace {
 
-bool OneOf(const std::string& value, std::initializer_list<const char*> words) {
+bool OneOf(const std::string& value, std::initializer_list<const char*> words)
+{
     return std::any_of(words.begin(), words.end(), [&](const char* word) { return value == word; });
 }
 
-bool IntegerIn(const std::string& value, int low, int high) {
+bool IntegerIn(const std::string& value, int low, int high)
+{
     int number = 0;
     const char* first = value.data();
     const char* last = value.data() + value.size();
@@ -26,7 +28,8 @@ bool IntegerIn(const std::string& value, int low, int high) {
 
 // "a.b.c.d", each part 0 to 255; the tool writes it with a dot after every part, which the
 // printer drops.
-bool DottedAddress(std::string& value) {
+bool DottedAddress(std::string& value)
+{
     std::string text = value;
     if (!text.empty() && text.back() == '.') text.pop_back();
     int parts = 0;
@@ -44,7 +47,8 @@ bool DottedAddress(std::string& value) {
     return true;
 }
 
-bool PrintableText(const std::string& value, size_t longest) {
+bool PrintableText(const std::string& value, size_t longest)
+{
     return !value.empty() && value.size() <= longest &&
            std::all_of(value.begin(), value.end(), [](char c) {
                const auto code = static_cast<unsigned char>(c);
@@ -53,11 +57,12 @@ bool PrintableText(const std::string& value, size_t longest) {
 }
 
 // Code-page values are the bracket values of the code-page lists: "1252", "8859-1", "usa".
-bool CodePageValue(const std::string& value) {
+bool CodePageValue(const std::string& value)
+{
     return !value.empty() && value.size() <= 16 && std::all_of(value.begin(), value.end(), [](char c) {
-               return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-                      c == '-';
-           });
+        return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+               c == '-';
+    });
 }
 
 // A reply that is no value of any key: no digits, no dots, a byte outside ASCII.
@@ -66,7 +71,8 @@ constexpr uint8_t kGarbageByte = 0xEE;
 
 }  // namespace
 
-bool AcceptKeyValue(const std::string& name, std::string& value) {
+bool AcceptKeyValue(const std::string& name, std::string& value)
+{
     if (OneOf(name, {"reprint_after_error", "eth_dhcp", "sw_ribbon", "platenin_locat",
                      "platenin_enter_pause"}))
         return OneOf(value, {"on", "off"});
@@ -94,23 +100,32 @@ bool AcceptKeyValue(const std::string& name, std::string& value) {
     return true;  // keys of other features keep what they are given
 }
 
-bool AcceptNumberedKeyValue(uint16_t number, const std::vector<uint8_t>& value) {
+bool AcceptNumberedKeyValue(uint16_t number, const std::vector<uint8_t>& value)
+{
     const auto byteIn = [&](int low, int high) {
         return value.size() == 1 && value[0] >= low && value[0] <= high;
     };
     switch (number) {
-    case 108: return byteIn(0, 5);    // baud rate index
-    case 202: return byteIn(1, 14);   // print speed
-    case 203: return byteIn(0, 15);   // density
-    case 404: return byteIn(0, 3);    // buzzer
-    case 414: return byteIn(0, 3);    // backlight
-    case 208: return value.size() == 2;  // cutter position, any 16-bit value
-    default: return true;
+        case 108:
+            return byteIn(0, 5);  // baud rate index
+        case 202:
+            return byteIn(1, 14);  // print speed
+        case 203:
+            return byteIn(0, 15);  // density
+        case 404:
+            return byteIn(0, 3);  // buzzer
+        case 414:
+            return byteIn(0, 3);  // backlight
+        case 208:
+            return value.size() == 2;  // cutter position, any 16-bit value
+        default:
+            return true;
     }
 }
 
 std::string ReportedKeyValue(const PrinterState& state, const std::string& name,
-                             const std::string& stored) {
+                             const std::string& stored)
+{
     if (name != "bt_name" || !state.profile.btNameSuffix) return stored;
     auto mac = state.keys.find("bt_mac");
     if (mac == state.keys.end()) return stored;
@@ -122,7 +137,8 @@ std::string ReportedKeyValue(const PrinterState& state, const std::string& name,
     return stored + "-" + digits.substr(digits.size() - 4);
 }
 
-void ApplyKeyFault(const PrinterState& state, const std::string& name, Outcome& outcome) {
+void ApplyKeyFault(const PrinterState& state, const std::string& name, Outcome& outcome)
+{
     auto fault = state.faults.keyFaults.find(name);
     if (fault == state.faults.keyFaults.end()) return;
     if (fault->second == KeyFault::Silent) {
@@ -135,7 +151,8 @@ void ApplyKeyFault(const PrinterState& state, const std::string& name, Outcome& 
 }
 
 void ApplyNumberedKeyFault(const PrinterState& state, uint16_t number, size_t length,
-                           Outcome& outcome) {
+                           Outcome& outcome)
+{
     auto fault = state.faults.numberedKeyFaults.find(number);
     if (fault == state.faults.numberedKeyFaults.end()) return;
     if (fault->second == KeyFault::Silent) {

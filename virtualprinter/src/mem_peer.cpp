@@ -29,7 +29,8 @@ struct MemPeer::Impl {
     bool stopping = false;
     std::thread worker;
 
-    static void Opened(void* context) {
+    static void Opened(void* context)
+    {
         auto* self = static_cast<Impl*>(context);
         bool dropNow = false;
         {
@@ -40,13 +41,15 @@ struct MemPeer::Impl {
         if (dropNow) zemo_io_mem_drop(self->name.c_str());
     }
 
-    static void Closed(void* context) {
+    static void Closed(void* context)
+    {
         auto* self = static_cast<Impl*>(context);
         std::lock_guard lock(self->mutex);
         self->session.reset();
     }
 
-    static void Received(void* context, const uint8_t* data, int32_t count) {
+    static void Received(void* context, const uint8_t* data, int32_t count)
+    {
         auto* self = static_cast<Impl*>(context);
         if (!data || count <= 0) return;
         std::vector<uint8_t> reply;
@@ -78,7 +81,8 @@ struct MemPeer::Impl {
         if (drop) zemo_io_mem_drop(self->name.c_str());
     }
 
-    void Run() {
+    void Run()
+    {
         std::unique_lock lock(mutex);
         while (true) {
             if (stopping) return;
@@ -103,7 +107,8 @@ struct MemPeer::Impl {
 };
 
 MemPeer::MemPeer(VirtualPrinter& printer, std::string name)
-    : name_(std::move(name)), impl_(std::make_unique<Impl>(printer, name_)) {
+    : name_(std::move(name)), impl_(std::make_unique<Impl>(printer, name_))
+{
     impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
     zemo_io_mem_peer peer{};
     peer.context = impl_.get();
@@ -113,7 +118,8 @@ MemPeer::MemPeer(VirtualPrinter& printer, std::string name)
     registered_ = zemo_io_mem_register(name_.c_str(), &peer) == ZEMO_IO_OK;
 }
 
-MemPeer::~MemPeer() {
+MemPeer::~MemPeer()
+{
     if (registered_) zemo_io_mem_unregister(name_.c_str());
     {
         std::lock_guard lock(impl_->mutex);

@@ -23,19 +23,22 @@ namespace {
 
 using std::string_view_literals::operator""sv;
 
-PrintJobs& JobsOf(PrinterState& state) {
+PrintJobs& JobsOf(PrinterState& state)
+{
     if (!state.printJobs) state.printJobs = std::make_shared<PrintJobs>();
     return *state.printJobs;
 }
 
-std::string_view Trimmed(std::string_view line) {
+std::string_view Trimmed(std::string_view line)
+{
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
     while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
     return line;
 }
 
 // Whether a whole line (without its line feed) is the one that prints a job of the language.
-bool EndsJob(const std::string& language, std::string_view line) {
+bool EndsJob(const std::string& language, std::string_view line)
+{
     line = Trimmed(line);
     if (language == "tspl" || language == "cpcl") return line.starts_with("PRINT"sv);
     if (language == "zpl") return line.find("^XZ"sv) != std::string_view::npos;
@@ -46,7 +49,8 @@ bool EndsJob(const std::string& language, std::string_view line) {
     return false;  // ESC data has no such line: its job ends with the connection
 }
 
-void WriteJobLine(PrinterState& state, const PrintJob& job) {
+void WriteJobLine(PrinterState& state, const PrintJob& job)
+{
     if (!state.transcriptFile) return;
     static const char digits[] = "0123456789ABCDEF";
     std::string hex;
@@ -59,7 +63,8 @@ void WriteJobLine(PrinterState& state, const PrintJob& job) {
     std::fflush(state.transcriptFile);
 }
 
-void Finish(PrinterState& state, PrintJobs::Open& job, size_t length) {
+void Finish(PrinterState& state, PrintJobs::Open& job, size_t length)
+{
     PrintJob finished;
     finished.language = job.language;
     finished.bytes.assign(job.bytes.begin(), job.bytes.begin() + static_cast<std::ptrdiff_t>(length));
@@ -71,7 +76,8 @@ void Finish(PrinterState& state, PrintJobs::Open& job, size_t length) {
 
 }  // namespace
 
-void NotePrintRun(PrinterState& state, const void* session, const std::string& kind, Bytes run) {
+void NotePrintRun(PrinterState& state, const void* session, const std::string& kind, Bytes run)
+{
     if (run.empty()) return;
     PrintJobs& jobs = JobsOf(state);
     const std::string language = kind.starts_with("print-") ? kind.substr(6) : kind;
@@ -87,12 +93,15 @@ void NotePrintRun(PrinterState& state, const void* session, const std::string& k
         const std::string_view line(reinterpret_cast<const char*>(&*begin),
                                     static_cast<size_t>(feed - begin));
         const size_t lineEnd = static_cast<size_t>(feed - job.bytes.begin()) + 1;
-        if (EndsJob(language, line)) Finish(state, job, lineEnd);
-        else job.scanned = lineEnd;
+        if (EndsJob(language, line))
+            Finish(state, job, lineEnd);
+        else
+            job.scanned = lineEnd;
     }
 }
 
-void EndPrintJob(PrinterState& state, const void* session) {
+void EndPrintJob(PrinterState& state, const void* session)
+{
     if (!state.printJobs) return;
     PrintJobs& jobs = *state.printJobs;
     auto found = jobs.open.find(session);
@@ -101,18 +110,21 @@ void EndPrintJob(PrinterState& state, const void* session) {
     jobs.open.erase(found);
 }
 
-std::vector<PrintJob> VirtualPrinter::printJobs() const {
+std::vector<PrintJob> VirtualPrinter::printJobs() const
+{
     std::lock_guard lock(mutex_);
     if (!state_->printJobs) return {};
     return state_->printJobs->done;
 }
 
-void VirtualPrinter::clearPrintJobs() {
+void VirtualPrinter::clearPrintJobs()
+{
     std::lock_guard lock(mutex_);
     if (state_->printJobs) state_->printJobs->done.clear();
 }
 
-void VirtualPrinter::setStatus(const std::array<uint8_t, kStatusSize>& status) {
+void VirtualPrinter::setStatus(const std::array<uint8_t, kStatusSize>& status)
+{
     std::lock_guard lock(mutex_);
     state_->profile.status = status;
 }

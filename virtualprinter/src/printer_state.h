@@ -54,24 +54,27 @@ struct Outcome {
     Match match = Match::No;
     size_t length = 0;
     std::string kind;
-    bool replies = false;          // the request has a reply (even an empty one)
+    bool replies = false;  // the request has a reply (even an empty one)
     std::vector<uint8_t> reply;
-    bool dropConnection = false;   // the connection ends after this request
+    bool dropConnection = false;  // the connection ends after this request
 
     static Outcome No() { return {}; }
-    static Outcome NeedMore() {
+    static Outcome NeedMore()
+    {
         Outcome outcome;
         outcome.match = Match::NeedMore;
         return outcome;
     }
-    static Outcome Request(size_t length, std::string kind) {
+    static Outcome Request(size_t length, std::string kind)
+    {
         Outcome outcome;
         outcome.match = Match::Yes;
         outcome.length = length;
         outcome.kind = std::move(kind);
         return outcome;
     }
-    static Outcome Answer(size_t length, std::string kind, std::vector<uint8_t> reply) {
+    static Outcome Answer(size_t length, std::string kind, std::vector<uint8_t> reply)
+    {
         Outcome outcome = Request(length, std::move(kind));
         outcome.replies = true;
         outcome.reply = std::move(reply);
@@ -92,9 +95,9 @@ struct HandlerEntry {
 std::span<const HandlerEntry> RequestHandlers();
 
 // Handlers, one family per source file.
-Outcome HandleFixedCommand(PrinterState& state, Bytes bytes);   // fixed_commands.cpp
-Outcome HandleBlockRequest(PrinterState& state, Bytes bytes);   // block_requests.cpp
-Outcome HandleKeyRequest(PrinterState& state, Bytes bytes);     // key_requests.cpp
+Outcome HandleFixedCommand(PrinterState& state, Bytes bytes);  // fixed_commands.cpp
+Outcome HandleBlockRequest(PrinterState& state, Bytes bytes);  // block_requests.cpp
+Outcome HandleKeyRequest(PrinterState& state, Bytes bytes);    // key_requests.cpp
 // downloads.cpp: blocks of a download under way; the do requests on stored files (download,
 // userfont_download, delete, print), answering true when it took the request; the storage
 // set up from the profile (capacity keys, file lists).

@@ -9,20 +9,23 @@
 namespace virtualprinter {
 namespace {
 
-std::string Trim(const std::string& text) {
+std::string Trim(const std::string& text)
+{
     const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
     auto begin = std::find_if_not(text.begin(), text.end(), blank);
     auto end = std::find_if_not(text.rbegin(), text.rend(), blank).base();
     return begin < end ? std::string(begin, end) : std::string();
 }
 
-std::string Lower(std::string text) {
+std::string Lower(std::string text)
+{
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
 template <typename Number>
-bool ParseNumber(const std::string& text, Number& value, int base = 10) {
+bool ParseNumber(const std::string& text, Number& value, int base = 10)
+{
     const char* first = text.data();
     const char* last = text.data() + text.size();
     if (base == 10 && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -33,16 +36,21 @@ bool ParseNumber(const std::string& text, Number& value, int base = 10) {
     return error == std::errc() && end == last && first != last;
 }
 
-bool ParseBool(const std::string& text, bool& value) {
+bool ParseBool(const std::string& text, bool& value)
+{
     const std::string word = Lower(text);
-    if (word == "yes" || word == "true" || word == "1" || word == "on") value = true;
-    else if (word == "no" || word == "false" || word == "0" || word == "off") value = false;
-    else return false;
+    if (word == "yes" || word == "true" || word == "1" || word == "on")
+        value = true;
+    else if (word == "no" || word == "false" || word == "0" || word == "off")
+        value = false;
+    else
+        return false;
     return true;
 }
 
 // Hexadecimal bytes, separated by blanks or not: "78 00 1A" or "78001A".
-bool ParseHex(const std::string& text, std::vector<uint8_t>& bytes) {
+bool ParseHex(const std::string& text, std::vector<uint8_t>& bytes)
+{
     std::string digits;
     for (char c : text)
         if (!std::isspace(static_cast<unsigned char>(c))) digits += c;
@@ -56,7 +64,8 @@ bool ParseHex(const std::string& text, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool ParseVersion(const std::string& text, std::vector<uint8_t>& version) {
+bool ParseVersion(const std::string& text, std::vector<uint8_t>& version)
+{
     version.clear();
     size_t start = 0;
     while (true) {
@@ -70,16 +79,19 @@ bool ParseVersion(const std::string& text, std::vector<uint8_t>& version) {
     return version.size() == 3 || version.size() == 4;
 }
 
-bool Overlay(Block& block, size_t offset, const std::vector<uint8_t>& bytes) {
+bool Overlay(Block& block, size_t offset, const std::vector<uint8_t>& bytes)
+{
     if (offset > kBlockSize || bytes.size() > kBlockSize - offset) return false;
     std::copy(bytes.begin(), bytes.end(), block.begin() + static_cast<std::ptrdiff_t>(offset));
     return true;
 }
 
-bool ApplyLine(Profile& profile, const std::string& name, const std::string& value) {
+bool ApplyLine(Profile& profile, const std::string& name, const std::string& value)
+{
     const std::string key = Lower(name);
     std::vector<uint8_t> bytes;
-    if (key == "type") profile.printerType = value;
+    if (key == "type")
+        profile.printerType = value;
     else if (key == "language") {
         const std::string upper = [&] {
             std::string text = value;
@@ -90,17 +102,28 @@ bool ApplyLine(Profile& profile, const std::string& name, const std::string& val
         if (std::find(std::begin(kLanguages), std::end(kLanguages), upper) == std::end(kLanguages))
             return false;
         profile.language = upper == "ANY" ? "any" : upper;
-    } else if (key == "key_protocol") return ParseBool(value, profile.keyProtocol);
-    else if (key == "probe") return ParseBool(value, profile.answersProbe);
-    else if (key == "version") return ParseVersion(value, profile.version);
-    else if (key == "serial") profile.serialNumber = value;
-    else if (key == "journey") return ParseNumber(value, profile.journey);
-    else if (key == "dpi") return ParseNumber(value, profile.dpi);
-    else if (key == "pack_length") return ParseNumber(value, profile.packLength);
-    else if (key == "flash_capacity") return ParseNumber(value, profile.flashCapacity);
-    else if (key == "ram_capacity") return ParseNumber(value, profile.ramCapacity);
-    else if (key == "block_file") profile.blockFile = value;
-    else if (key == "block") return ParseHex(value, bytes) && Overlay(profile.block, 0, bytes);
+    } else if (key == "key_protocol")
+        return ParseBool(value, profile.keyProtocol);
+    else if (key == "probe")
+        return ParseBool(value, profile.answersProbe);
+    else if (key == "version")
+        return ParseVersion(value, profile.version);
+    else if (key == "serial")
+        profile.serialNumber = value;
+    else if (key == "journey")
+        return ParseNumber(value, profile.journey);
+    else if (key == "dpi")
+        return ParseNumber(value, profile.dpi);
+    else if (key == "pack_length")
+        return ParseNumber(value, profile.packLength);
+    else if (key == "flash_capacity")
+        return ParseNumber(value, profile.flashCapacity);
+    else if (key == "ram_capacity")
+        return ParseNumber(value, profile.ramCapacity);
+    else if (key == "block_file")
+        profile.blockFile = value;
+    else if (key == "block")
+        return ParseHex(value, bytes) && Overlay(profile.block, 0, bytes);
     else if (key.starts_with("block.")) {
         size_t offset = 0;
         return ParseNumber(key.substr(6), offset) && ParseHex(value, bytes) &&
@@ -127,21 +150,29 @@ bool ApplyLine(Profile& profile, const std::string& name, const std::string& val
             profile.faults.numberedKeyFaults[number] = fault;
         else
             return false;
-    } else if (key == "fault.silence") return ParseBool(value, profile.faults.silence);
-    else if (key == "fault.short_reply") return ParseNumber(value, profile.faults.shortReply);
+    } else if (key == "fault.silence")
+        return ParseBool(value, profile.faults.silence);
+    else if (key == "fault.short_reply")
+        return ParseNumber(value, profile.faults.shortReply);
     else if (key == "fault.corrupt_checksum")
         return ParseBool(value, profile.faults.corruptBlockChecksum);
-    else if (key == "fault.delay_ms") return ParseNumber(value, profile.faults.delayMs);
-    else if (key == "fault.piece_bytes") return ParseNumber(value, profile.faults.pieceBytes);
-    else if (key == "fault.piece_gap_ms") return ParseNumber(value, profile.faults.pieceGapMs);
-    else if (key == "fault.drop_after") return ParseNumber(value, profile.faults.dropAfterRequests);
-    else return false;
+    else if (key == "fault.delay_ms")
+        return ParseNumber(value, profile.faults.delayMs);
+    else if (key == "fault.piece_bytes")
+        return ParseNumber(value, profile.faults.pieceBytes);
+    else if (key == "fault.piece_gap_ms")
+        return ParseNumber(value, profile.faults.pieceGapMs);
+    else if (key == "fault.drop_after")
+        return ParseNumber(value, profile.faults.dropAfterRequests);
+    else
+        return false;
     return true;
 }
 
 }  // namespace
 
-bool LoadProfile(const std::string& path, Profile& profile, std::string& error) {
+bool LoadProfile(const std::string& path, Profile& profile, std::string& error)
+{
     std::ifstream in(path);
     if (!in) {
         error = "cannot open profile " + path;
@@ -166,7 +197,8 @@ bool LoadProfile(const std::string& path, Profile& profile, std::string& error) 
     return true;
 }
 
-Profile LoadProfile(const std::string& path, std::string* error) {
+Profile LoadProfile(const std::string& path, std::string* error)
+{
     Profile profile;
     std::string message;
     if (!LoadProfile(path, profile, message) && error) *error = message;

@@ -17,7 +17,8 @@ PtyServer::PtyServer(VirtualPrinter& printer) : printer_(printer) {}
 
 PtyServer::~PtyServer() { Stop(); }
 
-bool PtyServer::Start(std::string* error) {
+bool PtyServer::Start(std::string* error)
+{
     if (thread_.joinable()) {
         if (error) *error = "already serving";
         return false;
@@ -43,7 +44,8 @@ bool PtyServer::Start(std::string* error) {
     return true;
 }
 
-void PtyServer::Stop() {
+void PtyServer::Stop()
+{
     if (thread_.joinable()) {
         const char wake = 1;
         [[maybe_unused]] ssize_t ignored = ::write(wakeFds_[1], &wake, 1);
@@ -55,7 +57,8 @@ void PtyServer::Stop() {
     }
 }
 
-void PtyServer::Run() {
+void PtyServer::Run()
+{
     // A terminal has no connections: one session for its whole life. The dropped-connection
     // fault starts a fresh session instead, as a line that was cut and plugged in again.
     auto session = printer_.OpenSession();

@@ -18,7 +18,8 @@
 namespace virtualprinter {
 namespace {
 
-void SendAll(int fd, const std::vector<uint8_t>& bytes) {
+void SendAll(int fd, const std::vector<uint8_t>& bytes)
+{
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -39,7 +40,8 @@ TcpServer::TcpServer(VirtualPrinter& printer) : printer_(printer) {}
 
 TcpServer::~TcpServer() { Stop(); }
 
-bool TcpServer::Listen(const std::string& host, uint16_t port, std::string* error) {
+bool TcpServer::Listen(const std::string& host, uint16_t port, std::string* error)
+{
     const auto fail = [&](const std::string& what) {
         if (error) *error = what + (errno ? std::string(": ") + std::strerror(errno) : "");
         if (listenFd_ >= 0) ::close(listenFd_);
@@ -85,7 +87,8 @@ bool TcpServer::Listen(const std::string& host, uint16_t port, std::string* erro
     return true;
 }
 
-void TcpServer::Stop() {
+void TcpServer::Stop()
+{
     if (thread_.joinable()) {
         const char wake = 1;
         [[maybe_unused]] ssize_t ignored = ::write(wakeFds_[1], &wake, 1);
@@ -99,7 +102,8 @@ void TcpServer::Stop() {
     listenFd_ = -1;
 }
 
-void TcpServer::Run() {
+void TcpServer::Run()
+{
     std::vector<Connection> connections;
     std::vector<uint8_t> buffer(64 * 1024);
     const auto closeConnection = [&](size_t index) {

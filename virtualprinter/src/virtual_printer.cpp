@@ -10,44 +10,51 @@ namespace virtualprinter {
 
 // ---- block helpers ----
 
-uint16_t BlockChecksum(const Block& block) {
+uint16_t BlockChecksum(const Block& block)
+{
     uint16_t sum = 0;
     for (size_t i = 0; i < kBlockSize - 2; ++i) sum = static_cast<uint16_t>(sum + block[i]);
     return sum;
 }
 
-void SealBlock(Block& block) {
+void SealBlock(Block& block)
+{
     const uint16_t sum = BlockChecksum(block);
     block[254] = static_cast<uint8_t>(sum & 0xFF);
     block[255] = static_cast<uint8_t>(sum >> 8);
 }
 
-bool BlockIsValid(const Block& block) {
+bool BlockIsValid(const Block& block)
+{
     const uint16_t sum = BlockChecksum(block);
     return block[0] == kBlockMagic && block[254] == (sum & 0xFF) && block[255] == (sum >> 8);
 }
 
-Block DefaultBlock() {
+Block DefaultBlock()
+{
     Block block{};
     block[0] = kBlockMagic;
     SealBlock(block);
     return block;
 }
 
-Profile::Profile() {
+Profile::Profile()
+{
     status[18] = 0x02;  // standing by
 }
 
 // ---- literal matching shared by the handlers ----
 
-Outcome MatchLiteral(Bytes bytes, std::string_view literal, std::string kind) {
+Outcome MatchLiteral(Bytes bytes, std::string_view literal, std::string kind)
+{
     const size_t common = std::min(bytes.size(), literal.size());
     if (std::memcmp(bytes.data(), literal.data(), common) != 0) return Outcome::No();
     if (common < literal.size()) return Outcome::NeedMore();
     return Outcome::Request(literal.size(), std::move(kind));
 }
 
-bool StartsWith(Bytes bytes, std::string_view literal) {
+bool StartsWith(Bytes bytes, std::string_view literal)
+{
     return bytes.size() >= literal.size() &&
            std::memcmp(bytes.data(), literal.data(), literal.size()) == 0;
 }
@@ -65,12 +72,14 @@ constexpr HandlerEntry kHandlers[] = {
     {"download-block", HandleDownloadBlock},
 };
 
-std::string Upper(std::string text) {
+std::string Upper(std::string text)
+{
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
-std::string VersionText(const std::vector<uint8_t>& version) {
+std::string VersionText(const std::vector<uint8_t>& version)
+{
     std::string text;
     for (size_t i = 0; i < version.size(); ++i) {
         if (i) text += '.';
@@ -79,7 +88,8 @@ std::string VersionText(const std::vector<uint8_t>& version) {
     return text;
 }
 
-std::string PplWord(const std::string& language) {
+std::string PplWord(const std::string& language)
+{
     if (language == "ZPL") return "zpl";
     if (language == "EPL") return "epl";
     if (language == "ESC") return "esc";
@@ -89,16 +99,36 @@ std::string PplWord(const std::string& language) {
 
 // Settings a key-protocol printer reports before anyone has set them.
 constexpr std::pair<const char*, const char*> kDefaultKeys[] = {
-    {"density", "8"}, {"heat_adj", "0"}, {"speed", "4"}, {"tear_off", "0"},
-    {"media_sensor", "gap"}, {"print_mode", "tear"}, {"media_power_up", "none"},
-    {"reprint_after_error", "on"}, {"eth_dhcp", "off"}, {"sw_ribbon", "off"},
-    {"platenin_locat", "off"}, {"platenin_enter_pause", "off"},
-    {"sensor_select", "transmissive"}, {"code_page", "1252"}, {"com_baud", "9600"},
-    {"com_wordlength", "8"}, {"com_parity", "none"}, {"com_stopbits", "1"},
-    {"eth_ip", "192.168.1.100"}, {"eth_mask", "255.255.255.0"},
-    {"eth_gateway", "192.168.1.1"}, {"bt_mac", "00:11:22:33:44:55"}, {"bt_name", "VirtualBT"},
-    {"bt_pwd", "0000"}, {"factory_produce_time", "20250616"}, {"fonts", ""}, {"bitmaps", ""},
-    {"use_capacity", "0"}, {"remain_capacity", "4096000"}, {"use_capacity_ram", "0"},
+    {"density", "8"},
+    {"heat_adj", "0"},
+    {"speed", "4"},
+    {"tear_off", "0"},
+    {"media_sensor", "gap"},
+    {"print_mode", "tear"},
+    {"media_power_up", "none"},
+    {"reprint_after_error", "on"},
+    {"eth_dhcp", "off"},
+    {"sw_ribbon", "off"},
+    {"platenin_locat", "off"},
+    {"platenin_enter_pause", "off"},
+    {"sensor_select", "transmissive"},
+    {"code_page", "1252"},
+    {"com_baud", "9600"},
+    {"com_wordlength", "8"},
+    {"com_parity", "none"},
+    {"com_stopbits", "1"},
+    {"eth_ip", "192.168.1.100"},
+    {"eth_mask", "255.255.255.0"},
+    {"eth_gateway", "192.168.1.1"},
+    {"bt_mac", "00:11:22:33:44:55"},
+    {"bt_name", "VirtualBT"},
+    {"bt_pwd", "0000"},
+    {"factory_produce_time", "20250616"},
+    {"fonts", ""},
+    {"bitmaps", ""},
+    {"use_capacity", "0"},
+    {"remain_capacity", "4096000"},
+    {"use_capacity_ram", "0"},
     {"remain_capacity_ram", "1024000"},
 };
 
@@ -107,17 +137,28 @@ struct NumberedDefault {
     std::vector<uint8_t> value;
 };
 
-std::vector<NumberedDefault> DefaultNumberedKeys() {
+std::vector<NumberedDefault> DefaultNumberedKeys()
+{
     std::vector<uint8_t> btName(12, 0);
     const char name[] = "VirtualBT";
     std::copy(name, name + sizeof(name) - 1, btName.begin());
     return {
-        {104, btName}, {105, {'0', '0', '0', '0'}}, {108, {1}}, {202, {4}}, {203, {8}},
-        {206, {0}}, {208, {0, 0}}, {209, {1}}, {404, {2}}, {405, {1}}, {414, {2}},
+        {104, btName},
+        {105, {'0', '0', '0', '0'}},
+        {108, {1}},
+        {202, {4}},
+        {203, {8}},
+        {206, {0}},
+        {208, {0, 0}},
+        {209, {1}},
+        {404, {2}},
+        {405, {1}},
+        {414, {2}},
     };
 }
 
-std::string HexLine(Bytes bytes) {
+std::string HexLine(Bytes bytes)
+{
     static const char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(bytes.size() * 3);
@@ -129,7 +170,8 @@ std::string HexLine(Bytes bytes) {
     return text;
 }
 
-bool ReadBlockFile(const std::string& path, Block& block) {
+bool ReadBlockFile(const std::string& path, Block& block)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     Block read{};
@@ -144,7 +186,8 @@ std::span<const HandlerEntry> RequestHandlers() { return kHandlers; }
 
 // ---- state ----
 
-PrinterState::PrinterState(Profile initial) : profile(std::move(initial)) {
+PrinterState::PrinterState(Profile initial) : profile(std::move(initial))
+{
     faults = profile.faults;
     language = Upper(profile.language);
     if (language != "TSPL" && language != "ESC" && language != "CPCL" && language != "ZPL" &&
@@ -165,7 +208,8 @@ PrinterState::PrinterState(Profile initial) : profile(std::move(initial)) {
     for (const auto& [name, value] : profile.keys) keys[name] = value;
     if (auto ppl = profile.keys.find("ppl"); ppl != profile.keys.end()) {
         const std::string word = Upper(ppl->second);
-        language = word == "TSC" ? "TSPL" : (word == "ZPL" || word == "EPL") ? word : language;
+        language = word == "TSC" ? "TSPL" : (word == "ZPL" || word == "EPL") ? word
+                                                                             : language;
     }
 
     for (auto& entry : DefaultNumberedKeys()) numberedKeys[entry.number] = entry.value;
@@ -173,11 +217,13 @@ PrinterState::PrinterState(Profile initial) : profile(std::move(initial)) {
     InitStorage(*this);
 }
 
-PrinterState::~PrinterState() {
+PrinterState::~PrinterState()
+{
     if (transcriptFile) std::fclose(transcriptFile);
 }
 
-void PrinterState::Record(TranscriptEntry::Direction direction, std::string kind, Bytes bytes) {
+void PrinterState::Record(TranscriptEntry::Direction direction, std::string kind, Bytes bytes)
+{
     TranscriptEntry entry;
     entry.direction = direction;
     entry.kind = std::move(kind);
@@ -191,7 +237,8 @@ void PrinterState::Record(TranscriptEntry::Direction direction, std::string kind
     transcript.push_back(std::move(entry));
 }
 
-void PrinterState::StoreBlock(const Block& written) {
+void PrinterState::StoreBlock(const Block& written)
+{
     block = written;
     if (profile.blockFile.empty()) return;
     // Write beside and rename, so a crash never leaves half a block in the file.
@@ -205,7 +252,8 @@ void PrinterState::StoreBlock(const Block& written) {
     std::filesystem::rename(temporary, profile.blockFile, ignored);
 }
 
-uint8_t PrinterState::ProtocolCode() const {
+uint8_t PrinterState::ProtocolCode() const
+{
     if (language == "ESC") return 0;
     if (language == "CPCL") return 3;
     if (language == "ZPL") return 4;
@@ -225,28 +273,33 @@ VirtualPrinter::~VirtualPrinter() = default;
 
 VirtualPrinter::Session::~Session() { Flush(); }
 
-std::vector<uint8_t> VirtualPrinter::Session::Receive(const uint8_t* data, size_t size) {
+std::vector<uint8_t> VirtualPrinter::Session::Receive(const uint8_t* data, size_t size)
+{
     return printer_.ReceiveOn(*this, data, size);
 }
 
 void VirtualPrinter::Session::Flush() { printer_.FlushSession(*this); }
 
-std::unique_ptr<VirtualPrinter::Session> VirtualPrinter::OpenSession() {
+std::unique_ptr<VirtualPrinter::Session> VirtualPrinter::OpenSession()
+{
     return std::unique_ptr<Session>(new Session(*this));
 }
 
-std::vector<uint8_t> VirtualPrinter::Receive(const uint8_t* data, size_t size) {
+std::vector<uint8_t> VirtualPrinter::Receive(const uint8_t* data, size_t size)
+{
     return ReceiveOn(*ownSession_, data, size);
 }
 
-void VirtualPrinter::ResetStream() {
+void VirtualPrinter::ResetStream()
+{
     FlushSession(*ownSession_);
     std::lock_guard lock(mutex_);
     ownSession_->requests_ = 0;
     ownSession_->dropped_ = false;
 }
 
-void VirtualPrinter::FlushSession(Session& session) {
+void VirtualPrinter::FlushSession(Session& session)
+{
     std::lock_guard lock(mutex_);
     if (!session.pending_.empty()) {
         const std::string kind = PrintDataKind(state_->language, session.pending_);
@@ -258,7 +311,8 @@ void VirtualPrinter::FlushSession(Session& session) {
 }
 
 std::vector<uint8_t> VirtualPrinter::ReceiveOn(Session& session, const uint8_t* data,
-                                               size_t size) {
+                                               size_t size)
+{
     std::lock_guard lock(mutex_);
     PrinterState& state = *state_;
     const auto droppedNow = [&] {
@@ -323,76 +377,90 @@ std::vector<uint8_t> VirtualPrinter::ReceiveOn(Session& session, const uint8_t* 
     return replies;
 }
 
-Profile VirtualPrinter::profile() const {
+Profile VirtualPrinter::profile() const
+{
     std::lock_guard lock(mutex_);
     return state_->profile;
 }
 
-Block VirtualPrinter::parameterBlock() const {
+Block VirtualPrinter::parameterBlock() const
+{
     std::lock_guard lock(mutex_);
     return state_->block;
 }
 
-void VirtualPrinter::setParameterBlock(const Block& block) {
+void VirtualPrinter::setParameterBlock(const Block& block)
+{
     std::lock_guard lock(mutex_);
     state_->StoreBlock(block);
 }
 
-std::optional<std::string> VirtualPrinter::key(const std::string& name) const {
+std::optional<std::string> VirtualPrinter::key(const std::string& name) const
+{
     std::lock_guard lock(mutex_);
     auto found = state_->keys.find(name);
     if (found == state_->keys.end()) return std::nullopt;
     return found->second;
 }
 
-void VirtualPrinter::setKey(const std::string& name, const std::string& value) {
+void VirtualPrinter::setKey(const std::string& name, const std::string& value)
+{
     std::lock_guard lock(mutex_);
     state_->keys[name] = value;
 }
 
-std::map<std::string, std::string> VirtualPrinter::keys() const {
+std::map<std::string, std::string> VirtualPrinter::keys() const
+{
     std::lock_guard lock(mutex_);
     return state_->keys;
 }
 
-std::optional<std::vector<uint8_t>> VirtualPrinter::numberedKey(uint16_t number) const {
+std::optional<std::vector<uint8_t>> VirtualPrinter::numberedKey(uint16_t number) const
+{
     std::lock_guard lock(mutex_);
     auto found = state_->numberedKeys.find(number);
     if (found == state_->numberedKeys.end()) return std::nullopt;
     return found->second;
 }
 
-int VirtualPrinter::restartCount() const {
+int VirtualPrinter::restartCount() const
+{
     std::lock_guard lock(mutex_);
     return state_->restarts;
 }
 
-std::string VirtualPrinter::language() const {
+std::string VirtualPrinter::language() const
+{
     std::lock_guard lock(mutex_);
     return state_->language;
 }
 
-Faults VirtualPrinter::faults() const {
+Faults VirtualPrinter::faults() const
+{
     std::lock_guard lock(mutex_);
     return state_->faults;
 }
 
-void VirtualPrinter::setFaults(const Faults& faults) {
+void VirtualPrinter::setFaults(const Faults& faults)
+{
     std::lock_guard lock(mutex_);
     state_->faults = faults;
 }
 
-std::vector<TranscriptEntry> VirtualPrinter::transcript() const {
+std::vector<TranscriptEntry> VirtualPrinter::transcript() const
+{
     std::lock_guard lock(mutex_);
     return state_->transcript;
 }
 
-void VirtualPrinter::clearTranscript() {
+void VirtualPrinter::clearTranscript()
+{
     std::lock_guard lock(mutex_);
     state_->transcript.clear();
 }
 
-bool VirtualPrinter::openTranscriptFile(const std::string& path) {
+bool VirtualPrinter::openTranscriptFile(const std::string& path)
+{
     std::FILE* file = std::fopen(path.c_str(), "a");
     if (!file) return false;
     std::lock_guard lock(mutex_);

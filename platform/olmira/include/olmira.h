@@ -33,7 +33,7 @@ enum {
     OLMIRA_PARAMETER_ERROR = -1,
     OLMIRA_BUFFER_TOO_SMALL = -2,
     OLMIRA_INVALID_HANDLE = -6,
-    OLMIRA_UNKNOWN_MODEL = -8,      /* empty or null model name, or longer than 31 bytes */
+    OLMIRA_UNKNOWN_MODEL = -8, /* empty or null model name, or longer than 31 bytes */
     OLMIRA_OUT_OF_MEMORY = -9,
     OLMIRA_PORT_NOT_OPEN = -309,
     OLMIRA_READ_TIMEOUT = -332

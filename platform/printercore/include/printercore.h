@@ -108,7 +108,7 @@ const char* Utf16Name();
 // the name is null, cannot be converted or needs more than 31 bytes.
 bool ModelNameFromUtf16(const char16_t* name, char (&out)[32]);
 
-constexpr int32_t kMaxPortString = 255;    // bytes of a converted port string, terminator included
+constexpr int32_t kMaxPortString = 255;  // bytes of a converted port string, terminator included
 constexpr int32_t kReadUntilAttempts = 11;
 constexpr int32_t kReadUntilPauseMs = 20;
 

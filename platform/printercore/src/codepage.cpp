@@ -21,10 +21,15 @@ struct LanguageCodePage {
 // Windows language identifiers and the ANSI code page Windows gives them. The neutral
 // identifiers (4, 30724, 31748, 17, 25) are what ICU answers for a locale without a region.
 constexpr LanguageCodePage kLanguageCodePages[] = {
-    {2052, 936}, {4100, 936},  {4, 936},    {30724, 936},  // Chinese (Simplified)
-    {1028, 950}, {3076, 950},  {5124, 950}, {31748, 950},  // Chinese (Traditional)
-    {1041, 932}, {17, 932},                                // Japanese
-    {1049, 1251}, {25, 1251},                              // Russian
+    {2052, 936}, {4100, 936}, {4, 936}, {30724, 936},  // Chinese (Simplified)
+    {1028, 950},
+    {3076, 950},
+    {5124, 950},
+    {31748, 950},  // Chinese (Traditional)
+    {1041, 932},
+    {17, 932},  // Japanese
+    {1049, 1251},
+    {25, 1251},  // Russian
 };
 constexpr int32_t kDefaultCodePage = 1252;
 
@@ -97,16 +102,26 @@ int32_t AnsiCodePage()
 std::string IconvNameOfCodePage(int32_t codePage)
 {
     switch (codePage) {
-    case 65001: return "UTF-8";
-    case 1200: return "UTF-16LE";
-    case 1201: return "UTF-16BE";
-    case 20127: return "ASCII";
-    case 54936: return "GB18030";
-    case 20932: return "EUC-JP";
-    case 51949: return "EUC-KR";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
-    default: break;
+        case 65001:
+            return "UTF-8";
+        case 1200:
+            return "UTF-16LE";
+        case 1201:
+            return "UTF-16BE";
+        case 20127:
+            return "ASCII";
+        case 54936:
+            return "GB18030";
+        case 20932:
+            return "EUC-JP";
+        case 51949:
+            return "EUC-KR";
+        case 20866:
+            return "KOI8-R";
+        case 21866:
+            return "KOI8-U";
+        default:
+            break;
     }
     if (codePage >= 28591 && codePage <= 28605) return "ISO-8859-" + std::to_string(codePage - 28590);
     return "CP" + std::to_string(codePage);

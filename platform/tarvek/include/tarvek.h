@@ -33,11 +33,11 @@ extern "C" {
 
 enum {
     TARVEK_OK = 0,
-    TARVEK_ALREADY_OPEN = 5,        /* open while the port is open; the port is left as it is */
+    TARVEK_ALREADY_OPEN = 5, /* open while the port is open; the port is left as it is */
     TARVEK_PARAMETER_ERROR = -1,
     TARVEK_BUFFER_TOO_SMALL = -2,
     TARVEK_INVALID_HANDLE = -6,
-    TARVEK_UNKNOWN_MODEL = -8,      /* empty or null model name, or longer than 31 bytes (W) */
+    TARVEK_UNKNOWN_MODEL = -8, /* empty or null model name, or longer than 31 bytes (W) */
     TARVEK_OUT_OF_MEMORY = -9,
     TARVEK_PORT_NOT_OPEN = -309,
     TARVEK_READ_TIMEOUT = -332

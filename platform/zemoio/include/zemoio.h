@@ -49,26 +49,26 @@ extern "C" {
 /* Result codes of the port library. */
 enum {
     ZEMO_IO_OK = 0,
-    ZEMO_IO_ERROR = -300,               /* general port error */
-    ZEMO_IO_INVALID_SETTING = -301,     /* malformed port string (empty, unknown scheme, bad number) */
-    ZEMO_IO_NAME_TOO_LONG = -302,       /* port string longer than ZEMO_IO_MAX_PORT_STRING */
-    ZEMO_IO_INVALID_HANDLE = -308,      /* null or unknown port object, null argument, negative count */
-    ZEMO_IO_NOT_OPEN = -309,            /* operation on a port that is not open */
-    ZEMO_IO_ALREADY_OPEN = -310,        /* open on a port that is open */
-    ZEMO_IO_OPEN_FAILED = -311,         /* device missing or refused; MEM name not registered */
-    ZEMO_IO_GET_ATTRIBUTES = -312,      /* serial device is not a terminal */
-    ZEMO_IO_SET_ATTRIBUTES = -313,      /* serial line settings refused */
+    ZEMO_IO_ERROR = -300,           /* general port error */
+    ZEMO_IO_INVALID_SETTING = -301, /* malformed port string (empty, unknown scheme, bad number) */
+    ZEMO_IO_NAME_TOO_LONG = -302,   /* port string longer than ZEMO_IO_MAX_PORT_STRING */
+    ZEMO_IO_INVALID_HANDLE = -308,  /* null or unknown port object, null argument, negative count */
+    ZEMO_IO_NOT_OPEN = -309,        /* operation on a port that is not open */
+    ZEMO_IO_ALREADY_OPEN = -310,    /* open on a port that is open */
+    ZEMO_IO_OPEN_FAILED = -311,     /* device missing or refused; MEM name not registered */
+    ZEMO_IO_GET_ATTRIBUTES = -312,  /* serial device is not a terminal */
+    ZEMO_IO_SET_ATTRIBUTES = -313,  /* serial line settings refused */
     ZEMO_IO_WRITE_FAILED = -321,
     ZEMO_IO_WRITE_TIMEOUT = -322,
-    ZEMO_IO_READ_FAILED = -331,         /* also: the peer closed the connection */
+    ZEMO_IO_READ_FAILED = -331, /* also: the peer closed the connection */
     ZEMO_IO_READ_TIMEOUT = -332,
     ZEMO_IO_FLUSH_FAILED = -341,
-    ZEMO_IO_INVALID_BAUDRATE = -351,    /* baud rate missing or not one the line supports */
-    ZEMO_IO_NET_UNREACHABLE = -352,     /* host unknown, refused, or connect timed out */
+    ZEMO_IO_INVALID_BAUDRATE = -351, /* baud rate missing or not one the line supports */
+    ZEMO_IO_NET_UNREACHABLE = -352,  /* host unknown, refused, or connect timed out */
     ZEMO_IO_INVALID_HANDSHAKE = -361,
-    ZEMO_IO_INVALID_USB_PATH = -371,    /* USB,<x> that is neither <vid>:<pid> nor a path */
-    ZEMO_IO_USB_NOT_FOUND = -372,       /* no such printer attached, or no usblp device file */
-    ZEMO_IO_USB_BUSY = -373             /* the printer's interface is claimed by another program */
+    ZEMO_IO_INVALID_USB_PATH = -371, /* USB,<x> that is neither <vid>:<pid> nor a path */
+    ZEMO_IO_USB_NOT_FOUND = -372,    /* no such printer attached, or no usblp device file */
+    ZEMO_IO_USB_BUSY = -373          /* the printer's interface is claimed by another program */
 };
 
 #define ZEMO_IO_MAX_PORT_STRING 254
@@ -151,8 +151,8 @@ void zemo_io_set_trace(zemo_io_trace_callback callback, void* context, int enabl
  */
 typedef struct zemo_io_mem_peer {
     void* context;
-    void (*opened)(void* context);                                    /* may be null */
-    void (*closed)(void* context);                                    /* may be null */
+    void (*opened)(void* context); /* may be null */
+    void (*closed)(void* context); /* may be null */
     void (*received)(void* context, const uint8_t* data, int32_t count);
 } zemo_io_mem_peer;
 

@@ -463,8 +463,8 @@ extern "C" ZEMOIO_EXPORT void zemo_io_set_trace(zemo_io_trace_callback callback,
 }
 
 extern "C" ZEMOIO_EXPORT int32_t zemo_io_read_until(void* port, void* buffer, int32_t size,
-                                                   int32_t wait_ms, int32_t end_byte,
-                                                   int32_t* transferred)
+                                                    int32_t wait_ms, int32_t end_byte,
+                                                    int32_t* transferred)
 {
     if (transferred != nullptr) {
         *transferred = 0;

@@ -49,11 +49,11 @@ struct port_base : zemo_io_port {
     port_base& operator=(const port_base&) = delete;
 
     const port_backend* backend;
-    std::string port_string;       // as given, for the trace
-    std::mutex lock;               // one operation at a time on a port
-    bool is_open = false;          // guarded by lock
+    std::string port_string;  // as given, for the trace
+    std::mutex lock;          // one operation at a time on a port
+    bool is_open = false;     // guarded by lock
     std::atomic<int32_t> read_timeout_ms;
-    int32_t write_timeout_ms;      // a write that makes no progress this long fails
+    int32_t write_timeout_ms;  // a write that makes no progress this long fails
 };
 
 // Transport constructors: parse the part of the port string after the scheme and create a
