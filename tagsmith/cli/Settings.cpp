@@ -6,6 +6,7 @@
 #include "CommandSupport.h"
 #include "Configuration.h"
 #include "IniTexts.h"
+#include "KeyProtocolSettings.h"
 #include "ParameterBlock.h"
 #include "ParameterDialogChoice.h"
 #include "PrinterBinding.h"
@@ -283,6 +284,9 @@ int Settings(const Options& options)
     QStringList arguments = options.arguments;
     if (!NoOptionsLeft(arguments)) return ExitUsage;
     const QString verb = arguments.isEmpty() ? QStringLiteral("get") : arguments.takeFirst();
+    // Key-protocol dialogs keep their settings in keys: their own model reads and writes them.
+    if (verb == u"get" && HasKeyProtocolSettings()) return KeyProtocolSettingsGet(arguments);
+    if (verb == u"set" && HasKeyProtocolSettings()) return KeyProtocolSettingsSet(arguments);
     if (verb == u"get") return SettingsGet(arguments);
     if (verb == u"set") return SettingsSet(arguments);
     return UsageError(Text("Cli_ErrSettingsUsage"));

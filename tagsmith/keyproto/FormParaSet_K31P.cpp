@@ -11,7 +11,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "BlockFields.h"
 #include "CMD_Key.h"
 #include "DialogFactory.h"
 #include "FormParaSet_KeyFrame.h"
@@ -23,32 +22,9 @@
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
 
-uint16_t CutterPositionToWire(int position)
-{
-    return static_cast<uint16_t>(position >= 0 ? position : position - 1);
-}
-
-int CutterPositionFromWire(uint16_t stored) { return stored <= 99 ? stored : int(stored) - 65535; }
-
 namespace {
 
 constexpr int CutterLimit = 99;
-
-// The byte settings in reading and writing order: key number, list, and what the byte is on
-// the wire (the position in the list, or for the speed the entry as a number).
-struct ByteSetting {
-    uint16_t number;
-    QComboBox* T_frmParaSet_K31P::*combo;
-    int firstValue;  // the value of the first entry; -1: the value is the position
-};
-
-const ByteSetting ByteSettings[] = {
-    {KeyNumberDensity, &T_frmParaSet_K31P::cmbDensity, -1},
-    {KeyNumberPrintSpeed, &T_frmParaSet_K31P::cmbPrintSpeed, 5},
-    {KeyNumberBaudRate, &T_frmParaSet_K31P::cmbBaudRate, -1},
-    {KeyNumberBuzzerVolume, &T_frmParaSet_K31P::cmbBuzzerSound, -1},
-    {KeyNumberBacklight, &T_frmParaSet_K31P::cmbBackLight, -1},
-};
 
 struct CaptionRow {
     QLabel* T_frmParaSet_K31P::*label;
@@ -92,24 +68,24 @@ T_frmParaSet_K31P::T_frmParaSet_K31P(QWidget* parent) : QDialog(parent)
         line->addStretch(1);
         grid->addLayout(line, row, 1);
     };
-    auto newCombo = [this](const char* name, const QStringList& items) {
+    // The entries are the model's.
+    auto newCombo = [this](const char* name) {
         auto* combo = new QComboBox(this);
         combo->setObjectName(QString::fromLatin1(name));
         combo->setMinimumWidth(110);
-        combo->addItems(items);
+        combo->addItems(settings_.Find(QString::fromLatin1(name))->box.items);
         combo->setCurrentIndex(0);
         return combo;
     };
-    cmbDensity = newCombo("cmbDensity", NumberEntries(0, 15));
+    cmbDensity = newCombo("cmbDensity");
     addRow(lblDensity, "lblDensity", cmbDensity);
-    cmbPrintSpeed = newCombo("cmbPrintSpeed", NumberEntries(5, 10));
+    cmbPrintSpeed = newCombo("cmbPrintSpeed");
     addRow(lblPrintSpeed, "lblPrintSpeed", cmbPrintSpeed);
-    cmbBaudRate = newCombo("cmbBaudRate", {QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"),
-                                           QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")});
+    cmbBaudRate = newCombo("cmbBaudRate");
     addRow(lblBaudRate, "lblBaudRate", cmbBaudRate);
-    cmbBuzzerSound = newCombo("cmbBuzzerSound", NumberEntries(0, 3));
+    cmbBuzzerSound = newCombo("cmbBuzzerSound");
     addRow(lblBuzzerSound, "lblBuzzerSound", cmbBuzzerSound);
-    cmbBackLight = newCombo("cmbBackLight", NumberEntries(0, 3));
+    cmbBackLight = newCombo("cmbBackLight");
     addRow(lblBackLight, "lblBackLight", cmbBackLight);
     txtPrintToStop = new QLineEdit(QStringLiteral("0"), this);
     txtPrintToStop->setObjectName(QStringLiteral("txtPrintToStop"));
@@ -175,29 +151,31 @@ void T_frmParaSet_K31P::FormShow()
     kivhe8v();
 }
 
+void T_frmParaSet_K31P::StoreControls()
+{
+    for (KeySetting& setting : settings_.settings) {
+        if (auto* combo = findChild<QComboBox*>(setting.control)) setting.box.itemIndex = combo->currentIndex();
+        if (auto* edit = findChild<QLineEdit*>(setting.control)) setting.text = edit->text();
+    }
+}
+
+void T_frmParaSet_K31P::LoadControls()
+{
+    for (const KeySetting& setting : settings_.settings) {
+        if (auto* combo = findChild<QComboBox*>(setting.control)) combo->setCurrentIndex(setting.box.itemIndex);
+        if (auto* edit = findChild<QLineEdit*>(setting.control)) edit->setText(setting.text);
+    }
+}
+
 void T_frmParaSet_K31P::kivhe8v()
 {
-    if (!OpenPrinterPort()) return;
-    // A read that fails or brings no byte ends the reading: the settings stay unknown, and Set
-    // stays off so that the defaults of the later controls never overwrite them.
-    for (const ByteSetting& setting : ByteSettings) {
-        uint8_t value = 0;
-        if (KeyGetByte(KeyFrameKind, setting.number, value) <= 0) {
-            ShowReadError();
-            return;
-        }
-        QComboBox* combo = this->*setting.combo;
-        const int index = setting.firstValue < 0 ? value : value - setting.firstValue;
-        // A byte no entry stands for leaves the control at its default.
-        if (index >= 0 && index < combo->count()) combo->setCurrentIndex(index);
-    }
-    int16_t word = 0;
-    if (KeyGetWord(KeyFrameKind, KeyNumberCutterOffset, word) <= 0) {
-        ShowReadError();
-        return;
-    }
-    const int position = CutterPositionFromWire(static_cast<uint16_t>(word));
-    if (position >= -CutterLimit && position <= CutterLimit) txtPrintToStop->setText(QString::number(position));
+    // Set stays off after a failed read, so that the defaults of the later controls never
+    // overwrite the printer's settings.
+    StoreControls();
+    // What was read before a failed read is shown all the same.
+    const bool read = ReadK31PSettings(settings_);
+    LoadControls();
+    if (!read) return;
     readSucceeded_ = true;
     btnSet->setEnabled(true);
 }
@@ -223,18 +201,8 @@ void T_frmParaSet_K31P::btnSetClick()
         if (txtPrintToStop->text() == QLatin1String("-")) txtPrintToStop->setText(QStringLiteral("0"));
         txtPrintToStopExit();
     }
-    if (OpenPrinterPort()) {
-        for (const ByteSetting& setting : ByteSettings) {
-            const QComboBox* combo = this->*setting.combo;
-            const int value = setting.firstValue < 0 ? combo->currentIndex() : combo->currentText().toInt();
-            KeySetByte(KeyFrameKind, setting.number, static_cast<uint8_t>(value));
-        }
-        const int position = std::clamp(txtPrintToStop->text().toInt(), -CutterLimit, CutterLimit);
-        KeySetWord(KeyFrameKind, KeyNumberCutterOffset, static_cast<int16_t>(CutterPositionToWire(position)));
-    }
-    // The restart goes out and the message comes up whatever happened to the writes: frames
-    // have no acknowledgement.
-    KeyFrameDo(QString::fromLatin1(Key_reset_printer));
+    StoreControls();
+    WriteK31PSettings(settings_);
     ShowInformation(LangText(QStringLiteral("msgSRP")));
     accept();
 }

@@ -6,16 +6,12 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "KeySettings.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-// The cutter position on the wire: 0 to 99 as it is, a negative position P as the 16-bit
-// pattern of P - 1 (-5 is 65530).
-uint16_t CutterPositionToWire(int position);
-// The position a stored value stands for: up to 99 itself, above that the value - 65535.
-int CutterPositionFromWire(uint16_t stored);
 
 class T_frmParaSet_K31P : public QDialog {
     Q_OBJECT
@@ -58,5 +54,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void StoreControls();
+    void LoadControls();
+
+    KeySettings settings_ = NewK31PSettings();
     bool readSucceeded_ = false;
 };

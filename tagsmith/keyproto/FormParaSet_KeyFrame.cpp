@@ -23,20 +23,6 @@
 #include "CodePageText.h"
 #include "mdlGlobal.h"
 
-// ---- Input filters ----
-
-bool CheckImportBTN(QChar character)
-{
-    // A double quote would end the quoted value of the request early.
-    return character.unicode() >= 33 && character.unicode() <= 127 && character != u'"';
-}
-
-bool CheckImportBTP(QChar character) { return InputFilterValidator::Digits(character); }
-
-bool CheckImportSigned(QChar character) { return InputFilterValidator::Digits(character) || character == u'-'; }
-
-bool CheckImportDigits(QChar character) { return InputFilterValidator::Digits(character); }
-
 void AddSetCloseRow(QDialog* dialog, QBoxLayout* outer, QPushButton*& btnSet, QPushButton*& btnClose)
 {
     auto* buttons = new QHBoxLayout;
@@ -55,34 +41,9 @@ void AddSetCloseRow(QDialog* dialog, QBoxLayout* outer, QPushButton*& btnSet, QP
     btnSet->setEnabled(false);
 }
 
-QString CodePageEntryValue(const QString& entry)
-{
-    const qsizetype open = entry.lastIndexOf(u'(');
-    if (open < 0 || !entry.endsWith(u')')) return QString();
-    return entry.mid(open + 1, entry.size() - open - 2).toLower();
-}
-
-QString CorrectNumberText(const QString& text, int low, int high)
-{
-    if (text.trimmed().isEmpty()) return QStringLiteral("0");
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    if (!ok) return QStringLiteral("0");
-    if (high < low) return text;
-    if (value > high) return QString::number(high);
-    if (value < low) return QString::number(low);
-    return text;
-}
-
 // ---- The dialog ----
 
 namespace {
-
-QString Quoted(const QString& name) { return u'"' + name + u'"'; }
-
-// Replies are bytes; texts shown in edits are those bytes in the ANSI code page, so a value
-// that goes back unchanged is the same bytes again.
-QString PrinterText(const QString& reply) { return CodePageToText(reply.toLatin1(), AnsiCodePage()); }
 
 void SetItems(QComboBox* combo, const QStringList& items, int selected)
 {
@@ -94,6 +55,12 @@ void SetItems(QComboBox* combo, const QStringList& items, int selected)
 
 void SetChoice(QComboBox* combo, const ChoiceBox& box) { SetItems(combo, box.items, box.itemIndex); }
 
+void SetRadio(RadioGroup* group, int index)
+{
+    const QSignalBlocker blocker(group);
+    group->setItemIndex(index);
+}
+
 ChoiceBox ChoiceOf(const QComboBox* combo)
 {
     ChoiceBox box;
@@ -102,62 +69,13 @@ ChoiceBox ChoiceOf(const QComboBox* combo)
     return box;
 }
 
-void SelectIgnoringCaseIn(QComboBox* combo, const QString& text)
-{
-    ChoiceBox box = ChoiceOf(combo);
-    SelectIgnoringCase(box, text);
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(box.itemIndex);
-}
-
-// Keyword choice: a known word selects its entry, another non-empty reply the first entry, an
-// empty reply leaves the selection as it is.
-void SelectKeyword(QComboBox* combo, const QString& reply, int listNumber)
-{
-    ChoiceBox box = ChoiceOf(combo);
-    QByteArray unused;
-    KeywordChoice(box, reply, -1, unused, listNumber);
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(box.itemIndex);
-}
-
-void SetRadio(RadioGroup* group, int index)
-{
-    const QSignalBlocker blocker(group);
-    group->setItemIndex(index);
-}
-
-void Send(const char* key, const QString& value) { KeySetValLower(QString::fromLatin1(key), value); }
-
-// The keyword of a list entry; nothing is sent for a list without a selection.
-void SendKeyword(const char* key, const QComboBox* combo, int listNumber)
-{
-    const QStringList words = KeywordList(listNumber);
-    const int index = combo->currentIndex();
-    if (index >= 0 && index < words.size()) Send(key, words[index]);
-}
-
-void SendText(const char* key, const QComboBox* combo)
-{
-    if (combo->currentIndex() >= 0) Send(key, combo->currentText());
-}
-
-// Two words by the position of a radio group; nothing without a selection.
-void SendRadio(const char* key, const RadioGroup* group, const char* word0, const char* word1)
-{
-    if (group->itemIndex() == 0) Send(key, QString::fromLatin1(word0));
-    if (group->itemIndex() == 1) Send(key, QString::fromLatin1(word1));
-}
-
-const QStringList PaperModeKeys = {QStringLiteral("_PaperType_Label"), QStringLiteral("_PaperType_BlackMark"),
-                                   QStringLiteral("_PaperType_Receipt")};
-const QStringList PrintModeKeys = {QStringLiteral("FormParaSet_QB_cmbPrintMode_Item1"),
-                                   QStringLiteral("FormParaSet_QB_cmbPrintMode_Item2"),
-                                   QStringLiteral("FormParaSet_QB_cmbPrintMode_Item3")};
-const QStringList OffOnKeys = {QStringLiteral("_Off"), QStringLiteral("_On")};
-const QStringList DisableEnableKeys = {QStringLiteral("_Disable"), QStringLiteral("_Enable")};
-const QStringList PrintTypeKeys = {QStringLiteral("_PrintType1"), QStringLiteral("_PrintType2")};
-const QStringList SensorKeys = {QStringLiteral("FormParaSet_QA_SST_1"), QStringLiteral("FormParaSet_QA_SST_2")};
+// The key-named entries are the model's; the window shows them in its language.
+const QStringList& PaperModeKeys = KeyPaperModeKeys;
+const QStringList& PrintModeKeys = KeyPrintModeKeys;
+const QStringList& OffOnKeys = KeyOffOnKeys;
+const QStringList& DisableEnableKeys = KeyDisableEnableKeys;
+const QStringList& PrintTypeKeys = KeyPrintTypeKeys;
+const QStringList& SensorKeys = KeySensorKeys;
 
 struct CaptionRow {
     QLabel* T_frmParaSet_KeyFrame::*label;
@@ -223,6 +141,7 @@ T_frmParaSet_KeyFrame::T_frmParaSet_KeyFrame(const KeyDialogModel& model, QWidge
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     BuildControls();
+    settings_ = NewKeyFrameSettings(model_, CurPrinterType);
 }
 
 QLineEdit* T_frmParaSet_KeyFrame::NewEdit(const char* name, int characters)
@@ -472,15 +391,8 @@ void T_frmParaSet_KeyFrame::InitLanguage()
     SetItems(cmbJudgePaperMode, texts(PaperModeKeys), -1);
     SetItems(cmbPrintMode, texts(PrintModeKeys), -1);
 
-    QStringList protocols = {QStringLiteral("TSPL"), QStringLiteral("ZPL")};
-    const QString configured = ParameterSetValue(QStringLiteral("QBParaSetProList"));
-    if (!configured.isEmpty()) {
-        protocols.clear();
-        for (const QString& name : configured.split(u','))
-            if (!name.trimmed().isEmpty()) protocols.append(name.trimmed());
-    }
-    if (TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("HaveEPL"))))
-        protocols.append(QStringLiteral("EPL"));
+    const QStringList protocols =
+        NewKeyFrameSettings(model_, CurPrinterType).Find(QStringLiteral("cmbProtocol"))->box.items;
     SetItems(cmbProtocol, protocols, cmbProtocol->currentIndex());
 
     // Octet edits are named by their row's label and position.
@@ -490,7 +402,7 @@ void T_frmParaSet_KeyFrame::InitLanguage()
         octets[i]->setAccessibleName(QStringLiteral("%1 %2").arg(labels[i / 4]->text()).arg(i % 4 + 1));
 }
 
-int T_frmParaSet_KeyFrame::TearOffLimitValue() const { return tearOffLimit_.toInt(); }
+int T_frmParaSet_KeyFrame::TearOffLimitValue() const { return KeyTearOffLimit(settings_); }
 
 void T_frmParaSet_KeyFrame::showEvent(QShowEvent* event)
 {
@@ -498,7 +410,52 @@ void T_frmParaSet_KeyFrame::showEvent(QShowEvent* event)
     if (!event->spontaneous()) FormShow();
 }
 
-QString T_frmParaSet_KeyFrame::Read(const char* key) { return KeyGetVal(QString::fromLatin1(key)); }
+void T_frmParaSet_KeyFrame::StoreControls()
+{
+    for (KeySetting& setting : settings_.settings) {
+        const QString& name = setting.control;
+        if (setting.kind == KeySettingKind::Address) {
+            QLineEdit* const* edits = name == u"txtIP" ? txtIP : name == u"txtSubnet" ? txtSubnet
+                                                                                      : txtGateway;
+            QStringList octets;
+            for (int i = 0; i < 4; ++i) octets.append(edits[i]->text());
+            setting.text = octets.join(u'.');
+        } else if (auto* edit = findChild<QLineEdit*>(name)) {
+            setting.text = edit->text();
+        } else if (auto* combo = findChild<QComboBox*>(name)) {
+            setting.box = ChoiceOf(combo);
+        } else if (auto* group = findChild<RadioGroup*>(name)) {
+            setting.box.itemIndex = group->itemIndex();
+        }
+    }
+}
+
+void T_frmParaSet_KeyFrame::LoadControls()
+{
+    for (const KeySetting& setting : settings_.settings) {
+        const QString& name = setting.control;
+        if (setting.kind == KeySettingKind::Address) {
+            QLineEdit* const* edits = name == u"txtIP" ? txtIP : name == u"txtSubnet" ? txtSubnet
+                                                                                      : txtGateway;
+            const QStringList octets = setting.text.split(u'.');
+            if (octets.size() == 4)
+                for (int i = 0; i < 4; ++i) edits[i]->setText(octets[i]);
+        } else if (auto* edit = findChild<QLineEdit*>(name)) {
+            edit->setText(setting.text);
+        } else if (auto* combo = findChild<QComboBox*>(name)) {
+            // Lists the window fills in its own language keep their entries.
+            if (ChoiceOf(combo).items == setting.box.items) {
+                const QSignalBlocker blocker(combo);
+                combo->setCurrentIndex(setting.box.itemIndex);
+            } else {
+                SetChoice(combo, setting.box);
+            }
+        } else if (auto* group = findChild<RadioGroup*>(name)) {
+            SetRadio(group, setting.box.itemIndex);
+        }
+    }
+    cmbDHCPChange();
+}
 
 void T_frmParaSet_KeyFrame::FormShow()
 {
@@ -507,147 +464,40 @@ void T_frmParaSet_KeyFrame::FormShow()
     InitLanguage();
     ApplyLanguageFont(this);
 
-    if (TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("OnlyChinese")))) gpbLanguage->hide();
-    if (model_.tearOffLimitByType)
-        tearOffLimit_ = TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("IsTealOff90")))
-                            ? QStringLiteral("90")
-                            : QStringLiteral("120");
-    if (model_.protocolFixedByType)
-        cmbProtocol->setEnabled(!TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("ProtocolDisable"))));
-    Label3->setText(QStringLiteral("-") + tearOffLimit_ + QStringLiteral("~+") + tearOffLimit_);
+    settings_ = NewKeyFrameSettings(model_, CurPrinterType);
+    if (settings_.languageHidden) gpbLanguage->hide();
+    cmbProtocol->setEnabled(!settings_.Find(QStringLiteral("cmbProtocol"))->readOnly);
+    Label3->setText(QStringLiteral("-") + settings_.tearOffLimit + QStringLiteral("~+") + settings_.tearOffLimit);
+    SetChoice(cmbPrintSpeed, settings_.Find(QStringLiteral("cmbPrintSpeed"))->box);
 
-    ChoiceBox speeds;
-    FillSpeeds(speeds, CurPrinterType);
-    SetChoice(cmbPrintSpeed, speeds);
-
-    if (!OpenPrinterPort()) return;  // the open error has been shown; the controls stay as they are
-
-    const QString version = Read(Key_version);
-    const bool versionAnswered = LastResult == 0;
-    coverCloseKey_ = version.left(4) == QLatin1String("1.00") ? QStringLiteral("platenin_locat")
-                                                              : QStringLiteral("platenin_enter_pause");
-    const QString ppl = Read(Key_ppl);
-    if (!versionAnswered && LastResult != 0) {
+    StoreControls();
+    const KeyReadResult read = ReadKeyFrameSettings(settings_);
+    // A failed open has been shown; the controls stay as they are.
+    if (read == KeyReadResult::PortError) return;
+    if (read == KeyReadResult::NoAnswer) {
         // A printer that answers neither request answers nothing: its settings stay unknown,
         // and Set stays off so that no guessed value overwrites them.
-        ClosePrinterPort();
         ShowError(LangText(QStringLiteral("_Err_ReadData")));
         return;
     }
-    ChoiceBox density;
-    FillNumbers(density, model_.wideDensityReplies.contains(ppl) ? 30 : 15);
-    SetChoice(cmbDensity, density);
-
-    ParaReadGDS();
-    ClosePrinterPort();
+    LoadControls();
     readSucceeded_ = true;
     btnSet->setEnabled(true);
 }
 
-void T_frmParaSet_KeyFrame::ApplyAddress(const QString& reply, QLineEdit* const* edits)
-{
-    // Four numbers with a dot between them (the printer may add one at the end); anything else
-    // leaves the edits as they are.
-    QStringList parts = reply.split(u'.');
-    if (parts.size() == 5 && parts.last().isEmpty()) parts.removeLast();
-    if (reply.size() <= 6 || parts.size() != 4) return;
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > 3) return;
-        for (QChar c : part)
-            if (!c.isDigit()) return;
-    }
-    for (int i = 0; i < 4; ++i) edits[i]->setText(parts[i]);
-}
-
 void T_frmParaSet_KeyFrame::ParaReadGDS()
 {
-    if (!Read(Key_bt_mac).isEmpty()) {
-        QString name = PrinterText(Read(Key_bt_name));
-        // The printer adds "-" and four characters to the name it was given.
-        if (name.size() >= 6 && name.at(name.size() - 5) == u'-') name.chop(5);
-        txtBTName->setText(name);
-        txtBTPWD->setText(PrinterText(Read(Key_bt_pwd)));
-    }
-
-    SetRadio(gpbAutoPosition, Read(Key_media_power_up) == QLatin1String("none") ? 0 : 1);
-    if (gpbPrintType) SetRadio(gpbPrintType, Read(Key_sw_ribbon) == QLatin1String("on") ? 1 : 0);
-    SetRadio(gpbReprintWhenError, Read(Key_reprint_after_error) == QLatin1String("on") ? 1 : 0);
-    SelectKeyword(cmbJudgePaperMode, Read(Key_media_sensor), 1);
-    SelectIgnoringCaseIn(cmbDensity, Read(Key_density));
-    SelectKeyword(cmbDHCP, Read(Key_eth_dhcp), 0);
-    cmbDHCPChange();
-    ApplyAddress(Read(Key_eth_ip), txtIP);
-    ApplyAddress(Read(Key_eth_mask), txtSubnet);
-    ApplyAddress(Read(Key_eth_gateway), txtGateway);
-    SelectIgnoringCaseIn(cmbHeatAdj, Read(Key_heat_adj));
-    SelectIgnoringCaseIn(cmbPrintSpeed, Read(Key_speed));
-
-    reportedProtocol_ = Read(Key_ppl);
-    if (reportedProtocol_ == QLatin1String("tsc")) reportedProtocol_ = QStringLiteral("tspl");
-    SelectIgnoringCaseIn(cmbProtocol, reportedProtocol_);
-    const QString protocol = cmbProtocol->currentText();
-    FillCodePages(protocol.compare(QLatin1String("TSPL"), Qt::CaseInsensitive) == 0  ? 1
-                  : protocol.compare(QLatin1String("ZPL"), Qt::CaseInsensitive) == 0 ? 2
-                                                                                     : 3);
-    reportedCodePage_ = Read(Key_code_page);
-    {
-        const QSignalBlocker blocker(cmbCodepage);
-        int selected = 0;
-        for (int i = 0; i < cmbCodepage->count(); ++i)
-            if (CodePageEntryValue(cmbCodepage->itemText(i)) == reportedCodePage_) {
-                selected = i;
-                break;
-            }
-        cmbCodepage->setCurrentIndex(cmbCodepage->count() ? selected : -1);
-    }
-
-    SelectIgnoringCaseIn(cmbBaudrate, Read(Key_com_baud));
-    SelectIgnoringCaseIn(cmbDataBits, Read(Key_com_wordlength));
-    SelectIgnoringCaseIn(cmbParity, Read(Key_com_parity));
-    SelectIgnoringCaseIn(cmbStopBits, Read(Key_com_stopbits));
-    SelectKeyword(cmbPrintMode, Read(Key_print_mode), 6);
-    // A tear-off reply that is no number shows the value an empty edit gets.
-    const QString tearOff = PrinterText(Read(Key_tear_off));
-    bool number = false;
-    tearOff.toInt(&number);
-    txtTearOff->setText(number ? tearOff : QStringLiteral("0"));
-    SetRadio(RadioGroup1, Read(Key_sensor_select) == QLatin1String("reflective") ? 0 : 1);
-    SetRadio(g5, KeyGetVal(Quoted(coverCloseKey_)) == QLatin1String("off") ? 0 : 1);
-}
-
-void T_frmParaSet_KeyFrame::FillCodePages(int list)
-{
-    ChoiceBox box;
-    if (list == 1)
-        FillK1(box);
-    else if (list == 2)
-        FillK2(box);
-    else
-        FillK3(box);
-    SetChoice(cmbCodepage, box);
+    StoreControls();
+    ReadKeyFrameValues(settings_);
+    LoadControls();
 }
 
 void T_frmParaSet_KeyFrame::cmbProtocolChange()
 {
-    if (model_.protocolRows.empty()) return;
-    const int index = cmbProtocol->currentIndex();
-    const KeyDialogModel::ProtocolRow& row =
-        index >= 0 && index < int(model_.protocolRows.size()) ? model_.protocolRows[index] : model_.protocolRows.back();
-    ChoiceBox density;
-    FillNumbers(density, row.densityTop);
-    SelectExactly(density, QString::number(row.densitySelected));
-    SetChoice(cmbDensity, density);
-    FillCodePages(row.codePageList);
-    // Back on the language the printer runs, its own code page is selected again.
-    static const char* const ReportedWords[] = {"", "tspl", "zpl", "epl"};
-    if (reportedProtocol_.compare(QLatin1String(ReportedWords[row.codePageList]), Qt::CaseInsensitive) == 0) {
-        const QSignalBlocker blocker(cmbCodepage);
-        for (int i = 0; i < cmbCodepage->count(); ++i)
-            if (CodePageEntryValue(cmbCodepage->itemText(i)) == reportedCodePage_) {
-                cmbCodepage->setCurrentIndex(i);
-                break;
-            }
-    }
+    StoreControls();
+    ChangeKeyProtocol(settings_);
+    SetChoice(cmbDensity, settings_.Find(QStringLiteral("cmbDensity"))->box);
+    SetChoice(cmbCodepage, settings_.Find(QStringLiteral("cmbCodepage"))->box);
 }
 
 void T_frmParaSet_KeyFrame::cmbDHCPChange()
@@ -658,7 +508,9 @@ void T_frmParaSet_KeyFrame::cmbDHCPChange()
 
 void T_frmParaSet_KeyFrame::cmbJudgePaperModeChange()
 {
-    SetRadio(RadioGroup1, cmbJudgePaperMode->currentIndex() == 0 ? 1 : 0);
+    settings_.Find(QStringLiteral("cmbJudgePaperMode"))->box.itemIndex = cmbJudgePaperMode->currentIndex();
+    ChangeKeyPaperMode(settings_);
+    SetRadio(RadioGroup1, settings_.Find(QStringLiteral("RadioGroup1"))->box.itemIndex);
 }
 
 void T_frmParaSet_KeyFrame::CheckValue(QLineEdit* edit)
@@ -683,54 +535,6 @@ bool T_frmParaSet_KeyFrame::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void T_frmParaSet_KeyFrame::WriteAddress(const char* key, QLineEdit* const* edits)
-{
-    QString value;
-    for (int i = 0; i < 4; ++i) {
-        const QLineEdit* edit = edits[i];
-        if (edit->text().trimmed().isEmpty()) return;
-        value += edit->text() + u'.';
-    }
-    Send(key, value);
-}
-
-void T_frmParaSet_KeyFrame::ReplacePrintSetting()
-{
-    auto sendProtocol = [this] {
-        if (cmbProtocol->currentIndex() < 0) return;
-        QString word = cmbProtocol->currentText();
-        if (word.compare(QLatin1String("tspl"), Qt::CaseInsensitive) == 0) word = QStringLiteral("tsc");
-        Send(Key_ppl, word);
-    };
-    if (model_.pplFirst) sendProtocol();
-    KeySetVal(QString::fromLatin1(Key_bt_name), txtBTName->text());
-    Send(Key_bt_pwd, txtBTPWD->text());
-    SendRadio(Key_media_power_up, gpbAutoPosition, "none", "calibation");
-    if (gpbPrintType) SendRadio(Key_sw_ribbon, gpbPrintType, "off", "on");
-    SendRadio(Key_reprint_after_error, gpbReprintWhenError, "off", "on");
-    const QString codePage = cmbCodepage->currentIndex() >= 0 ? CodePageEntryValue(cmbCodepage->currentText()) : QString();
-    if (!codePage.isEmpty()) Send(Key_code_page, codePage);
-    SendKeyword(Key_media_sensor, cmbJudgePaperMode, 1);
-    SendText(Key_density, cmbDensity);
-    SendText(Key_eth_dhcp, cmbDHCP);
-    if (cmbDHCP->currentText() == QLatin1String("OFF")) {
-        WriteAddress(Key_eth_ip, txtIP);
-        WriteAddress(Key_eth_mask, txtSubnet);
-        WriteAddress(Key_eth_gateway, txtGateway);
-    }
-    SendText(Key_heat_adj, cmbHeatAdj);
-    SendText(Key_speed, cmbPrintSpeed);
-    if (!model_.pplFirst) sendProtocol();
-    SendText(Key_com_baud, cmbBaudrate);
-    SendText(Key_com_wordlength, cmbDataBits);
-    SendText(Key_com_parity, cmbParity);
-    SendText(Key_com_stopbits, cmbStopBits);
-    SendRadio(Key_sensor_select, RadioGroup1, "reflective", "transmissive");
-    SendRadio(qPrintable(Quoted(coverCloseKey_)), g5, "off", "on");
-    SendKeyword(Key_print_mode, cmbPrintMode, 6);
-    Send(Key_tear_off, txtTearOff->text());
-}
-
 void T_frmParaSet_KeyFrame::btnSetClick()
 {
     if (!readSucceeded_) return;
@@ -741,14 +545,10 @@ void T_frmParaSet_KeyFrame::btnSetClick()
         if (edit->text() == QLatin1String("-")) edit->setText(QStringLiteral("0"));
         CheckValue(edit);
     }
-    if (txtBTPWD->text().trimmed().size() != 4) {
+    StoreControls();
+    if (!WriteKeyFrameSettings(settings_)) {
         ShowError(LangText(QStringLiteral("_Err_BTPWD_Len")));
         return;
-    }
-    if (OpenPrinterPort()) {
-        ReplacePrintSetting();
-        ClosePrinterPort();
-        KeyDo(QString::fromLatin1(Key_reset_printer));
     }
     accept();
 }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "KeySettings.h"
+
 class QBoxLayout;
 class QComboBox;
 class QGridLayout;
@@ -19,40 +21,9 @@ class QLineEdit;
 class QPushButton;
 class RadioGroup;
 
-// The input filters of the key-based dialogs (InputFilterValidator tests).
-bool CheckImportBTN(QChar character);     // characters 33 to 127 without the double quote
-bool CheckImportBTP(QChar character);     // digits
-bool CheckImportSigned(QChar character);  // digits and "-"
-bool CheckImportDigits(QChar character);  // digits
-
 // The row of Set and Close at the foot of a key dialog: neither is a default button, so Enter
 // in an edit never stores anything, and Set stays off until the settings have been read.
 void AddSetCloseRow(QDialog* dialog, QBoxLayout* outer, QPushButton*& btnSet, QPushButton*& btnClose);
-
-// The value a code-page entry stands for: the text inside its last pair of brackets, lower-cased
-// ("LatinI(1252)" -> "1252", "Latin 2 (Cyrillic II/Slavic)(852)" -> "852"); empty without one.
-QString CodePageEntryValue(const QString& entry);
-
-// Corrects the text of a number edit the user has left: empty or no number becomes "0", a
-// number outside low..high becomes the nearer end (no range when high < low).
-QString CorrectNumberText(const QString& text, int low, int high);
-
-// Where QA and QB differ.
-struct KeyDialogModel {
-    struct ProtocolRow {
-        int codePageList;     // 1, 2 or 3: K1, K2, K3
-        int densityTop;       // density entries "0" up to this
-        int densitySelected;  // entry selected after the change
-    };
-    const char* className;
-    bool ribbon;                            // "sw_ribbon" in gpbPrintType
-    bool pplFirst;                          // "ppl" written before everything else
-    QStringList wideDensityReplies;         // "ppl" replies that give density "0".."30" when shown
-    std::vector<ProtocolRow> protocolRows;  // by cmbProtocol index; the last row for any other
-    bool tearOffLimitByType;                // limit 90 for types in "IsTealOff90", else 120
-    bool protocolFixedByType;               // cmbProtocol off for types in "ProtocolDisable"
-    bool addressRange;                      // address edits: digits only, 0 to 255
-};
 
 class T_frmParaSet_KeyFrame : public QDialog {
     Q_OBJECT
@@ -63,7 +34,6 @@ public:
     void FormShow();
     void InitLanguage();
     void ParaReadGDS();
-    void ReplacePrintSetting();
     void btnSetClick();
     void btnCloseClick();
     void cmbProtocolChange();
@@ -76,8 +46,8 @@ public:
     QStringList LanguageKeys() const;
     // True once the settings were read, so Set has something to store.
     bool ReadSucceeded() const { return readSucceeded_; }
-    QString TearOffLimit() const { return tearOffLimit_; }
-    QString CoverCloseKey() const { return coverCloseKey_; }
+    QString TearOffLimit() const { return settings_.tearOffLimit; }
+    QString CoverCloseKey() const { return settings_.coverCloseKey; }
 
     QGroupBox* gpbBT = nullptr;
     QLabel* lblBTName = nullptr;
@@ -143,18 +113,14 @@ private:
     RadioGroup* NewRadioGroup(const char* name);
     void AddRow(QGridLayout* grid, QLabel* label, QWidget* control, QLabel* after = nullptr);
     QWidget* NewAddressRow(const char* stem, QLineEdit* (&edits)[4]);
-    void ApplyAddress(const QString& reply, QLineEdit* const* edits);
-    void WriteAddress(const char* key, QLineEdit* const* edits);
-    void FillCodePages(int list);
-    QString Read(const char* key);
+    // Between the controls and the settings model.
+    void StoreControls();
+    void LoadControls();
     std::vector<QLineEdit*> AddressEdits() const;  // IP, subnet mask, gateway
     std::vector<QLineEdit*> NumberEdits() const;   // tear-off and address edits
     int TearOffLimitValue() const;
 
     KeyDialogModel model_;
-    QString reportedProtocol_;
-    QString reportedCodePage_;
-    QString coverCloseKey_ = QStringLiteral("platenin_enter_pause");
-    QString tearOffLimit_ = QStringLiteral("120");
+    KeySettings settings_;
     bool readSucceeded_ = false;
 };

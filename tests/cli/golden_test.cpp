@@ -96,5 +96,98 @@ TEST_P(GoldenTest, TextAndJsonOutputAsRecorded)
 INSTANTIATE_TEST_SUITE_P(Commands, GoldenTest, ::testing::ValuesIn(GoldenCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// settings get/set on the key-protocol printers (QA: text keys, K31P: numbered keys): the
+// dialogs' settings by name, golden text and JSON, a change read back, and refusals that leave
+// the printer untouched.
+class KeySettingsTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        qa = AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
+        k31p = AddPrinter(QStringLiteral("K31P"), ShippedProfile("k31p.profile"));
+    }
+
+    CliRun Settings(int row, const QStringList& arguments, bool json = false)
+    {
+        QStringList all = {QStringLiteral("-p"), QString::number(row), QStringLiteral("settings")};
+        if (json) all.prepend(QStringLiteral("--json"));
+        return Cli(all + arguments);
+    }
+
+    // Whether the printer received any write request.
+    bool Written(int row) const
+    {
+        for (const auto& entry : printers.at(row - 1)->printer->transcript())
+            if (entry.direction == virtualprinter::TranscriptEntry::Direction::In) {
+                const std::string bytes(entry.bytes.begin(), entry.bytes.end());
+                if (bytes.find("setval") != std::string::npos || bytes.find("setkey") != std::string::npos) return true;
+            }
+        return false;
+    }
+
+    int qa = 0;
+    int k31p = 0;
+};
+
+TEST_F(KeySettingsTest, EverySettingAsTheDialogShowsIt)
+{
+    for (const auto& [name, row] : {std::pair{"settings_get_qa", qa}, std::pair{"settings_get_k31p", k31p}}) {
+        const CliRun text = Settings(row, {});
+        CompareWithGolden(QString::fromLatin1(name) + QStringLiteral(".txt"),
+                          text.out + QStringLiteral("-- exit %1\n").arg(text.exitCode));
+        const CliRun json = Settings(row, {}, true);
+        EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+        EXPECT_FALSE(QJsonDocument::fromJson(json.out.toUtf8()).isNull()) << json.out.toStdString();
+        CompareWithGolden(QString::fromLatin1(name) + QStringLiteral(".json"), json.out);
+        EXPECT_FALSE(Written(row));
+    }
+}
+
+TEST_F(KeySettingsTest, AChangedValueIsReadBackAndTheOthersKept)
+{
+    const CliRun set = Settings(qa, {QStringLiteral("set"), QStringLiteral("Density=12")});
+    EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+    EXPECT_EQ(PrinterAt(qa).key("density"), "12");
+    // Untouched settings go back as read: the name without the suffix the printer added, the
+    // address, the tear-off position.
+    EXPECT_EQ(PrinterAt(qa).key("eth_ip"), "192.168.10.55");
+    EXPECT_EQ(PrinterAt(qa).key("tear_off"), "-12");
+    EXPECT_EQ(PrinterAt(qa).key("ppl"), "tsc");
+    const CliRun get = Settings(qa, {QStringLiteral("get"), QStringLiteral("density"), QStringLiteral("BTName")});
+    EXPECT_EQ(get.out, QStringLiteral("Density=12\nBTName=Warehouse\n")) << get.err.toStdString();
+
+    const CliRun cutter = Settings(k31p, {QStringLiteral("set"), QStringLiteral("PrintToStop=-7")});
+    EXPECT_EQ(cutter.exitCode, 0) << cutter.err.toStdString();
+    EXPECT_EQ(PrinterAt(k31p).numberedKey(208), (std::vector<uint8_t>{0xF8, 0xFF}));
+    EXPECT_EQ(PrinterAt(k31p).numberedKey(202), (std::vector<uint8_t>{0x07}));
+    const CliRun back = Settings(k31p, {QStringLiteral("get"), QStringLiteral("PrintToStop"), QStringLiteral("PrintSpeed")});
+    EXPECT_EQ(back.out, QStringLiteral("PrintToStop=-7\nPrintSpeed=7\n")) << back.err.toStdString();
+}
+
+TEST_F(KeySettingsTest, RefusalsComeBeforeAnyWrite)
+{
+    struct Refusal {
+        int row;
+        QStringList arguments;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {qa, {"set", "Density=3", "Darkness=4"}, "Printers of type QA have no setting Darkness"},
+        {qa, {"set", "Density=31"}, "Density: \"31\" is not one of 0|1|"},
+        {qa, {"set", "TearOff=121"}, "TearOff: 121 is not a whole number from -120 to 120"},
+        {qa, {"set", "IP=10.0.1"}, "IP: \"10.0.1\" does not fit"},
+        {qa, {"set", "BTName=two words"}, "BTName: \"two words\" does not fit"},
+        {k31p, {"set", "PrintToStop=150"}, "PrintToStop: 150 is not a whole number from -99 to 99"},
+        {k31p, {"set", "BaudRate=300"}, "BaudRate: \"300\" is not one of 4800|9600"},
+    };
+    for (const Refusal& refusal : refusals) {
+        const CliRun run = Settings(refusal.row, refusal.arguments);
+        EXPECT_EQ(run.exitCode, 2) << refusal.message;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(refusal.message))) << run.err.toStdString();
+        EXPECT_FALSE(Written(refusal.row)) << refusal.message;
+    }
+}
+
 }  // namespace
 }  // namespace clitest

@@ -1,0 +1,218 @@
+#include "KeyProtocolSettings.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "BlockFields.h"
+#include "CliSupport.h"
+#include "CommandSupport.h"
+#include "KeySettings.h"
+#include "ParameterDialogChoice.h"
+#include "PrinterBinding.h"
+#include "mdlGlobal.h"
+
+namespace cli {
+
+namespace {
+
+const QString K31PDialog = QStringLiteral("T_frmParaSet_K31P");
+
+bool IsK31P() { return ParameterDialogClassForCurrentPrinter() == K31PDialog; }
+
+const KeyDialogModel* FrameModel()
+{
+    const QString dialog = ParameterDialogClassForCurrentPrinter();
+    if (dialog == QLatin1String(QAKeyModel.className)) return &QAKeyModel;
+    if (dialog == QLatin1String(QBKeyModel.className)) return &QBKeyModel;
+    return nullptr;
+}
+
+KeySettings NewSettings() { return IsK31P() ? NewK31PSettings() : NewKeyFrameSettings(*FrameModel(), CurPrinterType); }
+
+// The printer's settings as its dialog shows them after reading; an exit status.
+int ReadSettings(KeySettings& settings)
+{
+    int status = OpenAndDetect();
+    TsplBinding().Close();
+    if (status != ExitDone) return status;
+    settings = NewSettings();
+    if (IsK31P()) return ReadK31PSettings(settings) ? ExitDone : ExitPortError;
+    const KeyReadResult read = ReadKeyFrameSettings(settings);
+    if (read == KeyReadResult::NoAnswer) Out().Error(SharedText(QStringLiteral("_Err_ReadData")));
+    return read == KeyReadResult::Done ? ExitDone : ExitPortError;
+}
+
+const KeySetting* FindByName(const KeySettings& settings, const QString& name)
+{
+    for (const KeySetting& setting : settings.settings)
+        if (setting.name.compare(name, Qt::CaseInsensitive) == 0) return &setting;
+    return nullptr;
+}
+
+bool IsEdit(const KeySetting& setting) { return setting.kind != KeySettingKind::List && setting.kind != KeySettingKind::Group; }
+
+const QStringList OffOn = {QStringLiteral("off"), QStringLiteral("on")};
+
+QString ValueText(const KeySetting& setting)
+{
+    // The PIN is hidden as in the window.
+    if (setting.control == u"txtBTPWD") return QString(setting.text.size(), u'*');
+    if (IsEdit(setting)) return setting.text;
+    if (setting.onOff && setting.box.itemIndex >= 0) return OffOn.value(setting.box.itemIndex);
+    return setting.box.SelectedText();
+}
+
+QJsonObject SettingObject(const KeySetting& setting)
+{
+    QJsonObject object{{QStringLiteral("name"), setting.name},
+                       {QStringLiteral("control"), setting.control},
+                       {QStringLiteral("value"), ValueText(setting)}};
+    if (setting.readOnly) object.insert(QStringLiteral("readOnly"), true);
+    if (setting.kind == KeySettingKind::Number || (setting.kind == KeySettingKind::Address && setting.low <= setting.high)) {
+        object.insert(QStringLiteral("minimum"), setting.low);
+        object.insert(QStringLiteral("maximum"), setting.high);
+    } else if (IsEdit(setting)) {
+        object.insert(QStringLiteral("maxLength"), setting.maxLength);
+    } else {
+        object.insert(QStringLiteral("allowed"), QJsonArray::fromStringList(setting.onOff ? OffOn : setting.box.items));
+    }
+    return object;
+}
+
+bool Fits(const KeySetting& setting, const QString& text)
+{
+    bool fits = !text.isEmpty() && text.size() <= setting.maxLength;
+    for (const QChar c : text) fits = fits && setting.filter(c);
+    return fits;
+}
+
+// Applies a typed value to the setting; false with the reason when the setting cannot hold it.
+bool ApplyValue(KeySetting& setting, const QString& value, QString& reason)
+{
+    switch (setting.kind) {
+        case KeySettingKind::Number: {
+            int number = 0;
+            if (!ParseInteger(value, number) || number < setting.low || number > setting.high) {
+                reason = Text("Cli_ErrRange",
+                              {setting.name, value, QString::number(setting.low), QString::number(setting.high)});
+                return false;
+            }
+            setting.text = QString::number(number);
+            return true;
+        }
+        case KeySettingKind::Text:
+            if (!Fits(setting, value)) {
+                reason = Text("Cli_ErrSettingText", {setting.name, value, QString::number(setting.maxLength)});
+                return false;
+            }
+            setting.text = value;
+            return true;
+        case KeySettingKind::Address: {
+            const QStringList octets = value.split(u'.');
+            bool fits = octets.size() == 4;
+            for (const QString& octet : octets) {
+                int number = 0;
+                fits = fits && Fits(setting, octet) &&
+                       (setting.high < setting.low || (ParseInteger(octet, number) && number <= setting.high));
+            }
+            if (!fits) {
+                reason = Text("Cli_ErrSettingText", {setting.name, value, QString::number(setting.maxLength * 4 + 3)});
+                return false;
+            }
+            setting.text = value;
+            return true;
+        }
+        case KeySettingKind::List:
+        case KeySettingKind::Group:
+            break;
+    }
+    int index = -1;
+    if (setting.onOff) index = OffOn.indexOf(value.toLower());
+    for (int i = 0; index < 0 && i < setting.box.Count(); ++i)
+        if (setting.box.items[i].compare(value, Qt::CaseInsensitive) == 0) index = i;
+    if (index < 0 && value.startsWith(u'#')) {
+        bool ok = false;
+        index = value.mid(1).toInt(&ok);
+        if (!ok || index >= setting.box.Count()) index = -1;
+    }
+    if (index < 0 || value.isEmpty()) {
+        reason = Text("Cli_ErrSettingChoice",
+                      {setting.name, value, (setting.onOff ? OffOn : setting.box.items).join(u'|')});
+        return false;
+    }
+    setting.box.itemIndex = index;
+    return true;
+}
+
+}  // namespace
+
+bool HasKeyProtocolSettings() { return IsK31P() || FrameModel(); }
+
+int KeyProtocolSettingsGet(const QStringList& names)
+{
+    // Names are checked before the printer is asked.
+    const KeySettings model = NewSettings();
+    for (const QString& name : names)
+        if (!FindByName(model, name)) return UsageError(Text("Cli_ErrUnknownSetting", {name, CurPrinterType}));
+    KeySettings settings;
+    const int status = ReadSettings(settings);
+    if (status != ExitDone) return status;
+    QJsonArray list;
+    auto show = [&list](const KeySetting& setting) {
+        Out().Line(setting.name + u'=' + ValueText(setting));
+        list.append(SettingObject(setting));
+    };
+    for (const QString& name : names) show(*FindByName(settings, name));
+    if (names.isEmpty())
+        for (const KeySetting& setting : settings.settings) show(setting);
+    Out().Object().insert(QStringLiteral("settings"), list);
+    return ExitDone;
+}
+
+int KeyProtocolSettingsSet(const QStringList& pairs)
+{
+    if (pairs.isEmpty()) return UsageError(Text("Cli_ErrSettingsUsage"));
+    // Every name checked before anything is read; every value before anything is written.
+    const KeySettings model = NewSettings();
+    std::vector<std::pair<QString, QString>> changes;
+    for (const QString& pair : pairs) {
+        if (!pair.contains(u'=')) return UsageError(Text("Cli_ErrKeyValue", {pair}));
+        const KeySetting* setting = FindByName(model, pair.section(u'=', 0, 0));
+        if (!setting) return UsageError(Text("Cli_ErrUnknownSetting", {pair.section(u'=', 0, 0), CurPrinterType}));
+        if (setting->readOnly) {
+            Out().Error(Text("Cli_ErrSettingDerived", {setting->name}));
+            return ExitRefused;
+        }
+        changes.emplace_back(setting->control, pair.section(u'=', 1));
+    }
+    KeySettings settings;
+    const int status = ReadSettings(settings);
+    if (status != ExitDone) return status;
+    // The language and the paper mode first: the lists and the group that follow them are
+    // changed as the window changes them, then any value given for those as well.
+    const QStringList leading = {QStringLiteral("cmbProtocol"), QStringLiteral("cmbJudgePaperMode")};
+    std::stable_sort(changes.begin(), changes.end(), [&leading](const auto& a, const auto& b) {
+        const auto rank = [&leading](const QString& control) {
+            const qsizetype index = leading.indexOf(control);
+            return index < 0 ? leading.size() : index;
+        };
+        return rank(a.first) < rank(b.first);
+    });
+    for (const auto& [control, value] : changes) {
+        QString reason;
+        if (!ApplyValue(*settings.Find(control), value, reason)) return UsageError(reason);
+        if (control == u"cmbProtocol") ChangeKeyProtocol(settings);
+        if (control == u"cmbJudgePaperMode") ChangeKeyPaperMode(settings);
+    }
+    if (IsK31P()) {
+        WriteK31PSettings(settings);
+    } else if (!WriteKeyFrameSettings(settings)) {
+        Out().Error(SharedText(QStringLiteral("_Err_BTPWD_Len")));
+        return ExitRefused;
+    }
+    if (LastResult != 0) return ExitPortError;
+    Out().Line(Text("msgSRP"));
+    return ExitDone;
+}
+
+}  // namespace cli

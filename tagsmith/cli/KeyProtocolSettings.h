@@ -1,0 +1,14 @@
+// settings get/set for the printers whose dialogs work over the key protocol (QA, QB, K31P):
+// the dialog's own settings model, read and written in the dialog's order.
+#pragma once
+
+#include <QStringList>
+
+namespace cli {
+
+// True when the current printer's settings dialog is a key-protocol one.
+bool HasKeyProtocolSettings();
+int KeyProtocolSettingsGet(const QStringList& names);
+int KeyProtocolSettingsSet(const QStringList& pairs);
+
+}  // namespace cli

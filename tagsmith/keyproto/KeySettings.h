@@ -1,0 +1,124 @@
+// The settings of the key-protocol dialogs without a toolkit: each setting by its control's name
+// with its entries and value, the reading in the dialog's getval (or numbered-key) order, and the
+// writing in the order of the dialog's Set with its checks. The windows and tagsmith-cli both
+// work on it, so both send the same bytes.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+#include "ChoiceBox.h"
+
+// The input filters of the key-based dialogs (InputFilterValidator tests).
+bool CheckImportBTN(QChar character);     // characters 33 to 127 without the double quote
+bool CheckImportBTP(QChar character);     // digits
+bool CheckImportSigned(QChar character);  // digits and "-"
+bool CheckImportDigits(QChar character);  // digits
+
+// The value a code-page entry stands for: the text inside its last pair of brackets, lower-cased
+// ("LatinI(1252)" -> "1252", "Latin 2 (Cyrillic II/Slavic)(852)" -> "852"); empty without one.
+QString CodePageEntryValue(const QString& entry);
+
+// Corrects the text of a number edit the user has left: empty or no number becomes "0", a
+// number outside low..high becomes the nearer end (no range when high < low).
+QString CorrectNumberText(const QString& text, int low, int high);
+
+// Where QA and QB differ.
+struct KeyDialogModel {
+    struct ProtocolRow {
+        int codePageList;     // 1, 2 or 3: K1, K2, K3
+        int densityTop;       // density entries "0" up to this
+        int densitySelected;  // entry selected after the change
+    };
+    const char* className;
+    bool ribbon;                            // "sw_ribbon" in gpbPrintType
+    bool pplFirst;                          // "ppl" written before everything else
+    QStringList wideDensityReplies;         // "ppl" replies that give density "0".."30" when shown
+    std::vector<ProtocolRow> protocolRows;  // by cmbProtocol index; the last row for any other
+    bool tearOffLimitByType;                // limit 90 for types in "IsTealOff90", else 120
+    bool protocolFixedByType;               // cmbProtocol off for types in "ProtocolDisable"
+    bool addressRange;                      // address edits: digits only, 0 to 255
+};
+
+extern const KeyDialogModel QAKeyModel;
+extern const KeyDialogModel QBKeyModel;
+
+// The language keys of the entries the QA and QB dialogs name by key.
+extern const QStringList KeyPaperModeKeys;
+extern const QStringList KeyPrintModeKeys;
+extern const QStringList KeyOffOnKeys;
+extern const QStringList KeyDisableEnableKeys;
+extern const QStringList KeyPrintTypeKeys;
+extern const QStringList KeySensorKeys;
+
+enum class KeySettingKind {
+    List,     // drop-down list
+    Group,    // radio group
+    Text,     // edit with a filter and a length
+    Number,   // edit with a range
+    Address,  // four octet edits; the text holds them with a dot between
+};
+
+struct KeySetting {
+    QString control;  // an address row is named by its stem: txtIP for txtIP1 .. txtIP4
+    QString name;     // the name on the command line
+    KeySettingKind kind = KeySettingKind::List;
+    ChoiceBox box;  // lists and groups: the entries (English where the window translates them)
+    QString text;   // edits
+    int low = 0;    // numbers: range (none when high < low)
+    int high = -1;
+    int maxLength = 0;  // texts and octets
+    bool (*filter)(QChar) = nullptr;
+    bool onOff = false;     // a group of Off/On or Disable/Enable
+    bool readOnly = false;  // the window keeps it fixed
+};
+
+struct KeySettings {
+    std::vector<KeySetting> settings;
+    // QA and QB: where the dialogs differ, and what the reading found.
+    const KeyDialogModel* model = nullptr;
+    QString reportedProtocol;
+    QString reportedCodePage;
+    QString coverCloseKey = QStringLiteral("platenin_enter_pause");
+    QString tearOffLimit = QStringLiteral("120");
+    bool languageHidden = false;
+
+    KeySetting* Find(const QString& control);
+    const KeySetting* Find(const QString& control) const;
+};
+
+enum class KeyReadResult {
+    Done,
+    PortError,  // the open error has been shown
+    NoAnswer,   // nothing answered: the settings stay unknown
+};
+
+// QA and QB: the settings as the dialog holds them before reading, for the printer type.
+KeySettings NewKeyFrameSettings(const KeyDialogModel& model, const QString& printerType);
+// Every getval of the dialog when it is shown, in its order.
+KeyReadResult ReadKeyFrameSettings(KeySettings& settings);
+// The getvals after the version and the language, on the port the caller has opened.
+void ReadKeyFrameValues(KeySettings& settings);
+// What a change of the protocol list does: the density list and the code pages follow.
+void ChangeKeyProtocol(KeySettings& settings);
+// What a change of the paper mode does: the sensor group follows.
+void ChangeKeyPaperMode(KeySettings& settings);
+// The range of the tear-off edit and of the octets.
+int KeyTearOffLimit(const KeySettings& settings);
+// Set: false without sending anything when the PIN is not four characters; otherwise every
+// setval in the dialog's order, then the restart request.
+bool WriteKeyFrameSettings(const KeySettings& settings);
+
+// The K31P cutter position on the wire: 0 to 99 as it is, a negative position P as the 16-bit
+// pattern of P - 1 (-5 is 65530).
+uint16_t CutterPositionToWire(int position);
+// The position a stored value stands for: up to 99 itself, above that the value - 65535.
+int CutterPositionFromWire(uint16_t stored);
+
+// K31P: the settings before reading, the numbered-key reads (false, after the read error has
+// been shown, when one brings nothing), and the writes with the restart request.
+KeySettings NewK31PSettings();
+bool ReadK31PSettings(KeySettings& settings);
+void WriteK31PSettings(const KeySettings& settings);
