@@ -22,7 +22,8 @@ def layer_of(folder, name):
         return "windows"
     if folder == "base":
         return "base"
-    if folder in ("connection", "keyproto") or name == "ParameterBlock":
+    # KeySettings is the key dialogs' toolkit-free model, shared with the command line.
+    if (folder in ("connection", "keyproto") and name != "KeySettings") or name == "ParameterBlock":
         return "access"
     return "logic"
 

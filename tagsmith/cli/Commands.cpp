@@ -554,9 +554,10 @@ constexpr CommandInfo Commands[] = {
      "function config-page|label-learning|module-test|factory-reset\n"
      "  Runs a printer function. factory-reset needs the global option --yes.\n"},
     {"settings", true, Settings,
-     "settings [get [NAME...]] | settings set NAME=VALUE...\n"
+     "settings [get [--show-pin] [NAME...]] | settings set NAME=VALUE...\n"
      "  The settings of the printer's parameter dialog, as the dialog shows them in English: list\n"
-     "  entries (or #index), decimal numbers, on/off for two-way choices, texts. set changes the named\n"
+     "  entries (or #index), decimal numbers, on/off for two-way choices, texts; the Bluetooth PIN\n"
+     "  masked unless --show-pin is given. set changes the named\n"
      "  ones as the dialog's Set does and keeps the rest; unknown names and values the setting cannot\n"
      "  hold are refused before anything is written. --json adds each one's allowed values or range.\n"},
     {"block", true, Block,

@@ -53,20 +53,20 @@ bool IsEdit(const KeySetting& setting) { return setting.kind != KeySettingKind::
 
 const QStringList OffOn = {QStringLiteral("off"), QStringLiteral("on")};
 
-QString ValueText(const KeySetting& setting)
+QString ValueText(const KeySetting& setting, bool showPin)
 {
-    // The PIN is hidden as in the window.
-    if (setting.control == u"txtBTPWD") return QString(setting.text.size(), u'*');
+    // The PIN is masked as in the window unless asked for, as its show toggle does.
+    if (setting.control == u"txtBTPWD" && !showPin) return QString(setting.text.size(), u'*');
     if (IsEdit(setting)) return setting.text;
     if (setting.onOff && setting.box.itemIndex >= 0) return OffOn.value(setting.box.itemIndex);
     return setting.box.SelectedText();
 }
 
-QJsonObject SettingObject(const KeySetting& setting)
+QJsonObject SettingObject(const KeySetting& setting, bool showPin)
 {
     QJsonObject object{{QStringLiteral("name"), setting.name},
                        {QStringLiteral("control"), setting.control},
-                       {QStringLiteral("value"), ValueText(setting)}};
+                       {QStringLiteral("value"), ValueText(setting, showPin)}};
     if (setting.readOnly) object.insert(QStringLiteral("readOnly"), true);
     if (setting.kind == KeySettingKind::Number || (setting.kind == KeySettingKind::Address && setting.low <= setting.high)) {
         object.insert(QStringLiteral("minimum"), setting.low);
@@ -148,7 +148,7 @@ bool ApplyValue(KeySetting& setting, const QString& value, QString& reason)
 
 bool HasKeyProtocolSettings() { return IsK31P() || FrameModel(); }
 
-int KeyProtocolSettingsGet(const QStringList& names)
+int KeyProtocolSettingsGet(const QStringList& names, bool showPin)
 {
     // Names are checked before the printer is asked.
     const KeySettings model = NewSettings();
@@ -158,9 +158,9 @@ int KeyProtocolSettingsGet(const QStringList& names)
     const int status = ReadSettings(settings);
     if (status != ExitDone) return status;
     QJsonArray list;
-    auto show = [&list](const KeySetting& setting) {
-        Out().Line(setting.name + u'=' + ValueText(setting));
-        list.append(SettingObject(setting));
+    auto show = [&list, showPin](const KeySetting& setting) {
+        Out().Line(setting.name + u'=' + ValueText(setting, showPin));
+        list.append(SettingObject(setting, showPin));
     };
     for (const QString& name : names) show(*FindByName(settings, name));
     if (names.isEmpty())

@@ -8,7 +8,8 @@ namespace cli {
 
 // True when the current printer's settings dialog is a key-protocol one.
 bool HasKeyProtocolSettings();
-int KeyProtocolSettingsGet(const QStringList& names);
+// showPin: the Bluetooth PIN in the clear rather than masked as the window shows it.
+int KeyProtocolSettingsGet(const QStringList& names, bool showPin);
 int KeyProtocolSettingsSet(const QStringList& pairs);
 
 }  // namespace cli

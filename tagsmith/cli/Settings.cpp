@@ -105,8 +105,10 @@ bool DialogSettings(std::vector<Setting>& settings, int& status)
     return true;
 }
 
-QString ValueText(const Setting& setting, const FieldState& state)
+QString ValueText(const Setting& setting, const FieldState& state, bool showPin)
 {
+    // The PIN is masked as in the window unless asked for, as its show toggle does.
+    if (setting.row.encoding == FieldEncoding::PinField && !showPin) return QString(state.text.size(), u'*');
     if (setting.onOff) return state.box.itemIndex == 1 ? QStringLiteral("on") : QStringLiteral("off");
     if (setting.number || setting.text) return state.text;
     if (state.box.itemIndex < 0 || state.box.itemIndex >= setting.items.size()) return QStringLiteral("#%1").arg(state.box.itemIndex);
@@ -211,7 +213,7 @@ int ReadBlock(ParameterBlock& block)
     return resultText == SharedText(QStringLiteral("_Err_CheckSum")) ? ExitRefused : ExitPortError;
 }
 
-int SettingsGet(const QStringList& names)
+int SettingsGet(const QStringList& names, bool showPin)
 {
     int status = OpenAndDetect();
     TsplBinding().Close();
@@ -231,7 +233,7 @@ int SettingsGet(const QStringList& names)
     if (status != ExitDone) return status;
     QJsonArray list;
     for (const Setting* setting : chosen) {
-        const QString value = ValueText(*setting, SplitSettingField(*setting, block));
+        const QString value = ValueText(*setting, SplitSettingField(*setting, block), showPin);
         Out().Line(setting->name + u'=' + value);
         list.append(SettingObject(*setting, value));
     }
@@ -282,12 +284,14 @@ int SettingsSet(const QStringList& pairs)
 int Settings(const Options& options)
 {
     QStringList arguments = options.arguments;
+    const bool showPin = TakeFlag(arguments, QStringLiteral("--show-pin"));
     if (!NoOptionsLeft(arguments)) return ExitUsage;
     const QString verb = arguments.isEmpty() ? QStringLiteral("get") : arguments.takeFirst();
+    if (showPin && verb != u"get") return UsageError(Text("Cli_ErrSettingsUsage"));
     // Key-protocol dialogs keep their settings in keys: their own model reads and writes them.
-    if (verb == u"get" && HasKeyProtocolSettings()) return KeyProtocolSettingsGet(arguments);
+    if (verb == u"get" && HasKeyProtocolSettings()) return KeyProtocolSettingsGet(arguments, showPin);
     if (verb == u"set" && HasKeyProtocolSettings()) return KeyProtocolSettingsSet(arguments);
-    if (verb == u"get") return SettingsGet(arguments);
+    if (verb == u"get") return SettingsGet(arguments, showPin);
     if (verb == u"set") return SettingsSet(arguments);
     return UsageError(Text("Cli_ErrSettingsUsage"));
 }

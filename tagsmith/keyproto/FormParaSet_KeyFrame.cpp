@@ -15,6 +15,7 @@
 #include "BlockFields.h"
 #include "InputFilterValidator.h"
 #include "LanguageFont.h"
+#include "PinEdit.h"
 #include "PrinterCMD.h"
 #include "RadioGroup.h"
 #include "UiServices.h"
@@ -270,11 +271,12 @@ void T_frmParaSet_KeyFrame::BuildControls()
     lblBTNameLen = NewLabel("lblBTNameLen");
     AddRow(gridOf(gpbBT), lblBTName, txtBTName, lblBTNameLen);
     lblBTPWD = NewLabel("lblBTPWD");
-    txtBTPWD = NewEdit("txtBTPWD", 6);
-    // The PIN is not shown on screen; the printer still receives it as typed.
-    txtBTPWD->setEchoMode(QLineEdit::Password);
+    // Masked with a show toggle beside it; the printer still receives the PIN as typed.
+    auto* pin = new PinEdit(QStringLiteral("txtBTPWD"), this);
+    txtBTPWD = pin->edit();
+    txtBTPWD->setFixedWidth(txtBTPWD->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 6 + 16);
     lblBTPWDLen = NewLabel("lblBTPWDLen");
-    AddRow(gridOf(gpbBT), lblBTPWD, txtBTPWD, lblBTPWDLen);
+    AddRow(gridOf(gpbBT), lblBTPWD, pin, lblBTPWDLen);
 
     gpbEthernetSetting = newGroup("gpbEthernetSetting", middle);
     QGridLayout* ethernet = gridOf(gpbEthernetSetting);
@@ -354,7 +356,8 @@ QStringList T_frmParaSet_KeyFrame::LanguageKeys() const
 {
     QStringList keys = {QStringLiteral("_ParaSet"), QStringLiteral("_Set"), QStringLiteral("_Close"),
                         QStringLiteral("_MSG_Title_Error"), QStringLiteral("_Err_BTPWD_Len"),
-                        QStringLiteral("_Err_OpenPort"), QStringLiteral("_Err_ReadData")};
+                        QStringLiteral("_Err_OpenPort"), QStringLiteral("_Err_ReadData"),
+                        QString::fromLatin1(PinEdit::RevealTextKey)};
     for (const CaptionRow& row : LabelCaptions) keys.append(QString::fromLatin1(row.key));
     for (const GroupRow& row : GroupCaptions) keys.append(QString::fromLatin1(row.key));
     for (const RadioRow& row : RadioCaptions) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BlockFields.h"
 #include "CMD_Key.h"
 #include "CodePageText.h"
 #include "IniTexts.h"
@@ -224,13 +225,6 @@ void SelectCodePage(ChoiceBox& box, const QString& value)
         }
 }
 
-QStringList HeatAdjustments()
-{
-    QStringList entries;
-    for (int value = -50; value <= 50; value += 5) entries.append(QString::number(value));
-    return entries;
-}
-
 QStringList Numbers(int first, int last)
 {
     QStringList entries;
@@ -270,7 +264,7 @@ KeySettings NewKeyFrameSettings(const KeyDialogModel& model, const QString& prin
     list.back().readOnly = model.protocolFixedByType &&
                            TypeListedTrailing(printerType, ParameterSetValue(QStringLiteral("ProtocolDisable")));
     list.push_back(List("cmbDensity", "Density", {}));
-    list.push_back(List("cmbHeatAdj", "HeatAdj", HeatAdjustments()));
+    list.push_back(List("cmbHeatAdj", "HeatAdj", SignedAdjustmentEntries));
     list.push_back(List("cmbPrintSpeed", "PrintSpeed", speeds.items));
     list.back().box.itemIndex = speeds.itemIndex;
     list.push_back(List("cmbJudgePaperMode", "JudgePaperMode", EnglishTexts(KeyPaperModeKeys)));

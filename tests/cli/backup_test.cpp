@@ -73,6 +73,18 @@ std::string Field(const virtualprinter::Block& block, int offset, int width)
     return std::string(reinterpret_cast<const char*>(block.data()) + offset, width).c_str();
 }
 
+TEST_F(CliTest, BlockPinMaskedUnlessAskedFor)
+{
+    const int w72 = AddPrinter(QStringLiteral("W72"), W72Profile(3, "A", "4711"));
+    const auto get = [&](const QStringList& arguments) {
+        return Cli(QStringList{QStringLiteral("-p"), QString::number(w72), QStringLiteral("settings"), QStringLiteral("get")} + arguments);
+    };
+    EXPECT_EQ(get({QStringLiteral("BTPWD")}).out, QStringLiteral("BTPWD=****\n"));
+    EXPECT_EQ(get({QStringLiteral("--show-pin"), QStringLiteral("BTPWD")}).out, QStringLiteral("BTPWD=4711\n"));
+    const CliRun json = Cli({QStringLiteral("--json"), QStringLiteral("-p"), QString::number(w72), QStringLiteral("settings")});
+    EXPECT_FALSE(json.out.contains(QStringLiteral("4711"))) << json.out.toStdString();
+}
+
 TEST_F(CliTest, CloneOntoAFleetKeepsEachPrintersIdentity)
 {
     AddPrinter(QStringLiteral("W72"), W72Profile(9, "SHOP-MASTER", "1111"));

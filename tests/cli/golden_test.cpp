@@ -2,6 +2,7 @@
 // file each (tests/cli/golden/<case>.txt and .json). CLI_UPDATE_GOLDEN=1 writes them afresh.
 #include <QFile>
 #include <QJsonDocument>
+#include <algorithm>
 
 #include "cli_fixture.h"
 
@@ -106,6 +107,7 @@ protected:
         CliTest::SetUp();
         qa = AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
         k31p = AddPrinter(QStringLiteral("K31P"), ShippedProfile("k31p.profile"));
+        qb = AddPrinter(QStringLiteral("QB"), ShippedProfile("qb.profile"));
     }
 
     CliRun Settings(int row, const QStringList& arguments, bool json = false)
@@ -128,6 +130,7 @@ protected:
 
     int qa = 0;
     int k31p = 0;
+    int qb = 0;
 };
 
 TEST_F(KeySettingsTest, EverySettingAsTheDialogShowsIt)
@@ -163,6 +166,38 @@ TEST_F(KeySettingsTest, AChangedValueIsReadBackAndTheOthersKept)
     EXPECT_EQ(PrinterAt(k31p).numberedKey(202), (std::vector<uint8_t>{0x07}));
     const CliRun back = Settings(k31p, {QStringLiteral("get"), QStringLiteral("PrintToStop"), QStringLiteral("PrintSpeed")});
     EXPECT_EQ(back.out, QStringLiteral("PrintToStop=-7\nPrintSpeed=7\n")) << back.err.toStdString();
+}
+
+TEST_F(KeySettingsTest, QbSendsItsLanguageFirstAndKeepsWhatWasNotNamed)
+{
+    const std::optional<std::string> nameBefore = PrinterAt(qb).key("bt_name");
+    const CliRun set = Settings(qb, {QStringLiteral("set"), QStringLiteral("TearOff=20")});
+    EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+    std::vector<std::string> written;
+    for (const auto& entry : PrinterAt(qb).transcript()) {
+        const std::string bytes(entry.bytes.begin(), entry.bytes.end());
+        const size_t at = bytes.find("setval \"");
+        if (entry.direction == virtualprinter::TranscriptEntry::Direction::In && at != std::string::npos)
+            written.push_back(bytes.substr(at + 8, bytes.find('"', at + 8) - at - 8));
+    }
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.front(), "ppl");
+    // DHCP is on: no address goes out.
+    EXPECT_EQ(std::count(written.begin(), written.end(), "eth_ip"), 0);
+    EXPECT_EQ(PrinterAt(qb).key("tear_off"), "20");
+    EXPECT_EQ(PrinterAt(qb).key("ppl"), "zpl");
+    EXPECT_EQ(PrinterAt(qb).key("density"), "22");
+    EXPECT_EQ(PrinterAt(qb).key("bt_name"), nameBefore);
+    EXPECT_EQ(PrinterAt(qb).key("eth_ip"), "10.0.4.21");
+}
+
+TEST_F(KeySettingsTest, PinMaskedUnlessAskedFor)
+{
+    EXPECT_EQ(Settings(qa, {QStringLiteral("get"), QStringLiteral("BTPWD")}).out, QStringLiteral("BTPWD=****\n"));
+    const CliRun shown = Settings(qa, {QStringLiteral("get"), QStringLiteral("--show-pin"), QStringLiteral("BTPWD")});
+    EXPECT_EQ(shown.out, QStringLiteral("BTPWD=%1\n").arg(QString::fromStdString(PrinterAt(qa).key("bt_pwd").value_or("?"))));
+    EXPECT_EQ(Settings(qa, {QStringLiteral("set"), QStringLiteral("--show-pin"), QStringLiteral("Density=3")}).exitCode, 2);
+    EXPECT_FALSE(Written(qa));
 }
 
 TEST_F(KeySettingsTest, RefusalsComeBeforeAnyWrite)

@@ -1,10 +1,12 @@
 // The rules of the QA and QB dialogs: protocol change (density range and code-page list), the
 // type lists (tear-off limit, hidden language group, fixed protocol, EPL), range corrections of
 // what the user types, input filters, and how replies become controls.
+#include <QCheckBox>
 #include <QKeyEvent>
 
 #include "FormParaSet_QA.h"
 #include "FormParaSet_QB.h"
+#include "IniTexts.h"
 #include "PrinterCMD.h"
 #include "keydialog_support.h"
 
@@ -185,6 +187,27 @@ TEST_F(KeyDialogRules, FiltersHoldForEveryWayTextEnters)
     QKeyEvent digit(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
     QApplication::sendEvent(frame->txtBTPWD, &digit);
     EXPECT_EQ(frame->txtBTPWD->text(), "123");
+}
+
+TEST_F(KeyDialogRules, PinIsMaskedWithAShowToggleAndGoesBackAsRead)
+{
+    CurPrinterType = QStringLiteral("QA");
+    StartPrinter("qa.profile");
+    T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QA"));
+    ASSERT_TRUE(frame && frame->ReadSucceeded());
+    auto* toggle = frame->findChild<QCheckBox*>(QStringLiteral("chkShow_txtBTPWD"));
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(frame->txtBTPWD->text(), "2580");
+    EXPECT_EQ(frame->txtBTPWD->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(toggle->text(), LangText(QStringLiteral("_ShowPIN")));
+    EXPECT_FALSE(toggle->text().isEmpty());
+    EXPECT_EQ(frame->findChild<QLabel*>(QStringLiteral("lblBTPWD"))->buddy()->focusProxy(), frame->txtBTPWD);
+    toggle->click();
+    EXPECT_EQ(frame->txtBTPWD->echoMode(), QLineEdit::Normal);
+    printer->clearTranscript();
+    frame->btnSet->click();
+    const Requests sent = Received();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), Set("bt_pwd", "2580")), sent.end());
 }
 
 TEST_F(KeyDialogRules, EnterInAnEditWritesNothing)
