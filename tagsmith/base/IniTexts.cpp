@@ -1,10 +1,10 @@
 #include "IniTexts.h"
 
 #include <QLocale>
-#include <unicode/uloc.h>
 
 #include "Configuration.h"
 #include "IniFile.h"
+#include "printercore.h"
 
 QString ReadIniValue(const QString& fileName, const QString& section, const QString& key)
 {
@@ -48,15 +48,8 @@ QString LanguageSectionForArgument(const QString& argument)
 
 int LanguageIdForLocale(const QString& localeName)
 {
-    // "es_MX.UTF-8@euro" -> "es_MX": ICU wants the bare language and region.
-    QString name = localeName.trimmed();
-    qsizetype cut = name.indexOf(u'.');
-    if (cut >= 0) name.truncate(cut);
-    cut = name.indexOf(u'@');
-    if (cut >= 0) name.truncate(cut);
-    if (name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX")) return 0;
-    QByteArray bytes = name.toLatin1();
-    return static_cast<int>(uloc_getLCID(bytes.constData()));
+    // The same lookup the ANSI code page is derived by.
+    return static_cast<int>(printercore::LanguageIdOfLocale(localeName.trimmed().toLatin1().constData()));
 }
 
 int SystemLanguageId()
