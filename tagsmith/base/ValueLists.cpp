@@ -296,8 +296,10 @@ void KeywordChoice(ChoiceBox& box, const QString& keyword, int index, QByteArray
 bool BracketValue(const QString& entry, QString& value)
 {
     value.clear();
-    qsizetype open = entry.indexOf(u'(');
-    if (open < 0) return false;
+    // The last pair: "Latin 2 (Cyrillic II/Slavic)(852)" stands for 852, which its printer
+    // reports and takes; the text after the first "(" is no code page at all.
+    const qsizetype open = entry.lastIndexOf(u'(');
+    if (open < 0 || !entry.endsWith(u')')) return false;
     value = entry.mid(open + 1, entry.size() - open - 2).toLower();
     return true;
 }

@@ -41,8 +41,8 @@ QStringList KeywordList(int listNumber);
 // out to the list's keyword at index (empty when index is outside the list).
 void KeywordChoice(ChoiceBox& box, const QString& keyword, int index, QByteArray& out, int listNumber);
 
-// The text after the first "(" without the last character, in lower case; empty and false when
-// the entry has no "(".
+// The text inside the entry's last pair of brackets, in lower case ("LatinI(1252)" -> "1252",
+// "Latin 2 (Cyrillic II/Slavic)(852)" -> "852"); empty and false when the entry ends in none.
 bool BracketValue(const QString& entry, QString& value);
 // Select the first entry matching, else the first entry.
 void SelectByBracketValue(ChoiceBox& box, const QString& value);

@@ -25,13 +25,6 @@ bool CheckImportSigned(QChar character) { return CheckImportDigits(character) ||
 
 bool CheckImportDigits(QChar character) { return character >= u'0' && character <= u'9'; }
 
-QString CodePageEntryValue(const QString& entry)
-{
-    const qsizetype open = entry.lastIndexOf(u'(');
-    if (open < 0 || !entry.endsWith(u')')) return QString();
-    return entry.mid(open + 1, entry.size() - open - 2).toLower();
-}
-
 QString CorrectNumberText(const QString& text, int low, int high)
 {
     if (text.trimmed().isEmpty()) return QStringLiteral("0");
@@ -216,15 +209,6 @@ void FillCodePages(ChoiceBox& box, int list)
         FillK3(box);
 }
 
-void SelectCodePage(ChoiceBox& box, const QString& value)
-{
-    for (int i = 0; i < box.Count(); ++i)
-        if (CodePageEntryValue(box.items[i]) == value) {
-            box.itemIndex = i;
-            return;
-        }
-}
-
 QStringList Numbers(int first, int last)
 {
     QStringList entries;
@@ -354,8 +338,7 @@ void ReadKeyFrameValues(KeySettings& settings)
                                                                                      : 3);
     settings.reportedCodePage = Read(Key_code_page);
     ChoiceBox& codePages = box("cmbCodepage");
-    codePages.SelectFirst();
-    SelectCodePage(codePages, settings.reportedCodePage);
+    SelectByBracketValue(codePages, settings.reportedCodePage);
 
     SelectIgnoringCase(box("cmbBaudrate"), Read(Key_com_baud));
     SelectIgnoringCase(box("cmbDataBits"), Read(Key_com_wordlength));
@@ -386,7 +369,7 @@ void ChangeKeyProtocol(KeySettings& settings)
     // Back on the language the printer runs, its own code page is selected again.
     static const char* const ReportedWords[] = {"", "tspl", "zpl", "epl"};
     if (settings.reportedProtocol.compare(QLatin1String(ReportedWords[row.codePageList]), Qt::CaseInsensitive) == 0)
-        SelectCodePage(codePages, settings.reportedCodePage);
+        SelectByBracketValue(codePages, settings.reportedCodePage);
 }
 
 void ChangeKeyPaperMode(KeySettings& settings)
@@ -418,8 +401,8 @@ bool WriteKeyFrameSettings(const KeySettings& settings)
         SendRadio(Key_media_power_up, box("gpbAutoPosition"), "none", "calibation");
         if (settings.Find(QStringLiteral("gpbPrintType"))) SendRadio(Key_sw_ribbon, box("gpbPrintType"), "off", "on");
         SendRadio(Key_reprint_after_error, box("gpbReprintWhenError"), "off", "on");
-        const QString codePage = CodePageEntryValue(box("cmbCodepage").SelectedText());
-        if (!codePage.isEmpty()) Send(Key_code_page, codePage);
+        QString codePage;
+        if (BracketValue(box("cmbCodepage").SelectedText(), codePage)) Send(Key_code_page, codePage);
         SendKeyword(Key_media_sensor, box("cmbJudgePaperMode"), 1);
         SendText(Key_density, box("cmbDensity"));
         SendText(Key_eth_dhcp, box("cmbDHCP"));

@@ -17,10 +17,6 @@ bool CheckImportBTP(QChar character);     // digits
 bool CheckImportSigned(QChar character);  // digits and "-"
 bool CheckImportDigits(QChar character);  // digits
 
-// The value a code-page entry stands for: the text inside its last pair of brackets, lower-cased
-// ("LatinI(1252)" -> "1252", "Latin 2 (Cyrillic II/Slavic)(852)" -> "852"); empty without one.
-QString CodePageEntryValue(const QString& entry);
-
 // Corrects the text of a number edit the user has left: empty or no number becomes "0", a
 // number outside low..high becomes the nearer end (no range when high < low).
 QString CorrectNumberText(const QString& text, int low, int high);

@@ -34,8 +34,8 @@ TEST(CodePageLists, SelectByBracketValue)
         {FillK1, "USA", "USA(USA)"},  // no match (case matters): first entry
         {FillK1, "999", "USA(USA)"},
         {FillK2, "932", "Shift-JIS(932)"},
-        {FillK3, "852", "USA(USA)"},  // "Latin 2 (Cyrillic II/Slavic)(852)" holds "cyrillic ii/slavic)(852"
-        {FillK3, "cyrillic ii/slavic)(852", "Latin 2 (Cyrillic II/Slavic)(852)"},
+        {FillK3, "852", "Latin 2 (Cyrillic II/Slavic)(852)"},  // the last brackets hold the value
+        {FillK3, "cyrillic ii/slavic)(852", "USA(USA)"},
         {FillK3, "1250", "Latin 2(1250)"},
     };
     for (const Case& c : cases) {
