@@ -557,9 +557,9 @@ constexpr CommandInfo Commands[] = {
      "settings [get [--show-pin] [NAME...]] | settings set NAME=VALUE...\n"
      "  The settings of the printer's parameter dialog, as the dialog shows them in English: list\n"
      "  entries (or #index), decimal numbers, on/off for two-way choices, texts; the Bluetooth PIN\n"
-     "  masked unless --show-pin is given. set changes the named\n"
-     "  ones as the dialog's Set does and keeps the rest; unknown names and values the setting cannot\n"
-     "  hold are refused before anything is written. --json adds each one's allowed values or range.\n"},
+     "  masked unless --show-pin is given. set changes the named ones as the dialog's Set does and\n"
+     "  keeps the rest; unknown names and values the setting cannot hold are refused before\n"
+     "  anything is written. --json adds each one's allowed values or range.\n"},
     {"block", true, Block,
      "block read [-o FILE] | block write FILE [--keep-identity]\n"
      "  read: the printer's 256-byte parameter block, checked (magic, checksum); saved to FILE, or in\n"
