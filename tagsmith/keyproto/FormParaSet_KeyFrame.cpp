@@ -403,6 +403,8 @@ void T_frmParaSet_KeyFrame::InitLanguage()
     const QLabel* labels[] = {lblIPAddress, lblSubnet, lblDefautGateway};
     for (int i = 0; i < 12; ++i)
         octets[i]->setAccessibleName(QStringLiteral("%1 %2").arg(labels[i / 4]->text()).arg(i % 4 + 1));
+    // The PIN edit is named by its caption, set just above.
+    for (PinEdit* pin : findChildren<PinEdit*>()) pin->retranslate();
 }
 
 int T_frmParaSet_KeyFrame::TearOffLimitValue() const { return KeyTearOffLimit(settings_); }

@@ -435,6 +435,8 @@ void T_frmParaSet_Frame::InitLanguage()
             SetComboItems(combo, texts);
         }
     }
+    // PIN edits are named by their captions, set just above.
+    for (PinEdit* pin : findChildren<PinEdit*>()) pin->retranslate();
 }
 
 void T_frmParaSet_Frame::FillShowTimeLists()

@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include "IniTexts.h"
 
@@ -34,6 +36,15 @@ void PinEdit::retranslate()
     const QString text = LangText(QString::fromLatin1(RevealTextKey));
     reveal_->setText(text);
     reveal_->setAccessibleName(text);
+    // The caption label sits beside this widget, not beside the edit inside it, so the
+    // accessibility tree would not find it for the edit: the edit takes its text as its name.
+    for (const QLabel* label : window()->findChildren<QLabel*>()) {
+        if (label->buddy() != this && label->buddy() != edit_) continue;
+        QString caption = label->text();
+        caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        edit_->setAccessibleName(caption);
+        break;
+    }
 }
 
 void PinEdit::showEvent(QShowEvent* event)

@@ -9,8 +9,9 @@
 // "chkShow_" + edit name; ticked shows the text, unticked masks it again. Its caption and
 // accessible name are the language text of RevealTextKey, taken again whenever the widget is
 // shown, so a dialog's language follows. The toggle is enabled exactly when the edit is. The
-// widget hands its focus to the edit, so a QLabel buddy set on it (or on edit()) names the edit
-// in the accessibility tree.
+// widget hands its focus to the edit; the text of the QLabel whose buddy is the widget (or
+// edit()) becomes the edit's accessible name in retranslate(), since the accessibility tree
+// looks for a caption only among a control's siblings: call it once the captions are set.
 #pragma once
 
 #include <QWidget>
@@ -30,7 +31,7 @@ public:
     QCheckBox* revealToggle() const { return reveal_; }
     bool isRevealed() const;
     void setRevealed(bool revealed);
-    // Takes the toggle's caption from the language file.
+    // Takes the toggle's caption from the language file and names the edit by its caption label.
     void retranslate();
 
 protected:

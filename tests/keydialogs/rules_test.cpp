@@ -1,6 +1,7 @@
 // The rules of the QA and QB dialogs: protocol change (density range and code-page list), the
 // type lists (tear-off limit, hidden language group, fixed protocol, EPL), range corrections of
 // what the user types, input filters, and how replies become controls.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QKeyEvent>
 
@@ -201,7 +202,10 @@ TEST_F(KeyDialogRules, PinIsMaskedWithAShowToggleAndGoesBackAsRead)
     EXPECT_EQ(frame->txtBTPWD->echoMode(), QLineEdit::Password);
     EXPECT_EQ(toggle->text(), LangText(QStringLiteral("_ShowPIN")));
     EXPECT_FALSE(toggle->text().isEmpty());
-    EXPECT_EQ(frame->findChild<QLabel*>(QStringLiteral("lblBTPWD"))->buddy()->focusProxy(), frame->txtBTPWD);
+    const QLabel* caption = frame->findChild<QLabel*>(QStringLiteral("lblBTPWD"));
+    EXPECT_EQ(caption->buddy()->focusProxy(), frame->txtBTPWD);
+    EXPECT_FALSE(caption->text().isEmpty());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(frame->txtBTPWD)->text(QAccessible::Name), caption->text());
     toggle->click();
     EXPECT_EQ(frame->txtBTPWD->echoMode(), QLineEdit::Normal);
     printer->clearTranscript();

@@ -1,5 +1,6 @@
 // The Bluetooth PIN edits: masked on screen, with a show toggle beside them whose text comes
 // from the language file in every language, reachable by name in the accessibility tree.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 
@@ -43,8 +44,11 @@ TEST_F(PinEdits, MaskedWithAShowToggleBeside)
         const QPoint toggleAt = toggle->mapTo(dialog.get(), QPoint(0, toggle->height() / 2));
         EXPECT_GT(toggleAt.x(), editAt.x()) << c.className;
         EXPECT_NEAR(toggleAt.y(), editAt.y(), edit->height()) << c.className;
-        // The caption label names the edit itself.
+        // The caption label names the edit itself, also in the accessibility tree.
         EXPECT_EQ(Find<QLabel>("lblBTPWD")->buddy(), edit) << c.className;
+        EXPECT_FALSE(Find<QLabel>("lblBTPWD")->text().isEmpty());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Name), Find<QLabel>("lblBTPWD")->text())
+            << c.className;
 
         toggle->click();
         EXPECT_EQ(edit->echoMode(), QLineEdit::Normal) << c.className;
