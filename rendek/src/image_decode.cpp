@@ -627,8 +627,13 @@ int32_t TiffDecodeOpen(TIFF* tif, PictureRowSink& sink, const DecodeLimits& limi
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
     const bool hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 0;
+    // Rows are stored from the top or from the bottom; any other orientation (mirrored or
+    // turned) goes through the colour path, which puts the picture upright.
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    const bool bottomUp = orientation == ORIENTATION_BOTLEFT;
     const bool bilevel = hasPhotometric && bitsPerSample == 1 && samplesPerPixel == 1 &&
-                         !TIFFIsTiled(tif) &&
+                         !TIFFIsTiled(tif) && (orientation == ORIENTATION_TOPLEFT || bottomUp) &&
                          (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK ||
                           photometric == PHOTOMETRIC_PALETTE);
     PictureInfo info;
@@ -645,12 +650,16 @@ int32_t TiffDecodeOpen(TIFF* tif, PictureRowSink& sink, const DecodeLimits& limi
         }
         const tmsize_t lineSize = TIFFScanlineSize(tif);
         if (lineSize < (tmsize_t(width) + 7) / 8) return kCorrupt;
-        std::vector<uint8_t> line(static_cast<size_t>(lineSize));
+        // Scanlines of compressed strips can only be read in their stored order, so a picture
+        // stored from the bottom is read whole and handed on from its top row.
+        std::vector<uint8_t> lines(static_cast<size_t>(lineSize) * (bottomUp ? height : 1));
         if (int32_t result = sink.Begin(info); result != 0) return result;
         for (uint32_t y = 0; y < height; ++y) {
-            if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return kCorrupt;
-            sink.Row(line.data());
+            uint8_t* line = lines.data() + (bottomUp ? size_t(y) * size_t(lineSize) : 0);
+            if (TIFFReadScanline(tif, line, y, 0) < 0) return kCorrupt;
+            if (!bottomUp) sink.Row(line);
         }
+        for (uint32_t y = bottomUp ? height : 0; y > 0; --y) sink.Row(lines.data() + size_t(y - 1) * size_t(lineSize));
         return 0;
     }
     char message[1024] = {};
