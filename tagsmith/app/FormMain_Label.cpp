@@ -22,6 +22,7 @@
 #include "UiServices.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
+#include "TypeFunctions.h"
 #include "mdlGlobal.h"
 
 namespace {
@@ -331,9 +332,8 @@ void T_frmMain_Label::RunPrinterSelection()
 
 void T_frmMain_Label::LayOutFunctionGrid()
 {
-    auto listed = [](const char* key) {
-        return TypeListedEnclosed(CurPrinterType, ParameterSetValue(QString::fromLatin1(key)));
-    };
+    // The same facts decide what tagsmith-cli sends to this type.
+    auto offers = [](TypeFunction function) { return TypeOffers(CurPrinterType, function); };
     const struct {
         QPushButton* button;
         bool shown;
@@ -341,15 +341,15 @@ void T_frmMain_Label::LayOutFunctionGrid()
         {btnPrinterInformation, true},
         {btnPrintText, true},
         {btnPrintConfigInfo, true},
-        {btnStartLearn, !listed("NIsbtnStartLearn")},
+        {btnStartLearn, offers(TypeFunction::LabelLearning)},
         {btnParameterSetting, true},
         {btnFactorySetting, true},
-        {Button2, listed("IsbtnDLF")},
-        {btnModelTest, listed("IsbtnModel")},
-        {Button3, listed("x1")},
-        {Button1, listed("IsbtnDLFont")},
-        {btnCommandTest, listed("IsbtnCommandTest")},
-        {Button4, listed("IsbtnPrinterStatus")},
+        {Button2, offers(TypeFunction::FileManagement)},
+        {btnModelTest, offers(TypeFunction::ModuleTest)},
+        {Button3, offers(TypeFunction::StoredFonts)},
+        {Button1, offers(TypeFunction::FontLibrary)},
+        {btnCommandTest, offers(TypeFunction::CommandTest)},
+        {Button4, offers(TypeFunction::PrinterStatus)},
     };
     functionGridCounter_ = 0;
     for (const auto& entry : grid) {

@@ -13,6 +13,7 @@
 #include "ValueLists.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
+#include "TypeFunctions.h"
 #include "Detection.h"
 #include "ParameterBlock.h"
 #include "mdlGlobal.h"
@@ -29,15 +30,7 @@ const QByteArray T_frmMain_Label::CmdFirmwareUpdateMode = FunctionCommandBytes(P
 
 namespace {
 
-bool ListedTrailing(const char* key)
-{
-    return TypeListedTrailing(CurPrinterType, ParameterSetValue(QString::fromLatin1(key)));
-}
-
-bool ListedEnclosed(const char* key)
-{
-    return TypeListedEnclosed(CurPrinterType, ParameterSetValue(QString::fromLatin1(key)));
-}
+bool Listed(const char* key) { return TypeInList(CurPrinterType, ParameterSetValue(QString::fromLatin1(key))); }
 
 // Opens the current port through the TSPL binding; 0 and 5 (already open) are usable. Any other
 // code is shown as the open error.
@@ -137,11 +130,12 @@ QString T_frmMain_Label::FirmwareToolPath() { return ProgramFolder() + QStringLi
 
 void T_frmMain_Label::btnDFUClick()
 {
-    if (ListedEnclosed("IsbtnGDL")) {
+    // The firmware paths as tagsmith-cli knows them too.
+    if (TypeOffers(CurPrinterType, TypeFunction::UpdatePackage)) {
         RunDialog(QStringLiteral("TfrmGDL"), btnDFU);
         return;
     }
-    if (ListedEnclosed("K31P_DFU")) {
+    if (TypeOffers(CurPrinterType, TypeFunction::FirmwareImage)) {
         // This dialog stays alive for the rest of the run and is shown again on later clicks.
         if (!firmwareDialogK31P_) firmwareDialogK31P_ = DialogFactory::Instance().Create(QStringLiteral("TfrmDFU_K31P"), this);
         if (!firmwareDialogK31P_)
@@ -159,7 +153,7 @@ void T_frmMain_Label::btnDFUClick()
         ShowError(LangTextWith(QStringLiteral("FormMain_Label_MSGFirmwareToolMissing"), QDir::toNativeSeparators(tool)));
         return;
     }
-    if (!ListedTrailing("DFUWithoutCMD")) {
+    if (!Listed("DFUWithoutCMD")) {
         if (!OpenCurrentPort()) return;
         SendAndClose(CmdFirmwareUpdateMode);
     }

@@ -86,14 +86,13 @@ QString ChooseLanguageSection(const QString& presetSection, int systemLanguageId
     return section;
 }
 
-bool TypeListedEnclosed(const QString& type, const QString& value)
+bool TypeInList(const QString& type, const QString& value)
 {
-    if (type.isEmpty()) return false;
-    return value.contains(u',' + type + u',');
-}
-
-bool TypeListedTrailing(const QString& type, const QString& value)
-{
-    if (type.isEmpty()) return false;
-    return value.contains(type + u',');
+    const QStringView name = QStringView(type).trimmed();
+    if (name.isEmpty()) return false;
+    // Entry by entry: a substring search would find "31," in ",K31," and miss the first and last
+    // names of a list written without its outer commas.
+    for (const QStringView entry : QStringView(value).split(u','))
+        if (entry.trimmed() == name) return true;
+    return false;
 }

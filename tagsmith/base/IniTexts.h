@@ -32,8 +32,12 @@ int MapLanguageId(int languageId);
 // replaced by "DefaultLanguageID" when "List" does not contain it.
 QString ChooseLanguageSection(const QString& presetSection, int systemLanguageId);
 
-// The two membership tests of the type lists. Enclosed: "," + type + "," occurs in the value.
-// Trailing: type + "," occurs (also finds names that merely end with type). An empty type is
-// never listed.
-bool TypeListedEnclosed(const QString& type, const QString& value);
-bool TypeListedTrailing(const QString& type, const QString& value);
+// Whether a type list (type names separated by commas) names type: a whole name between two
+// commas or at either end of the value, blanks around a name ignored, letter case exact. A list
+// written with or without its leading and trailing comma ("K31,V58", ",K31,V58,") names the same
+// types, and a type never matches a part of another name (X26 is not listed by "AX26,"). An
+// empty type is never listed.
+bool TypeInList(const QString& type, const QString& value);
+// The two names the membership test has gone by; both are the whole-name test above.
+inline bool TypeListedEnclosed(const QString& type, const QString& value) { return TypeInList(type, value); }
+inline bool TypeListedTrailing(const QString& type, const QString& value) { return TypeInList(type, value); }

@@ -29,7 +29,20 @@ MessageAnswer StderrUiServices::ShowMessage(const QString& text, const QString& 
                                             MessageButtons buttons)
 {
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
-    return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    return UnattendedAnswer(buttons);
+}
+
+MessageAnswer UnattendedAnswer(MessageButtons buttons)
+{
+    switch (buttons) {
+        case MessageButtons::Ok:
+            return MessageAnswer::Ok;
+        case MessageButtons::OkCancel:
+            return MessageAnswer::Cancel;
+        case MessageButtons::YesNo:
+            return MessageAnswer::No;
+    }
+    return MessageAnswer::Cancel;
 }
 
 QString StderrUiServices::OpenFileDialog(const QString&, const QString&) { return {}; }
@@ -48,7 +61,8 @@ MessageAnswer RecordingUiServices::ShowMessage(const QString& text, const QStrin
         answers.erase(answers.begin());
         return answer;
     }
-    return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    if (agreeToQuestions) return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    return UnattendedAnswer(buttons);
 }
 
 QString RecordingUiServices::OpenFileDialog(const QString&, const QString&)

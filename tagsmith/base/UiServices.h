@@ -39,7 +39,11 @@ void SetUiServices(UiServices* services);
 void ShowError(const QString& text);        // caption "_MSG_Title_Error", error icon
 void ShowInformation(const QString& text);  // caption "_MSG_Title_Message"
 
-// Prints messages to stderr and answers every question with its first choice.
+// Where nobody can be asked: questions ask whether to do something that cannot be undone
+// (delete a printer, reset one to its factory settings), so they are answered No (Cancel).
+MessageAnswer UnattendedAnswer(MessageButtons buttons);
+
+// Prints messages to stderr; every question is answered No (UnattendedAnswer).
 class StderrUiServices : public UiServices {
 public:
     MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
@@ -58,7 +62,10 @@ public:
         MessageButtons buttons;
     };
     std::vector<Message> messages;
-    std::vector<MessageAnswer> answers;  // consumed in order; Ok/Yes when empty
+    // Consumed in order; when empty, questions get No/Cancel as nobody is there to agree,
+    // unless agreeToQuestions says Ok/Yes.
+    std::vector<MessageAnswer> answers;
+    bool agreeToQuestions = false;
     std::vector<QString> fileDialogAnswers;
     std::vector<std::pair<QString, QStringList>> startedPrograms;
     bool startProgramResult = true;

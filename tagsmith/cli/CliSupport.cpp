@@ -165,8 +165,8 @@ MessageAnswer CliUiServices::ShowMessage(const QString& text, const QString&, Me
     if (buttons != MessageButtons::Ok) {
         // A question: only --yes says yes, and the question itself is worth seeing.
         Out().Note(text);
-        if (buttons == MessageButtons::YesNo) return yes_ ? MessageAnswer::Yes : MessageAnswer::No;
-        return yes_ ? MessageAnswer::Ok : MessageAnswer::Cancel;
+        if (!yes_) return UnattendedAnswer(buttons);
+        return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
     }
     if (icon == MessageIcon::Error || icon == MessageIcon::Warning) {
         ++errorsShown;

@@ -29,7 +29,7 @@ struct Options {
     bool json = false;
     bool quiet = false;
     bool verbose = false;
-    bool yes = false;        // --yes (factory reset)
+    bool yes = false;        // --yes: destructive requests confirmed
     QString languageSwitch;  // -CN ... -ES, as given
     QString command;
     QStringList arguments;  // after the command, its own options included

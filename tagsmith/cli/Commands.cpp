@@ -150,6 +150,16 @@ int Info(const Options& options)
         Out().Object().insert(QString::fromLatin1(row.field), failed ? QJsonValue() : QJsonValue(row.value));
         if (failed) result = ExitPortError;
     }
+    // Beside the texts, the facts as values: metres as a number, the date in ISO 8601, the
+    // version bytes as numbers; null where the printer gave none.
+    QJsonArray versionBytes;
+    for (int byte : texts.firmwareVersionBytes) versionBytes.append(byte);
+    QJsonObject& json = Out().Object();
+    json.insert(QStringLiteral("productionDateIso"),
+                texts.productionDay.isValid() ? QJsonValue(texts.productionDay.toString(Qt::ISODate)) : QJsonValue());
+    json.insert(QStringLiteral("printLengthMetres"),
+                texts.printLengthMetres ? QJsonValue(*texts.printLengthMetres) : QJsonValue());
+    json.insert(QStringLiteral("firmwareVersionBytes"), versionBytes.isEmpty() ? QJsonValue() : QJsonValue(versionBytes));
     if (result != ExitDone) Out().Error(readError);
     return result;
 }
@@ -157,7 +167,8 @@ int Info(const Options& options)
 int StatusOnce()
 {
     QStringList lines;
-    switch (ReadPrinterStatus(lines)) {
+    QStringList codes;
+    switch (ReadPrinterStatus(lines, &codes)) {
         case StatusReadResult::OpenFailed:
             return ExitPortError;
         case StatusReadResult::ReadFailed:
@@ -168,6 +179,8 @@ int StatusOnce()
     }
     for (const QString& line : lines) Out().Line(line);
     Out().Object().insert(QStringLiteral("conditions"), QJsonArray::fromStringList(lines));
+    // The same conditions by code, for scripts that must not depend on the language.
+    Out().Object().insert(QStringLiteral("conditionCodes"), QJsonArray::fromStringList(codes));
     return ExitDone;
 }
 
@@ -210,8 +223,8 @@ int Function(const Options& options)
     if (options.arguments.size() != 1) return UsageError(Text("Cli_ErrFunction"));
     for (const auto& row : functions) {
         if (options.arguments.first() != QLatin1String(row.name)) continue;
-        // Nothing goes out before the reset is confirmed.
-        if (row.function == PrinterFunction::FactoryReset && !options.yes) return UsageError(Text("Cli_ErrNeedsYes"));
+        // A factory reset was confirmed (--yes) before the port opened, and the type offers the
+        // function (CheckRequest).
         const int status = OpenAndDetect();
         if (status != ExitDone) return status;
         auto& ui = static_cast<CliUiServices&>(Ui());
@@ -254,15 +267,20 @@ int Send(const Options& options)
             return UsageError(Text("Cli_ErrFile", {file, error}));
         if (!hex) commandText = CommandPageText(commandText);
     } else {
-        commandText = hex ? arguments.join(u' ') : Unescape(arguments.first());
+        if (hex) commandText = arguments.join(u' ');
     }
+    // The window's parser and escapes: a faulty piece or escape sends nothing at all.
     QByteArray bytes;
     if (hex) {
         const HexCommand command = ParseHexCommand(commandText);
-        if (!command.ok()) return UsageError(Text("Cli_ErrHex", {command.errorPiece, QString::number(command.errorPosition + 1)}));
+        if (!command.ok()) return UsageError(HexCommandFaultText(command) + u' ' + Text("_Err_NothingSent"));
         bytes = command.bytes;
-    } else {
+    } else if (fromFile) {
         bytes = CommandBytes(commandText, AnsiCodePage());
+    } else {
+        QString badEscape;
+        if (!EscapedCommandBytes(arguments.first(), AnsiCodePage(), bytes, badEscape))
+            return UsageError(Text("Cli_ErrEscape", {badEscape}));
     }
     if (bytes.isEmpty()) return UsageError(Text("Cli_ErrSendData"));
 
@@ -448,6 +466,42 @@ int KeepIdentity(ParameterBlock& block)
     return ExitDone;
 }
 
+// The record of the type a backup came from: "<file>.type" beside the 256-byte file.
+QString BlockOriginPath(const QString& path) { return path + QStringLiteral(".type"); }
+
+bool WriteBlockOrigin(const QString& path)
+{
+    QFile file(BlockOriginPath(path));
+    const QByteArray record = "type=" + CurPrinterType.toUtf8() + '\n';
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(record) == record.size() && file.flush()) return true;
+    Out().Error(Text("Cli_ErrWriteFile", {file.fileName(), file.errorString()}));
+    return false;
+}
+
+// A backup goes only into printers of the type it came from, unless forced. One without a record
+// (made before backups kept it, or by hand) is written with a note: its type cannot be told.
+int CheckBlockOrigin(const QString& path, bool force)
+{
+    QFile file(BlockOriginPath(path));
+    if (!file.exists()) {
+        Out().Note(Text("Cli_BlockTypeUnknown", {path, CurPrinterType}));
+        return ExitDone;
+    }
+    QString type;
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.trimmed().startsWith("type=")) type = QString::fromUtf8(line.trimmed().mid(5)).trimmed();
+    }
+    if (type == CurPrinterType) return ExitDone;
+    const QString shown = type.isEmpty() ? QStringLiteral("?") : type;
+    if (force) {
+        Out().Note(Text("Cli_BlockTypeForced", {path, shown, CurPrinterType}));
+        return ExitDone;
+    }
+    Out().Error(Text("Cli_ErrBlockType", {path, shown, CurPrinterType}));
+    return ExitRefused;
+}
+
 int BlockRead(QStringList arguments)
 {
     QString path;
@@ -470,6 +524,8 @@ int BlockRead(QStringList arguments)
             Out().Error(Text("Cli_ErrWriteFile", {path, file.errorString()}));
             return ExitPortError;
         }
+        // The type goes beside the file, which stays byte for byte what the printer holds.
+        if (!WriteBlockOrigin(path)) return ExitPortError;
         Out().Note(Text("Cli_BlockSaved", {path}));
         Out().Object().insert(QStringLiteral("file"), path);
     } else {
@@ -482,11 +538,14 @@ int BlockRead(QStringList arguments)
 int BlockWrite(QStringList arguments)
 {
     const bool keepIdentity = TakeFlag(arguments, QStringLiteral("--keep-identity"));
+    const bool force = TakeFlag(arguments, QStringLiteral("--force"));
     if (!NoOptionsLeft(arguments)) return ExitUsage;
     if (arguments.size() != 1) return UsageError(Text("Cli_ErrBlockUsage"));
     ParameterBlock block{};
     const int loaded = LoadBlockFile(arguments.first(), block);
     if (loaded != ExitDone) return loaded;
+    const int origin = CheckBlockOrigin(arguments.first(), force);
+    if (origin != ExitDone) return origin;
     const int status = OpenAndDetect();
     TsplBinding().Close();
     if (status != ExitDone) return status;
@@ -526,6 +585,15 @@ int PrintTest(const Options& options)
     const int status = OpenAndDetect();
     TsplBinding().Close();
     if (status != ExitDone) return status;
+    if (CurProtocol == ProtocolCpcl) {
+        // The CPCL library prints for the models it knows only: say which one it lacks rather
+        // than fail at the open.
+        const int32_t created = CpclBinding().Create(CurSdkModel);
+        if (created != 0) {
+            Out().Error(Text("Cli_ErrCpclModel", {CurPrinterType, CurSdkModel, QString::number(created)}));
+            return ExitRefused;
+        }
+    }
     bool printed = false;
     if (CurProtocol == ProtocolTspl) {
         // The label window's defaults and corrections: the type's paper width, 30 mm high.
@@ -561,12 +629,16 @@ constexpr CommandInfo Commands[] = {
      "  keeps the rest; unknown names and values the setting cannot hold are refused before\n"
      "  anything is written. --json adds each one's allowed values or range.\n"},
     {"block", true, Block,
-     "block read [-o FILE] | block write FILE [--keep-identity]\n"
-     "  read: the printer's 256-byte parameter block, checked (magic, checksum); saved to FILE, or in\n"
-     "  hexadecimal on stdout. write: sends FILE after checking its size, magic and checksum.\n"},
+     "block read [-o FILE] | block write FILE [--keep-identity] [--force]\n"
+     "  read: the printer's 256-byte parameter block, checked (magic, checksum); saved to FILE with\n"
+     "  the printer type in FILE.type beside it, or in hexadecimal on stdout. write: sends FILE after\n"
+     "  checking its size, magic and checksum, and that FILE.type names this printer's type (--force\n"
+     "  writes it into a printer of another type).\n"},
     {"key", true, Key,
-     "key get KEY... | key set KEY=VALUE... | key do KEY [ARG] | key do KEY WORD ARG\n"
-     "  The key protocol of key printers: read values, set them, run an operation.\n"},
+     "key get KEY... | key set KEY=VALUE... | key do KEY [ARG] | key do KEY WORD ARG   [--force]\n"
+     "  The key protocol of key printers: read values, set them, run an operation. An operation that\n"
+     "  resets or erases (factory_default, reset_printer, delete ...) needs the global option --yes;\n"
+     "  --force sends to a printer type without the key protocol.\n"},
     {"send", true, Send,
      "send [--hex] DATA | send [--hex] --file FILE   [--read N] [--wait MS]\n"
      "  Sends raw bytes as the command test does: DATA as text (escapes \\r \\n \\t \\\\ \\xHH) in the\n"
@@ -609,9 +681,11 @@ QString UsageText()
         "  --rows LIST | --all  several printers of the list (LIST like 1,3-5); --jobs N runs N at once\n"
         "  --json               machine-readable output on stdout\n"
         "  -q, --quiet | -v, --verbose (-v traces every exchange in hex on stderr)\n"
-        "  --yes                confirms a factory reset\n"
+        "  --yes                confirms a destructive request: factory reset, a key that resets or\n"
+        "                       erases, files ... delete --all\n"
         "  -CN -EN -TW -JP -RU -PT -ES   language of messages;  -h, --help (also per command);  --version\n"
         "\n"
+        "A function the printer's type does not offer is refused (status 3); send and key take --force.\n"
         "Exit status: 0 done, 1 port or printer error, 2 usage error, 3 the printer refused or a check failed.\n"
         "\nCommands:\n");
     for (const CommandInfo& command : Commands) text += QStringLiteral("  ") + QString::fromLatin1(command.help).section(u'\n', 0, 0) + u'\n';
@@ -628,13 +702,18 @@ int SelectPrinter(const Options& options)
     if (isRow) {
         const QList<PrinterListEntry> entries = ReadPrinterList();
         if (row < 1 || row > entries.size()) return UsageError(Text("Cli_ErrRow", {options.printer, QString::number(entries.size())}));
-        if (type.isEmpty()) type = entries[row - 1].printerType;
+        // A row keeps its own type: -t may name it, never replace it.
+        const QString rowType = entries[row - 1].printerType;
+        if (!type.isEmpty() && type != rowType) return UsageError(Text("Cli_ErrRowType", {options.printer, rowType, type}));
+        type = rowType;
         port = entries[row - 1].portString;
     } else {
         if (type.isEmpty()) return UsageError(Text("Cli_ErrTypeNeeded"));
         port = options.printer;
     }
     if (!CurrentConfiguration()->companyPrinterTypes.contains(type)) return UsageError(Text("Cli_ErrUnknownType", {type}));
+    const int32_t portCheck = CheckPortString(port);
+    if (portCheck != 0) return UsageError(Text("Cli_ErrPortString", {port, PortCauseText(portCheck, port)}) + u'\n' + Text("Cli_PortForms"));
     CurPrinterType = type;
     CurSdkModel = ReadIniValue(PrinterMapFileName, QStringLiteral("Map"), CurPrinterType);
     if (CurSdkModel.isEmpty()) CurSdkModel = QStringLiteral("RX100");

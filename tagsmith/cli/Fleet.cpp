@@ -110,6 +110,17 @@ int RunFleet(const Options& options, const QStringList& argv)
         Out().Error(Text("Cli_ErrRows", {QString(), QString::number(entries.size())}));
         return ExitUsage;
     }
+    // Each row keeps its own type: -t may name it but never replace it, so a fleet whose rows are
+    // not all of that type is refused before any printer hears of it.
+    if (!options.type.isEmpty()) {
+        QStringList others;
+        for (int row : rows)
+            if (entries[row - 1].printerType != options.type) others.append(QStringLiteral("%1 (%2)").arg(row).arg(entries[row - 1].printerType));
+        if (!others.isEmpty()) {
+            Out().Error(Text("Cli_ErrFleetType", {options.type, others.join(QStringLiteral(", "))}));
+            return ExitUsage;
+        }
+    }
 
     std::vector<std::unique_ptr<Run>> runs;
     for (int row : rows) {

@@ -1,12 +1,14 @@
 // tagsmith-cli: every function of the tool from a terminal and from scripts, for one printer
 // or a fleet of them. Same units as the windows, no display needed.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "CliSupport.h"
 #include "Commands.h"
 #include "Fleet.h"
 #include "IniTexts.h"
+#include "RequestChecks.h"
 #include "mdlGlobal.h"
 #include "zemoio.h"
 
@@ -34,6 +36,37 @@ bool AsksHelp(const QStringList& arguments)
     return arguments.contains(QStringLiteral("-h")) || arguments.contains(QStringLiteral("--help"));
 }
 
+// A broken installation is said in words rather than shown as an empty printer list or as raw
+// text keys. The first two messages cannot come from the language file, which is what is missing.
+int CheckConfiguration()
+{
+    const QString files = FilesFolder();
+    if (!QFileInfo(files).isDir()) {
+        std::fprintf(stderr,
+                     "tagsmith-cli: the program folder %s has no files/ folder with the configuration "
+                     "(TAGSMITH_HOME names the program folder).\n",
+                     qUtf8Printable(ProgramFolder()));
+        return cli::ExitUsage;
+    }
+    const QString languageFile = files + LanguageFileName;
+    if (!QFileInfo(languageFile).isFile()) {
+        std::fprintf(stderr, "tagsmith-cli: the language file %s is missing.\n", qUtf8Printable(languageFile));
+        return cli::ExitUsage;
+    }
+    const QString section = CurLanguageSection();
+    if (section.isEmpty() || LangText(QStringLiteral("Cli_ErrNoCommand")).isEmpty()) {
+        std::fprintf(stderr, "tagsmith-cli: the language file %s has no texts for the language %s.\n",
+                     qUtf8Printable(languageFile), qUtf8Printable(section.isEmpty() ? QStringLiteral("?") : section));
+        return cli::ExitUsage;
+    }
+    for (const QString& name : {PrinterTypeListFileName, CompanyPrinterListFileName}) {
+        if (QFileInfo(files + name).isFile()) continue;
+        std::fprintf(stderr, "tagsmith-cli: %s\n", qUtf8Printable(cli::Text("Cli_ErrConfigMissing", {files + name})));
+        return cli::ExitUsage;
+    }
+    return cli::ExitDone;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -44,6 +77,10 @@ int main(int argc, char** argv)
     const QStringList arguments = application.arguments().mid(1);
 
     LoadConfiguration(LanguageSectionForArgument(LanguageSwitch(arguments)));
+    if (!arguments.contains(QStringLiteral("--version")) && !AsksHelp(arguments)) {
+        const int configured = CheckConfiguration();
+        if (configured != cli::ExitDone) return configured;
+    }
 
     cli::Options options;
     cli::Output output(options);
@@ -90,6 +127,9 @@ int main(int argc, char** argv)
     }
     output.Object().insert(QStringLiteral("command"), options.command);
     if (command->needsPrinter) status = cli::SelectPrinter(options);
+    // Nothing reaches a printer whose type does not offer the function, nor a destructive
+    // request nobody confirmed.
+    if (status == cli::ExitDone && command->needsPrinter) status = cli::CheckRequest(options.command, options);
     if (status == cli::ExitDone) status = command->run(options);
     output.Flush(status);
     SetUiServices(nullptr);

@@ -1,6 +1,7 @@
 #include "FormPrinterManage_Label.h"
 
 #include "LanguageFont.h"
+#include "PortAccess.h"
 #include "UiServices.h"
 #include "IniTexts.h"
 #include "mdlGlobal.h"
@@ -415,7 +416,8 @@ void T_frmPrinterManage_Label::btnConnectTestClick()
     if (opened == 0) {
         ShowInformation(SharedText(QStringLiteral("_ConnectOK")));
     } else {
-        ShowOpenError(opened);
+        // The port under test, which is not the current printer's.
+        ShowError(OpenErrorText(opened, port));
     }
     printer.Close();
 }

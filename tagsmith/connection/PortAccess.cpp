@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "IniTexts.h"
+#include "printercore.h"
 #include "zemoio.h"
 
 namespace {
@@ -142,9 +143,130 @@ QString PortAccessHint(const PortAccessProblem& problem)
               << QStringLiteral("  ") + match + QStringLiteral(", MODE=\"0660\", GROUP=\"lp\"")
               << LangText(QStringLiteral("_Hint_UdevReload"))
               << QStringLiteral("  sudo udevadm control --reload-rules && sudo udevadm trigger");
+    } else if (problem.group.isEmpty() || problem.group == QLatin1String("root") || problem.group == QLatin1String("0")) {
+        // Nobody should join root's group for a printer: a rule gives the node a group of its own.
+        const QString kernelName = QFileInfo(problem.node).fileName();
+        const QString group = kernelName.startsWith(QLatin1String("lp")) ? QStringLiteral("lp") : QStringLiteral("dialout");
+        lines << LangText(QStringLiteral("_Hint_UdevNodeGroup")).replace(QStringLiteral("%1"), group)
+              << QStringLiteral("  KERNEL==\"%1\", GROUP=\"%2\", MODE=\"0660\"").arg(kernelName, group)
+              << QStringLiteral("  sudo usermod -aG %1 $USER").arg(group) << LangText(QStringLiteral("_Hint_UdevReload"))
+              << QStringLiteral("  sudo udevadm control --reload-rules && sudo udevadm trigger");
     } else {
         lines << LangText(QStringLiteral("_Hint_DeviceGroup")).replace(QStringLiteral("%1"), problem.group)
               << QStringLiteral("  sudo usermod -aG %1 $USER").arg(problem.group);
     }
     return lines.join(u'\n');
+}
+
+namespace {
+
+// The port string as the printer libraries hand it to the port library.
+std::string PortLibraryText(const QString& portString)
+{
+    std::string converted;
+    if (printercore::Utf16ToAnsi(reinterpret_cast<const char16_t*>(portString.utf16()), converted) != 0) return {};
+    return converted;
+}
+
+// Codes of the port library's open that its record of causes explains.
+bool OpenFailureCode(int32_t code)
+{
+    return code == ZEMO_IO_OPEN_FAILED || code == ZEMO_IO_NET_UNREACHABLE || code == ZEMO_IO_USB_NOT_FOUND ||
+           code == ZEMO_IO_USB_BUSY || (code <= -1100 && code >= -1199);
+}
+
+const char* CauseKey(int32_t cause)
+{
+    switch (cause) {
+        case ZEMO_IO_CAUSE_REFUSED:
+            return "_PortCause_Refused";
+        case ZEMO_IO_CAUSE_HOST_NOT_FOUND:
+            return "_PortCause_HostNotFound";
+        case ZEMO_IO_CAUSE_TIMED_OUT:
+            return "_PortCause_TimedOut";
+        case ZEMO_IO_CAUSE_NO_DEVICE:
+            return "_PortCause_NoDevice";
+        case ZEMO_IO_CAUSE_PERMISSION:
+            return "_PortCause_Permission";
+        case ZEMO_IO_CAUSE_BUSY:
+            return "_PortCause_Busy";
+        case ZEMO_IO_CAUSE_NETWORK:
+            return "_PortCause_Network";
+        default:
+            return nullptr;
+    }
+}
+
+// What the code alone says (libusb's codes are -1100 + its own: -3 access, -4 no device, ...).
+const char* CodeKey(int32_t code)
+{
+    switch (code) {
+        case ZEMO_IO_NET_UNREACHABLE:
+            return "_PortCause_Unreachable";
+        case ZEMO_IO_USB_NOT_FOUND:
+        case -1104:
+        case -1105:
+            return "_PortCause_NoDevice";
+        case ZEMO_IO_USB_BUSY:
+        case -1106:
+            return "_PortCause_Busy";
+        case -1103:
+            return "_PortCause_Permission";
+        case -1107:
+            return "_PortCause_TimedOut";
+        case ZEMO_IO_INVALID_BAUDRATE:
+            return "_PortCause_BaudRate";
+        case ZEMO_IO_INVALID_SETTING:
+        case ZEMO_IO_NAME_TOO_LONG:
+        case ZEMO_IO_INVALID_USB_PATH:
+            return "_PortCause_Malformed";
+        case -6:  // the binding's slot is empty: the library made no printer object for the model
+            return "_PortCause_NoPrinterObject";
+        case -11:  // the printer library could not be loaded
+            return "_PortCause_LibraryMissing";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+int32_t CheckPortString(const QString& portString)
+{
+    const std::string text = PortLibraryText(portString);
+    if (text.empty()) return ZEMO_IO_INVALID_SETTING;
+    void* port = nullptr;
+    const int32_t result = zemo_io_port_creator(&port, text.c_str());
+    if (port) zemo_io_port_destroy(port);
+    return result;
+}
+
+QString PortCauseText(int32_t code, const QString& portString)
+{
+    const char* key = nullptr;
+    if (OpenFailureCode(code)) key = CauseKey(zemo_io_open_cause(PortLibraryText(portString).c_str()));
+    if (!key && code == ZEMO_IO_OPEN_FAILED) {
+        // A device the port library did not explain: look at its node.
+        const PortAccessProblem problem = DiagnosePortAccess(portString);
+        if (problem.denied)
+            key = "_PortCause_Permission";
+        else if (!problem.node.isEmpty() && !QFileInfo::exists(problem.node))
+            key = "_PortCause_NoDevice";
+    }
+    if (!key) key = CodeKey(code);
+    return key ? LangText(QString::fromLatin1(key)) : QString();
+}
+
+QString OpenErrorText(int32_t code, const QString& portString)
+{
+    const QString cause = PortCauseText(code, portString);
+    const QString open = LangText(QStringLiteral("_Err_OpenPort"));
+    const QString number = QString::number(code);
+    // The forms come from the language file; a file without them still gets every part.
+    QString form = LangText(cause.isEmpty() ? QStringLiteral("_Err_OpenPortCode") : QStringLiteral("_Err_OpenPortCause"));
+    if (form.isEmpty()) form = cause.isEmpty() ? QStringLiteral("%1: %2 (%3)") : QStringLiteral("%1: %2 \u2013 %3 (%4)");
+    QString text = cause.isEmpty() ? form.arg(open, portString, number) : form.arg(open, portString, cause, number);
+    // A device node this user may not open gets its remedy in the same message.
+    const QString hint = PortAccessHint(DiagnosePortAccess(portString));
+    return hint.isEmpty() ? text : text + u'\n' + hint;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 struct FoundPort {
     QString kind;        // "COM", "LPT" or "USB"
@@ -38,3 +39,16 @@ PortAccessProblem DiagnosePortAccess(const QString& portString, const QString& s
 // desktop users (TAG+="uaccess") and for servers (a group), how to reload the rules; for serial
 // and parallel nodes the group that owns them. Empty when nothing was denied.
 QString PortAccessHint(const PortAccessProblem& problem);
+
+// Whether the port library can read the port string: 0, or the code of its refusal (malformed,
+// too long, a baud rate it does not take, a USB selector that is neither VID:PID nor a path).
+// Opens nothing.
+int32_t CheckPortString(const QString& portString);
+// The cause of a result code in words from the language file ("connection refused", "host not
+// found", "no such device" ...), for the port string it came from; the port library's record of
+// that port's last open says what the code alone cannot. Empty when only the number is known.
+QString PortCauseText(int32_t code, const QString& portString);
+// An open that failed, in words: the open error text, the port, the cause and the code in
+// brackets, and for a device this user may not open the remedy (PortAccessHint). The one text
+// of the windows' and the command line's open errors.
+QString OpenErrorText(int32_t code, const QString& portString);

@@ -164,19 +164,10 @@ void ShowCreateError(int32_t code)
     ShowError(LangText(QStringLiteral("_Err_CreatePrinter")) + QLatin1Char(':') + QString::number(code));
 }
 
-void ShowOpenError(int32_t code)
-{
-    // A device node this user may not open gets its remedy in the same message.
-    const QString hint = PortAccessHint(DiagnosePortAccess(CurPortString));
-    ShowError(LangText(QStringLiteral("_Err_OpenPort")) + QLatin1Char(':') + QString::number(code) +
-              (hint.isEmpty() ? QString() : QLatin1Char('\n') + hint));
-}
+void ShowOpenError(int32_t code) { ShowError(OpenErrorText(code, CurPortString)); }
 
 void ShowWriteError() { ShowError(LangText(QStringLiteral("_Err_WriteData"))); }
 
 void ShowReadError() { ShowError(LangText(QStringLiteral("_Err_ReadData"))); }
 
-void ShowOpenErrorCodeFirst(int32_t code)
-{
-    ShowError(QString::number(code) + QLatin1Char(':') + LangText(QStringLiteral("_Err_OpenPort")));
-}
+void ShowOpenErrorCodeFirst(int32_t code) { ShowOpenError(code); }

@@ -6,9 +6,6 @@
 #include <QString>
 #include <cstdint>
 
-#include <QString>
-#include <cstdint>
-
 // The operations of one printer library, as function pointers, so a binding can be pointed at
 // a recording library in tests. Wide texts are UTF-16.
 struct PrinterLibraryApi {
@@ -105,10 +102,13 @@ PrinterLibraryApi TarvekApi();
 
 // Messages built from result codes, shown through the UI services with the error caption.
 void ShowCreateError(int32_t code);  // "_Err_CreatePrinter" + ":" + code
-void ShowOpenError(int32_t code);    // "_Err_OpenPort" + ":" + code
-void ShowWriteError();               // "_Err_WriteData"
-void ShowReadError();                // "_Err_ReadData"
-// The version gate and the block write put the code first: code + ":" + "_Err_OpenPort".
+// The open error of CurPortString in words (OpenErrorText): "_Err_OpenPort", the port, the
+// cause and the code in brackets.
+void ShowOpenError(int32_t code);
+void ShowWriteError();  // "_Err_WriteData"
+void ShowReadError();   // "_Err_ReadData"
+// The version gate's and the block write's open error: the same one text as every other open
+// error, so one failure never reads as two.
 void ShowOpenErrorCodeFirst(int32_t code);
 
 // ---- The CPCL binding (Rendek) and the protocol-switched operations, which pick the binding

@@ -50,3 +50,10 @@ QString ParameterDialogClassForCurrentPrinter()
     }
     return QString::fromLatin1(ParameterDialogFallback);
 }
+
+QString ParameterDialogFamilyOfType(const QString& type)
+{
+    for (const ParameterDialogRow& row : ParameterDialogTable)
+        if (TypeInList(type, ParameterSetValue(QString::fromLatin1(row.key)))) return QString::fromLatin1(row.dialog);
+    return QString::fromLatin1(ParameterDialogFallback);
+}

@@ -8,3 +8,6 @@
 // The class name of the dialog (T_frmParaSet_K31, ...). A gated family asks the printer's
 // firmware version (VersionGate opens and closes the port itself).
 QString ParameterDialogClassForCurrentPrinter();
+// The dialog class for type without asking the printer: a family gated on the firmware version
+// answers its newer dialog (both dialogs of a family keep the settings in the same place).
+QString ParameterDialogFamilyOfType(const QString& type);

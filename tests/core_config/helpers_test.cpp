@@ -6,6 +6,7 @@
 #include "CodePageText.h"
 #include "FileAccess.h"
 #include "Numbers.h"
+#include "UiServices.h"
 
 namespace {
 
@@ -355,3 +356,25 @@ TEST_F(FileHelpersTest, ImageWidthFits)
 }
 
 }  // namespace
+
+// Where nobody can be asked, a question (always about something that cannot be undone) is
+// answered No; plain messages are acknowledged. A test that plays a user who agrees says so.
+TEST(UnattendedQuestions, AreAnsweredNo)
+{
+    StderrUiServices stderrUi;
+    RecordingUiServices recorder;
+    for (UiServices* ui : std::initializer_list<UiServices*>{&stderrUi, &recorder}) {
+        EXPECT_EQ(ui->ShowMessage(QStringLiteral("Reset?"), QStringLiteral("Warning"), MessageIcon::Question, MessageButtons::OkCancel),
+                  MessageAnswer::Cancel);
+        EXPECT_EQ(ui->ShowMessage(QStringLiteral("Delete?"), QStringLiteral("Warning"), MessageIcon::Question, MessageButtons::YesNo),
+                  MessageAnswer::No);
+        EXPECT_EQ(ui->ShowMessage(QStringLiteral("Done"), QStringLiteral("Message"), MessageIcon::Information, MessageButtons::Ok),
+                  MessageAnswer::Ok);
+    }
+    recorder.agreeToQuestions = true;
+    EXPECT_EQ(recorder.ShowMessage(QStringLiteral("Reset?"), {}, MessageIcon::Question, MessageButtons::OkCancel), MessageAnswer::Ok);
+    EXPECT_EQ(recorder.ShowMessage(QStringLiteral("Delete?"), {}, MessageIcon::Question, MessageButtons::YesNo), MessageAnswer::Yes);
+    // A scripted answer comes first either way.
+    recorder.answers = {MessageAnswer::Cancel};
+    EXPECT_EQ(recorder.ShowMessage(QStringLiteral("Reset?"), {}, MessageIcon::Question, MessageButtons::OkCancel), MessageAnswer::Cancel);
+}

@@ -1,6 +1,7 @@
 #include <QDir>
 
 #include "config_fixture.h"
+#include "TypeFunctions.h"
 #include "CodePageText.h"
 #include "IniTexts.h"
 
@@ -88,31 +89,100 @@ TEST(LanguageId, CommandLineSwitches)
         EXPECT_EQ(LanguageSectionForArgument(QString::fromLatin1(argument)), QString::fromLatin1(section)) << argument;
 }
 
-TEST(TypeLists, BothMembershipTests)
+// One whole-name test for every type list, however the list is written: with or without its
+// outer commas, with blanks, and never matching a part of a longer name.
+TEST(TypeLists, MembershipIsByWholeNames)
 {
     struct Case {
         const char* type;
         const char* value;
-        bool enclosed;
-        bool trailing;
+        bool listed;
     };
     const Case cases[] = {
-        {"K31", "K31,V58,", false, true},  // no leading comma: the enclosed test misses the first name
-        {"V58", "K31,V58,", true, true},
-        {"K31", ",K31,V58,", true, true},
-        {"V58", ",K31,V58", false, false},  // no trailing comma: the last name is missed by both
-        {"31", ",K31,V58,", false, true},   // trailing test also finds names ending with the type
-        {"K3", ",K31,V58,", false, false},
-        {"k31", ",K31,", false, false},  // names are compared exactly
-        {"", ",K31,", false, false},
-        {"K31", "", false, false},
+        {"K31", ",K31,V58,", true},
+        {"V58", ",K31,V58,", true},
+        {"K31", "K31,V58,", true},  // no leading comma: the first name still counts
+        {"V58", ",K31,V58", true},  // no trailing comma: the last name still counts
+        {"K31", "K31,V58", true},   // neither
+        {"V58", "K31,V58", true},
+        {"K31", "K31", true},          // a list of one
+        {"V58", " K31 , V58 ", true},  // blanks around names
+        {"31", ",K31,V58,", false},    // the end of a longer name
+        {"X26", ",AX26,", false},
+        {"X26", "AX26", false},
+        {"K3", ",K31,V58,", false},  // the start of a longer name
+        {"K31", ",K31P,", false},
+        {"K31P", ",K31,", false},
+        {"k31", ",K31,", false},  // names are compared exactly
+        {"", ",K31,", false},
+        {"", ",,", false},  // empty entries name nothing
+        {"K31", "", false},
+        {"K31,V58", ",K31,V58,", false},  // a type is one name
     };
     for (const Case& c : cases) {
         const QString type = QString::fromLatin1(c.type);
         const QString value = QString::fromLatin1(c.value);
-        EXPECT_EQ(TypeListedEnclosed(type, value), c.enclosed) << c.type << " in " << c.value;
-        EXPECT_EQ(TypeListedTrailing(type, value), c.trailing) << c.type << " in " << c.value;
+        EXPECT_EQ(TypeInList(type, value), c.listed) << c.type << " in " << c.value;
+        // Both former names ask the same.
+        EXPECT_EQ(TypeListedEnclosed(type, value), c.listed) << c.type << " in " << c.value;
+        EXPECT_EQ(TypeListedTrailing(type, value), c.listed) << c.type << " in " << c.value;
     }
+}
+
+// What each type offers, from the lists that decide the main window's buttons and the command
+// line's refusals; lists written with and without outer commas.
+class TypeFunctionsTest : public ConfigFixture {};
+
+TEST_F(TypeFunctionsTest, EachFunctionFollowsItsList)
+{
+    WriteFile(PrinterTypeListFileName,
+              "[ParameterSet]\n"
+              "NIsbtnStartLearn=TMR,FZ\n"
+              "IsbtnModel=,K31,QA,\n"
+              "IsbtnDLF=QA,TVK9\n"
+              "x1=,TVK9,\n"
+              "IsbtnDLFont=,QA,TVK9\n"
+              "IsbtnCommandTest=K31,QA,\n"
+              "IsbtnPrinterStatus=QA\n"
+              "IsbtnGDL=,QA,\n"
+              "K31P_DFU=QA,K31P\n"
+              "GDS=QA\n");
+    using F = TypeFunction;
+    const struct {
+        const char* type;
+        F function;
+        bool offered;
+    } cases[] = {
+        {"K31", F::LabelLearning, true},
+        {"TMR", F::LabelLearning, false},
+        {"FZ", F::LabelLearning, false},
+        {"K31", F::ModuleTest, true},
+        {"B5", F::ModuleTest, false},
+        {"K31C", F::ModuleTest, false},
+        {"QA", F::FileManagement, true},
+        {"TVK9", F::FileManagement, true},
+        {"K31", F::FileManagement, false},
+        {"TVK9", F::StoredFonts, true},
+        {"QA", F::StoredFonts, false},
+        {"QA", F::FontLibrary, true},
+        {"TVK9", F::FontLibrary, true},
+        {"K31", F::FontLibrary, false},
+        {"K31", F::CommandTest, true},
+        {"B5", F::CommandTest, false},
+        {"QA", F::PrinterStatus, true},
+        {"K31", F::PrinterStatus, false},
+        {"A", F::PrinterStatus, false},
+        {"QA", F::UpdatePackage, true},
+        {"K31P", F::UpdatePackage, false},
+        {"K31P", F::FirmwareImage, true},
+        {"K31", F::FirmwareImage, false},
+        {"QA", F::FirmwareImage, false},  // the general download comes first on the firmware button
+        {"QA", F::KeyProtocol, true},
+        {"QB", F::KeyProtocol, false},
+        {"K31", F::KeyProtocol, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TypeOffers(QString::fromLatin1(c.type), c.function), c.offered) << c.type << " " << int(c.function);
 }
 
 class LanguageChoiceTest : public ConfigFixture {

@@ -218,8 +218,8 @@ TEST_F(SpeedAndWidthTest, FillSpeeds)
         EXPECT_EQ(box.items.back(), QString::number(top));
         EXPECT_EQ(box.itemIndex, 0);
     }
-    // The trailing test also finds a type that merely ends a listed name ("10" in ",T10,").
-    EXPECT_EQ(TopSpeed(QStringLiteral("10")), 10);
+    // A type that merely ends a listed name ("10" in ",T10,") is not listed: the lowest top speed.
+    EXPECT_EQ(TopSpeed(QStringLiteral("10")), 3);
 
     // IPS9 and IPS10 are read at the moment of use; IPS3 to IPS8 were read at start.
     WriteFile(PrinterTypeListFileName, "[ParameterSet]\nIPS4=,New,\nIPS9=,New,T4,\n");
@@ -235,7 +235,7 @@ TEST_F(SpeedAndWidthTest, PaperWidth)
         {"W108", "108"},
         {"Other", "48"},
         {"", "48"},
-        {"108", "108"},
+        {"108", "48"},  // only the end of the listed name W108
     };
     for (const auto& [type, width] : cases) {
         CurPrinterType = QString::fromLatin1(type);

@@ -30,8 +30,8 @@ const QStringList AllFunctionDialogs = {
 }  // namespace
 
 // Types of the fixture: TS1 TSPL, ES1 ESC, TM1 ESC of the TMR family, CP1 CPCL with the other
-// module-test command, GD1 key protocol, GD2 listed as key protocol only through the end of
-// the longer name XGD2.
+// module-test command, GD1 key protocol, GD2 a TSPL type whose name only ends the key-protocol
+// name XGD2 (which does not list it).
 class DispatchTest : public WindowTest {
 protected:
     void SetUp() override
@@ -97,9 +97,10 @@ TEST_F(DispatchTest, EachFunctionButtonSendsItsCommand)
         {"GD1", "btnStartLearn", KeyRequestDo(Key_calibrate_sensor)},
         {"GD1", "btnModelTest", KeyRequestDo(Key_tph_test_page)},
         {"GD1", "btnFactorySetting", KeyRequestDo(Key_factory_default)},
-        {"GD2", "btnModelTest", KeyRequestDo(Key_tph_test_page)},  // "XGD2," lists GD2 (trailing test)
+        {"GD2", "btnModelTest", "ZZZDENSITYTST\r\n"},  // "XGD2," does not list GD2
     };
     StartWithTypes({"TS1", "ES1", "TM1", "CP1", "GD1", "GD2"});
+    ui.agreeToQuestions = true;  // the user confirms the factory resets
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.button);
         Select(c.type);
@@ -145,7 +146,7 @@ TEST_F(DispatchTest, PortThatCannotBeOpenedShowsTheOpenErrorTextFirst)
         ASSERT_EQ(ui.messages.size(), 1u) << button->objectName().toStdString();
         const int32_t code = LastResult;
         EXPECT_NE(code, 0);
-        EXPECT_EQ(ui.messages[0].text, "Open port failed:" + QString::number(code));
+        EXPECT_EQ(ui.messages[0].text, "Open port failed: NET,127.0.0.1:1 \u2013 connection refused (" + QString::number(code) + ")");
         EXPECT_EQ(ui.messages[0].caption, "Error");
         EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
     }
@@ -156,17 +157,15 @@ TEST_F(DispatchTest, PortThatCannotBeOpenedShowsTheOpenErrorTextFirst)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST_F(DispatchTest, VersionGateThatCannotOpenPutsTheCodeFirstAndTakesTheOlderDialog)
+TEST_F(DispatchTest, VersionGateThatCannotOpenShowsTheOpenErrorAndTakesTheOlderDialog)
 {
     WriteParameterSet({{"K31_ParameterSetting", ",K31,"}});
     WritePrinterList({"K31|NET|NET,127.0.0.1:1"});
     StartWindow();
     EXPECT_EQ(window->ParameterDialogClass(), "T_frmParaSet_K31_Seagull");
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.endsWith(":Open port failed")) << ui.messages[0].text.toStdString();
-    bool isNumber = false;
-    EXPECT_LT(ui.messages[0].text.section(':', 0, 0).toInt(&isNumber), 0);
-    EXPECT_TRUE(isNumber);
+    // The one open error form, as every other open error reads.
+    EXPECT_EQ(ui.messages[0].text, "Open port failed: NET,127.0.0.1:1 \u2013 connection refused (-352)");
 }
 
 TEST_F(DispatchTest, FunctionDialogsAndTheProtocolRules)
@@ -384,7 +383,7 @@ TEST_F(FirmwareUpdateTest, ToolMissingSendsNothingAndSaysWhereItWasLookedFor)
 TEST_F(FirmwareUpdateTest, TypeWithoutCommandStartsTheToolWithoutOpeningThePort)
 {
     InstallFirmwareTool();
-    WriteParameterSet({{"DFUWithoutCMD", "ATS1,"}});  // trailing test: ATS1 lists TS1
+    WriteParameterSet({{"DFUWithoutCMD", "TS1"}});  // a list without its outer commas names TS1
     WritePrinterList({"TS1|NET|NET,127.0.0.1:1"});
     StartWindow();
     window->btnDFUClick();

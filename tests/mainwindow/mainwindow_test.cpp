@@ -208,7 +208,9 @@ TEST_F(WindowTest, FunctionGridPlacesTheShownButtonsRowByRow)
           "btnFactorySetting", "Button2", "btnModelTest", "Button3", "Button1", "btnCommandTest", "Button4"},
          390},
         // Whole names only: K31 is not K31P.
-        {"whole names", {{"NIsbtnStartLearn", ",K31P,"}, {"IsbtnModel", ",K31P,AK31,"}, {"IsbtnDLF", "K31,"}}, {"btnPrinterInformation", "btnPrintText", "btnPrintConfigInfo", "btnStartLearn", "btnParameterSetting", "btnFactorySetting"}, 210},
+        {"whole names", {{"NIsbtnStartLearn", ",K31P,"}, {"IsbtnModel", ",K31P,AK31,"}, {"IsbtnDLF", "XK31,"}}, {"btnPrinterInformation", "btnPrintText", "btnPrintConfigInfo", "btnStartLearn", "btnParameterSetting", "btnFactorySetting"}, 210},
+        // A list written without its outer commas still names its first and last types.
+        {"no outer commas", {{"IsbtnDLF", "K31"}, {"IsbtnPrinterStatus", "W72,K31"}, {"NIsbtnStartLearn", "K31P,W72"}}, {"btnPrinterInformation", "btnPrintText", "btnPrintConfigInfo", "btnStartLearn", "btnParameterSetting", "btnFactorySetting", "Button2", "Button4"}, 270},
         {"one optional", {{"IsbtnPrinterStatus", ",W72,K31,"}}, {"btnPrinterInformation", "btnPrintText", "btnPrintConfigInfo", "btnStartLearn", "btnParameterSetting", "btnFactorySetting", "Button4"}, 270},
     };
     WritePrinterList({"K31|USB|USB"});
@@ -266,6 +268,8 @@ protected:
     {
         WindowTest::SetUp();
         WritePrinterList({"A|USB|USB", "B|USB|USB", "C|USB|USB", "D|USB|USB", "E|USB|USB"});
+        // The user agrees to each deletion; without an answer the recorder says Cancel.
+        ui.agreeToQuestions = true;
     }
 };
 
@@ -306,6 +310,11 @@ TEST_F(DeleteTest, CancelKeepsEverything)
     w.btnDeletePrinterClick();
     EXPECT_EQ(Rows(w.lvPrinterList).size(), 5);
     EXPECT_EQ(SelectedRow(w.lvPrinterList), 2);
+    EXPECT_EQ(ReadFile("PrinterList.txt"), before);
+    // Where nobody answers, the question is answered No.
+    ui.agreeToQuestions = false;
+    w.btnDeletePrinterClick();
+    EXPECT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ReadFile("PrinterList.txt"), before);
 }
 
@@ -392,7 +401,7 @@ TEST_F(WindowTest, ConnectionTestReportsSuccessAndTheOpenErrorWithItsCode)
     ASSERT_EQ(ui.messages.size(), 2u);
     const int32_t code = LastResult;
     EXPECT_NE(code, 0);
-    EXPECT_EQ(ui.messages[1].text, "Open port failed:" + QString::number(code));
+    EXPECT_EQ(ui.messages[1].text, "Open port failed: NET,127.0.0.1:1 \u2013 connection refused (" + QString::number(code) + ")");
     EXPECT_EQ(ui.messages[1].caption, "Error");
     EXPECT_EQ(ui.messages[1].icon, MessageIcon::Error);
 }

@@ -44,6 +44,7 @@ inline const IniSection EnglishTexts = {
     {"_MSG_Title_Warn", "Warning"},
     {"_MSG_Title_Message", "Message"},
     {"_Err_OpenPort", "Open port failed"},
+    {"_PortCause_Refused", "connection refused"},
     {"_Err_CreatePrinter", "Create printer failed"},
     {"_ConnectOK", "Connected"},
     {"_Err_ProtocolFunction", "Not for this protocol"},

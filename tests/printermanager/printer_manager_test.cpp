@@ -362,11 +362,15 @@ TEST_F(PrinterManager, ConnectionTestAgainstAVirtualPrinter)
     EXPECT_TRUE(dialog_->isVisible());
 
     // The same port once nobody listens there any more.
+    const int port = server.port();
     server.Stop();
     dialog_->btnConnectTest->click();
     ASSERT_EQ(ui_.messages.size(), 2u);
     EXPECT_NE(LastResult.load(), 0);
-    EXPECT_EQ(ui_.messages[1].text, QStringLiteral("Port could not be opened:%1").arg(LastResult.load()));
+    // The port under test is named, not the selected printer's.
+    EXPECT_EQ(ui_.messages[1].text, QStringLiteral("Port could not be opened: NET,127.0.0.1:%1 \u2013 connection refused (%2)")
+                                        .arg(port)
+                                        .arg(LastResult.load()));
     EXPECT_EQ(ui_.messages[1].caption, "Error");
     EXPECT_EQ(ui_.messages[1].icon, MessageIcon::Error);
 }

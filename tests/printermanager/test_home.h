@@ -46,7 +46,7 @@ inline const char* const kTestLanguageFile =
     "_MSG_Title_Message=Message\r\n_MSG_Title_Error=Error\r\n_MSG_Title_Warn=Warning\r\n"
     "_Close=Close\r\n_ConnectOK=Connection succeeded\r\n"
     "_Err_CreatePrinter=Printer object could not be created\r\n"
-    "_Err_OpenPort=Port could not be opened\r\n"
+    "_Err_OpenPort=Port could not be opened\r\n_PortCause_Refused=connection refused\r\n"
     "FormPrinterManage_Caption=Printer Manager\r\n"
     "FormPrinterManage_lblPrinterName=Printer model:\r\n"
     "FormPrinterManage_gpbPortInformation=Port\r\n"

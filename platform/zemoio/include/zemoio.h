@@ -73,6 +73,18 @@ enum {
 
 #define ZEMO_IO_MAX_PORT_STRING 254
 
+/* Why an open failed, as far as the transport could tell (zemo_io_open_cause). */
+enum {
+    ZEMO_IO_CAUSE_UNKNOWN = 0,
+    ZEMO_IO_CAUSE_REFUSED = 1,        /* the host refused the connection (nothing listens there) */
+    ZEMO_IO_CAUSE_HOST_NOT_FOUND = 2, /* the host name does not resolve */
+    ZEMO_IO_CAUSE_TIMED_OUT = 3,      /* no answer within the open's time limit */
+    ZEMO_IO_CAUSE_NO_DEVICE = 4,      /* no such device or serial port, nothing attached there */
+    ZEMO_IO_CAUSE_PERMISSION = 5,     /* this user may not open the device */
+    ZEMO_IO_CAUSE_BUSY = 6,           /* another program holds the device */
+    ZEMO_IO_CAUSE_NETWORK = 7         /* no route to the host, or the network is down */
+};
+
 /*
  * The port object. Transports put their own state after these members; callers use only the
  * function table. Each operation blocks at most for its timeout.
@@ -132,6 +144,14 @@ int32_t zemo_io_set_read_timeout(void* port, int32_t milliseconds);
  */
 int32_t zemo_io_read_until(void* port, void* buffer, int32_t size, int32_t wait_ms,
                            int32_t end_byte, int32_t* transferred);
+
+/*
+ * The cause of the last open of a port created from port_string (the same text as given to
+ * zemo_io_port_creator) when that open failed, from any thread and whichever library made the
+ * port; ZEMO_IO_CAUSE_UNKNOWN when the last open succeeded, none was made, or the transport could
+ * not tell. The result codes stay as they are; this only puts words to them.
+ */
+int32_t zemo_io_open_cause(const char* port_string);
 
 /* Trace sink; null restores stderr. Tracing starts on when ZEMOIO_TRACE is set; this call
  * switches it on (enabled != 0) or off. The callback runs under a lock, one line at a time. */

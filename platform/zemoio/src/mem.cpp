@@ -60,6 +60,7 @@ int32_t mem_open(port_base* base)
     mem_port* port = as_mem(base);
     std::shared_ptr<channel> found = find_channel(port->name);
     if (found == nullptr) {
+        port->open_cause = ZEMO_IO_CAUSE_NO_DEVICE;
         return ZEMO_IO_OPEN_FAILED;
     }
     {
@@ -70,6 +71,7 @@ int32_t mem_open(port_base* base)
     }
     std::lock_guard guard(found->callback_lock);
     if (!found->registered) {
+        port->open_cause = ZEMO_IO_CAUSE_NO_DEVICE;
         return ZEMO_IO_OPEN_FAILED;
     }
     port->peer = found;

@@ -28,6 +28,7 @@ int32_t parallel_open(port_base* base)
     // Non-blocking: an open must not hang on an off-line printer or a FIFO without a reader.
     const int fd = open(port->device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        port->open_cause = cause_of_errno(errno);
         if (trace_enabled()) {
             trace("%s: open %s: errno %d", port->port_string.c_str(), port->device.c_str(), errno);
         }

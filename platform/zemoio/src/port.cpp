@@ -2,11 +2,13 @@
 #include "port_internal.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <map>
 #include <new>
 #include <poll.h>
 #include <unordered_set>
@@ -61,6 +63,23 @@ port_base* as_port(zemo_io_port* port)
     return static_cast<port_base*>(port);
 }
 
+// The cause of the last failed open per port string, for zemo_io_open_cause.
+std::mutex open_causes_lock;
+std::map<std::string, int32_t, std::less<>> open_causes;
+
+void record_open(const std::string& port_string, int32_t result, int32_t cause)
+{
+    try {
+        std::lock_guard guard(open_causes_lock);
+        if (result == ZEMO_IO_OK || cause == ZEMO_IO_CAUSE_UNKNOWN) {
+            open_causes.erase(port_string);
+        } else {
+            open_causes[port_string] = cause;
+        }
+    } catch (...) {  // an allocation that failed costs only the words of a later message
+    }
+}
+
 int32_t op_open(zemo_io_port* handle)
 {
     if (handle == nullptr) {
@@ -70,8 +89,10 @@ int32_t op_open(zemo_io_port* handle)
     std::lock_guard guard(port->lock);
     int32_t result = ZEMO_IO_ALREADY_OPEN;
     if (!port->is_open) {
+        port->open_cause = ZEMO_IO_CAUSE_UNKNOWN;
         result = guarded(ZEMO_IO_OPEN_FAILED, [&] { return port->backend->open(port); });
         port->is_open = result == ZEMO_IO_OK;
+        record_open(port->port_string, result, port->open_cause);
     }
     if (trace_enabled()) {
         trace("%s open -> %d", port->port_string.c_str(), result);
@@ -275,6 +296,31 @@ port_base::port_base(const port_backend* backend_table, std::string_view text)
 {
 }
 
+int32_t cause_of_errno(int error)
+{
+    switch (error) {
+        case ECONNREFUSED:
+            return ZEMO_IO_CAUSE_REFUSED;
+        case ETIMEDOUT:
+            return ZEMO_IO_CAUSE_TIMED_OUT;
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return ZEMO_IO_CAUSE_NO_DEVICE;
+        case EACCES:
+        case EPERM:
+            return ZEMO_IO_CAUSE_PERMISSION;
+        case EBUSY:
+            return ZEMO_IO_CAUSE_BUSY;
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+        case ENETDOWN:
+            return ZEMO_IO_CAUSE_NETWORK;
+        default:
+            return ZEMO_IO_CAUSE_UNKNOWN;
+    }
+}
+
 bool trace_enabled()
 {
     return tracer().enabled.load(std::memory_order_relaxed);
@@ -404,6 +450,16 @@ extern "C" ZEMOIO_EXPORT int32_t zemo_io_port_creator(void** port, const char* p
               result);
     }
     return result;
+}
+
+extern "C" ZEMOIO_EXPORT int32_t zemo_io_open_cause(const char* port_string)
+{
+    if (port_string == nullptr) {
+        return ZEMO_IO_CAUSE_UNKNOWN;
+    }
+    std::lock_guard guard(open_causes_lock);
+    const auto found = open_causes.find(std::string_view(port_string));
+    return found == open_causes.end() ? ZEMO_IO_CAUSE_UNKNOWN : found->second;
 }
 
 extern "C" ZEMOIO_EXPORT int32_t zemo_io_port_destroy(void* port)

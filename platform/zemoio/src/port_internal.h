@@ -53,8 +53,12 @@ struct port_base : zemo_io_port {
     std::mutex lock;          // one operation at a time on a port
     bool is_open = false;     // guarded by lock
     std::atomic<int32_t> read_timeout_ms;
-    int32_t write_timeout_ms;  // a write that makes no progress this long fails
+    int32_t write_timeout_ms;                    // a write that makes no progress this long fails
+    int32_t open_cause = ZEMO_IO_CAUSE_UNKNOWN;  // set by a transport's failed open; guarded by lock
 };
+
+// The open cause of an errno value from open(), connect() and the like.
+int32_t cause_of_errno(int error);
 
 // Transport constructors: parse the part of the port string after the scheme and create a
 // closed port in *out, or answer a ZEMO_IO_* code and leave *out null.

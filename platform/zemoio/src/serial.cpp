@@ -100,10 +100,12 @@ int32_t serial_open(port_base* base)
         if (trace_enabled()) {
             trace("%s: no serial port number %d", port->port_string.c_str(), port->com_number);
         }
+        port->open_cause = ZEMO_IO_CAUSE_NO_DEVICE;
         return ZEMO_IO_OPEN_FAILED;
     }
     const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        port->open_cause = cause_of_errno(errno);
         if (trace_enabled()) {
             trace("%s: open %s: %s", port->port_string.c_str(), device.c_str(),
                   std::strerror(errno));

@@ -31,18 +31,22 @@ tcp_port* as_tcp(port_base* port)
     return static_cast<tcp_port*>(port);
 }
 
-// Connects one address within the deadline; answers the connected socket or -1.
-int connect_before(const addrinfo& address, int64_t deadline)
+// Connects one address within the deadline; answers the connected socket, or -1 with the
+// cause in *cause.
+int connect_before(const addrinfo& address, int64_t deadline, int32_t* cause)
 {
     const int fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                           address.ai_protocol);
     if (fd < 0) {
+        *cause = cause_of_errno(errno);
         return -1;
     }
     if (connect(fd, address.ai_addr, address.ai_addrlen) == 0) {
         return fd;
     }
+    *cause = cause_of_errno(errno);
     if (errno == EINPROGRESS || errno == EINTR) {
+        *cause = ZEMO_IO_CAUSE_TIMED_OUT;
         for (;;) {
             const int64_t remaining = deadline - now_ms();
             if (remaining <= 0) {
@@ -55,9 +59,11 @@ int connect_before(const addrinfo& address, int64_t deadline)
             }
             int error = 0;
             socklen_t length = sizeof error;
-            if (ready > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
-                error == 0) {
-                return fd;
+            if (ready > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0) {
+                if (error == 0) {
+                    return fd;
+                }
+                *cause = cause_of_errno(error);
             }
             break;
         }
@@ -83,14 +89,19 @@ int32_t tcp_open(port_base* base)
             trace("%s: %s", port->port_string.c_str(),
                   lookup == lookup_timed_out ? "name lookup timed out" : gai_strerror(lookup));
         }
+        port->open_cause = lookup == lookup_timed_out ? ZEMO_IO_CAUSE_TIMED_OUT
+                           : lookup == EAI_SYSTEM     ? cause_of_errno(errno)
+                                                      : ZEMO_IO_CAUSE_HOST_NOT_FOUND;
         return ZEMO_IO_NET_UNREACHABLE;
     }
     int fd = -1;
+    int32_t cause = ZEMO_IO_CAUSE_UNKNOWN;
     for (addrinfo* address = addresses; address != nullptr && fd < 0; address = address->ai_next) {
-        fd = connect_before(*address, deadline);
+        fd = connect_before(*address, deadline, &cause);
     }
     freeaddrinfo(addresses);
     if (fd < 0) {
+        port->open_cause = cause;
         return ZEMO_IO_NET_UNREACHABLE;
     }
     // Printer commands are short request/reply exchanges: send them at once.

@@ -140,6 +140,7 @@ int32_t open_usblp(usb_port* port)
     const int fd = open(port->device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
+        port->open_cause = cause_of_errno(error);
         if (trace_enabled()) {
             trace("%s: open: errno %d", port->port_string.c_str(), error);
         }
@@ -226,10 +227,35 @@ int32_t open_libusb(usb_port* port)
     return result;
 }
 
+// The open cause of a libusb code as from_libusb made it, and of the port library's own.
+int32_t cause_of_usb_result(int32_t result)
+{
+    switch (result) {
+        case -1100 + LIBUSB_ERROR_ACCESS:
+            return ZEMO_IO_CAUSE_PERMISSION;
+        case -1100 + LIBUSB_ERROR_NO_DEVICE:
+        case -1100 + LIBUSB_ERROR_NOT_FOUND:
+        case ZEMO_IO_USB_NOT_FOUND:
+            return ZEMO_IO_CAUSE_NO_DEVICE;
+        case -1100 + LIBUSB_ERROR_BUSY:
+        case ZEMO_IO_USB_BUSY:
+            return ZEMO_IO_CAUSE_BUSY;
+        case -1100 + LIBUSB_ERROR_TIMEOUT:
+            return ZEMO_IO_CAUSE_TIMED_OUT;
+        default:
+            return ZEMO_IO_CAUSE_UNKNOWN;
+    }
+}
+
 int32_t usb_open(port_base* base)
 {
     usb_port* port = as_usb(base);
-    return port->device_path.empty() ? open_libusb(port) : open_usblp(port);
+    if (!port->device_path.empty()) {
+        return open_usblp(port);
+    }
+    const int32_t result = open_libusb(port);
+    port->open_cause = cause_of_usb_result(result);
+    return result;
 }
 
 void usb_close(port_base* base)
