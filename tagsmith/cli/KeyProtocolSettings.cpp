@@ -53,6 +53,7 @@ bool IsEdit(const KeySetting& setting) { return setting.kind != KeySettingKind::
 
 const QStringList OffOn = {QStringLiteral("off"), QStringLiteral("on")};
 
+// A setting the printer did not report shows an empty value.
 QString ValueText(const KeySetting& setting, bool showPin)
 {
     // The PIN is masked as in the window unless asked for, as its show toggle does.
@@ -66,7 +67,8 @@ QJsonObject SettingObject(const KeySetting& setting, bool showPin)
 {
     QJsonObject object{{QStringLiteral("name"), setting.name},
                        {QStringLiteral("control"), setting.control},
-                       {QStringLiteral("value"), ValueText(setting, showPin)}};
+                       {QStringLiteral("value"), ValueText(setting, showPin)},
+                       {QStringLiteral("read"), HasValue(setting)}};
     if (setting.readOnly) object.insert(QStringLiteral("readOnly"), true);
     if (setting.kind == KeySettingKind::Number || (setting.kind == KeySettingKind::Address && setting.low <= setting.high)) {
         object.insert(QStringLiteral("minimum"), setting.low);
@@ -107,21 +109,14 @@ bool ApplyValue(KeySetting& setting, const QString& value, QString& reason)
             }
             setting.text = value;
             return true;
-        case KeySettingKind::Address: {
-            const QStringList octets = value.split(u'.');
-            bool fits = octets.size() == 4;
-            for (const QString& octet : octets) {
-                int number = 0;
-                fits = fits && Fits(setting, octet) &&
-                       (setting.high < setting.low || (ParseInteger(octet, number) && number <= setting.high));
-            }
-            if (!fits) {
-                reason = Text("Cli_ErrSettingText", {setting.name, value, QString::number(setting.maxLength * 4 + 3)});
+        case KeySettingKind::Address:
+            // The octets as the window's edits take them, each 0 to 255.
+            if (!IsAddressText(value)) {
+                reason = Text("Cli_ErrAddress", {setting.name, value});
                 return false;
             }
             setting.text = value;
             return true;
-        }
         case KeySettingKind::List:
         case KeySettingKind::Group:
             break;

@@ -74,7 +74,9 @@ T_frmParaSet_K31P::T_frmParaSet_K31P(QWidget* parent) : QDialog(parent)
         combo->setObjectName(QString::fromLatin1(name));
         combo->setMinimumWidth(110);
         combo->addItems(settings_.Find(QString::fromLatin1(name))->box.items);
-        combo->setCurrentIndex(0);
+        // Nothing is shown until the printer has reported it.
+        combo->setCurrentIndex(-1);
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { MarkNotReadControls(this); });
         return combo;
     };
     cmbDensity = newCombo("cmbDensity");
@@ -87,12 +89,13 @@ T_frmParaSet_K31P::T_frmParaSet_K31P(QWidget* parent) : QDialog(parent)
     addRow(lblBuzzerSound, "lblBuzzerSound", cmbBuzzerSound);
     cmbBackLight = newCombo("cmbBackLight");
     addRow(lblBackLight, "lblBackLight", cmbBackLight);
-    txtPrintToStop = new QLineEdit(QStringLiteral("0"), this);
+    txtPrintToStop = new QLineEdit(this);
     txtPrintToStop->setObjectName(QStringLiteral("txtPrintToStop"));
     txtPrintToStop->setFixedWidth(txtPrintToStop->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 5 + 16);
     // Three characters, so that the whole range down to -99 can be typed.
     InputFilterValidator::Install(txtPrintToStop, txtPrintToStopKeyPress, 3);
     txtPrintToStop->installEventFilter(this);
+    connect(txtPrintToStop, &QLineEdit::textChanged, this, [this] { MarkNotReadControls(this); });
     Label16 = newLabel("Label16", QStringLiteral("(-99 - 99)"));
     addRow(lblPrintToStop, "lblPrintToStop", txtPrintToStop, Label16);
 
@@ -110,7 +113,7 @@ QStringList T_frmParaSet_K31P::LanguageKeys() const
                         QStringLiteral("_Close"), QStringLiteral("msgSRP"),
                         QStringLiteral("_MSG_Title_Error"), QStringLiteral("_MSG_Title_Message"),
                         QStringLiteral("_Err_CreatePrinter"), QStringLiteral("_Err_OpenPort"),
-                        QStringLiteral("_Err_ReadData")};
+                        QStringLiteral("_Err_ReadData"), QString::fromLatin1(NotReadTextKey)};
     for (const CaptionRow& row : Captions) keys.append(QString::fromLatin1(row.key));
     return keys;
 }
@@ -121,6 +124,7 @@ void T_frmParaSet_K31P::InitLanguage()
     for (const CaptionRow& row : Captions) (this->*row.label)->setText(LangText(QString::fromLatin1(row.key)));
     btnSet->setText(LangText(QStringLiteral("_Set")));
     btnClose->setText(LangText(QStringLiteral("_Close")));
+    MarkNotReadControls(this);
 }
 
 void T_frmParaSet_K31P::showEvent(QShowEvent* event)
@@ -165,14 +169,13 @@ void T_frmParaSet_K31P::LoadControls()
         if (auto* combo = findChild<QComboBox*>(setting.control)) combo->setCurrentIndex(setting.box.itemIndex);
         if (auto* edit = findChild<QLineEdit*>(setting.control)) edit->setText(setting.text);
     }
+    MarkNotReadControls(this);
 }
 
 void T_frmParaSet_K31P::kivhe8v()
 {
-    // Set stays off after a failed read, so that the defaults of the later controls never
-    // overwrite the printer's settings.
-    StoreControls();
-    // What was read before a failed read is shown all the same.
+    // Set stays off after a failed read; what was read before it is shown all the same, the
+    // later controls show nothing.
     const bool read = ReadK31PSettings(settings_);
     LoadControls();
     if (!read) return;

@@ -42,6 +42,17 @@ void AddSetCloseRow(QDialog* dialog, QBoxLayout* outer, QPushButton*& btnSet, QP
     btnSet->setEnabled(false);
 }
 
+void MarkNotReadControls(QWidget* dialog)
+{
+    const QString notRead = LangText(QString::fromLatin1(NotReadTextKey));
+    for (QComboBox* combo : dialog->findChildren<QComboBox*>())
+        combo->setAccessibleDescription(combo->currentIndex() < 0 ? notRead : QString());
+    for (RadioGroup* group : dialog->findChildren<RadioGroup*>())
+        group->setAccessibleDescription(group->itemIndex() < 0 ? notRead : QString());
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        edit->setAccessibleDescription(edit->text().isEmpty() ? notRead : QString());
+}
+
 // ---- The dialog ----
 
 namespace {
@@ -326,9 +337,16 @@ void T_frmParaSet_KeyFrame::BuildControls()
     InputFilterValidator::Install(txtBTName, CheckImportBTN, 10);
     InputFilterValidator::Install(txtBTPWD, CheckImportBTP, 4);
     InputFilterValidator::Install(txtTearOff, CheckImportSigned, 4);
-    for (QLineEdit* edit : AddressEdits())
-        InputFilterValidator::Install(edit, model_.addressRange ? CheckImportDigits : CheckImportSigned, 3);
+    for (QLineEdit* edit : AddressEdits()) InputFilterValidator::Install(edit, CheckImportDigits, 3);
     for (QLineEdit* edit : NumberEdits()) edit->installEventFilter(this);
+
+    // A control left empty says that its setting was not read, until it shows a value.
+    for (QComboBox* combo : findChildren<QComboBox*>())
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { MarkNotRead(); });
+    for (RadioGroup* group : findChildren<RadioGroup*>())
+        connect(group, &RadioGroup::itemIndexChanged, this, [this] { MarkNotRead(); });
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textChanged, this, [this] { MarkNotRead(); });
 
     connect(btnSet, &QPushButton::clicked, this, [this] { btnSetClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
@@ -357,7 +375,7 @@ QStringList T_frmParaSet_KeyFrame::LanguageKeys() const
     QStringList keys = {QStringLiteral("_ParaSet"), QStringLiteral("_Set"), QStringLiteral("_Close"),
                         QStringLiteral("_MSG_Title_Error"), QStringLiteral("_Err_BTPWD_Len"),
                         QStringLiteral("_Err_OpenPort"), QStringLiteral("_Err_ReadData"),
-                        QString::fromLatin1(PinEdit::RevealTextKey)};
+                        QString::fromLatin1(PinEdit::RevealTextKey), QString::fromLatin1(NotReadTextKey)};
     for (const CaptionRow& row : LabelCaptions) keys.append(QString::fromLatin1(row.key));
     for (const GroupRow& row : GroupCaptions) keys.append(QString::fromLatin1(row.key));
     for (const RadioRow& row : RadioCaptions) {
@@ -424,7 +442,7 @@ void T_frmParaSet_KeyFrame::StoreControls()
                                                                                       : txtGateway;
             QStringList octets;
             for (int i = 0; i < 4; ++i) octets.append(edits[i]->text());
-            setting.text = octets.join(u'.');
+            setting.text = octets.join(QString()).isEmpty() ? QString() : octets.join(u'.');
         } else if (auto* edit = findChild<QLineEdit*>(name)) {
             setting.text = edit->text();
         } else if (auto* combo = findChild<QComboBox*>(name)) {
@@ -442,9 +460,9 @@ void T_frmParaSet_KeyFrame::LoadControls()
         if (setting.kind == KeySettingKind::Address) {
             QLineEdit* const* edits = name == u"txtIP" ? txtIP : name == u"txtSubnet" ? txtSubnet
                                                                                       : txtGateway;
+            // An address not read leaves the four edits empty.
             const QStringList octets = setting.text.split(u'.');
-            if (octets.size() == 4)
-                for (int i = 0; i < 4; ++i) edits[i]->setText(octets[i]);
+            for (int i = 0; i < 4; ++i) edits[i]->setText(octets.size() == 4 ? octets[i] : QString());
         } else if (auto* edit = findChild<QLineEdit*>(name)) {
             edit->setText(setting.text);
         } else if (auto* combo = findChild<QComboBox*>(name)) {
@@ -460,7 +478,10 @@ void T_frmParaSet_KeyFrame::LoadControls()
         }
     }
     cmbDHCPChange();
+    MarkNotRead();
 }
+
+void T_frmParaSet_KeyFrame::MarkNotRead() { MarkNotReadControls(this); }
 
 void T_frmParaSet_KeyFrame::FormShow()
 {
@@ -503,6 +524,7 @@ void T_frmParaSet_KeyFrame::cmbProtocolChange()
     ChangeKeyProtocol(settings_);
     SetChoice(cmbDensity, settings_.Find(QStringLiteral("cmbDensity"))->box);
     SetChoice(cmbCodepage, settings_.Find(QStringLiteral("cmbCodepage"))->box);
+    MarkNotRead();
 }
 
 void T_frmParaSet_KeyFrame::cmbDHCPChange()
@@ -516,6 +538,7 @@ void T_frmParaSet_KeyFrame::cmbJudgePaperModeChange()
     settings_.Find(QStringLiteral("cmbJudgePaperMode"))->box.itemIndex = cmbJudgePaperMode->currentIndex();
     ChangeKeyPaperMode(settings_);
     SetRadio(RadioGroup1, settings_.Find(QStringLiteral("RadioGroup1"))->box.itemIndex);
+    MarkNotRead();
 }
 
 void T_frmParaSet_KeyFrame::CheckValue(QLineEdit* edit)
@@ -527,7 +550,7 @@ void T_frmParaSet_KeyFrame::CheckValue(QLineEdit* edit)
         // A lone "-" is a number still being typed.
         if (text != QLatin1String("-")) text = CorrectNumberText(text, -limit, limit);
     } else {
-        text = model_.addressRange ? CorrectNumberText(text, 0, 255) : CorrectNumberText(text, 0, -1);
+        text = CorrectNumberText(text, 0, AddressOctetMaximum);
     }
     if (text != edit->text()) edit->setText(text);
 }

@@ -25,6 +25,12 @@ class RadioGroup;
 // in an edit never stores anything, and Set stays off until the settings have been read.
 void AddSetCloseRow(QDialog* dialog, QBoxLayout* outer, QPushButton*& btnSet, QPushButton*& btnClose);
 
+// The language key of the accessible description of a control whose setting was not read.
+inline constexpr const char* NotReadTextKey = "_NotRead";
+// A key dialog's controls that show nothing (no entry, no radio button, an empty edit) are
+// described as not read; the others lose that description.
+void MarkNotReadControls(QWidget* dialog);
+
 class T_frmParaSet_KeyFrame : public QDialog {
     Q_OBJECT
 
@@ -116,6 +122,8 @@ private:
     // Between the controls and the settings model.
     void StoreControls();
     void LoadControls();
+    // Controls that show nothing are described as not read.
+    void MarkNotRead();
     std::vector<QLineEdit*> AddressEdits() const;  // IP, subnet mask, gateway
     std::vector<QLineEdit*> NumberEdits() const;   // tear-off and address edits
     int TearOffLimitValue() const;

@@ -9,6 +9,7 @@ class T_frmParaSet_QA : public T_frmParaSet_KeyFrame {
 public:
     explicit T_frmParaSet_QA(QWidget* parent = nullptr);
 
-    // The filter and the range correction of txtTearOff and the address edits.
+    // The filter of txtTearOff; the address edits take digits only and are kept within 0 to
+    // 255, as in QB.
     static bool CheckImportNumber(QChar character) { return CheckImportSigned(character); }
 };

@@ -27,14 +27,45 @@ bool CheckImportDigits(QChar character) { return character >= u'0' && character 
 
 QString CorrectNumberText(const QString& text, int low, int high)
 {
-    if (text.trimmed().isEmpty()) return QStringLiteral("0");
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    if (!ok) return QStringLiteral("0");
-    if (high < low) return text;
-    if (value > high) return QString::number(high);
-    if (value < low) return QString::number(low);
-    return text;
+    // The block dialogs' range rule; what is no number at all becomes "0" here.
+    QString corrected = text;
+    return CorrectRange(corrected, low, high) == RangeOutcome::NotANumber ? QStringLiteral("0") : corrected;
+}
+
+namespace {
+
+// One octet as it may stand in an address: 1 to 3 digits, at most 255.
+bool IsOctet(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 3) return false;
+    for (const QChar c : text)
+        if (!CheckImportDigits(c)) return false;
+    int value = 0;
+    return ParseInteger(text, value) && value <= AddressOctetMaximum;
+}
+
+}  // namespace
+
+bool IsAddressText(const QString& text)
+{
+    const QStringList octets = text.split(u'.');
+    return octets.size() == 4 && std::all_of(octets.begin(), octets.end(), IsOctet);
+}
+
+bool HasValue(const KeySetting& setting)
+{
+    switch (setting.kind) {
+        case KeySettingKind::List:
+        case KeySettingKind::Group:
+            return setting.box.itemIndex >= 0 && setting.box.itemIndex < setting.box.Count();
+        case KeySettingKind::Address:
+            // Four octet edits: the value is there once any of them holds something.
+            return !QString(setting.text).remove(u'.').trimmed().isEmpty();
+        case KeySettingKind::Text:
+        case KeySettingKind::Number:
+            break;
+    }
+    return !setting.text.isEmpty();
 }
 
 const KeyDialogModel QAKeyModel = {
@@ -46,7 +77,6 @@ const KeyDialogModel QAKeyModel = {
     .protocolRows = {{1, 15, 7}, {2, 30, 15}, {3, 30, 15}},
     .tearOffLimitByType = true,
     .protocolFixedByType = false,
-    .addressRange = false,
 };
 
 const KeyDialogModel QBKeyModel = {
@@ -58,7 +88,6 @@ const KeyDialogModel QBKeyModel = {
     .protocolRows = {{1, 15, 7}, {2, 30, 15}, {3, 15, 7}},
     .tearOffLimitByType = false,
     .protocolFixedByType = true,
-    .addressRange = true,
 };
 
 const QStringList KeyPaperModeKeys = {QStringLiteral("_PaperType_Label"), QStringLiteral("_PaperType_BlackMark"),
@@ -143,59 +172,81 @@ QString Read(const char* key) { return KeyGetVal(QString::fromLatin1(key)); }
 
 void Send(const char* key, const QString& value) { KeySetValLower(QString::fromLatin1(key), value); }
 
-// Keyword choice: a known word selects its entry, another non-empty reply the first entry, an
-// empty reply leaves the selection as it is.
-void SelectKeyword(ChoiceBox& box, const QString& reply, int listNumber)
+// The widest tear-off range of these printers; a type's narrower limit applies to what the user
+// types, never to what the printer reported.
+constexpr int TearOffWidestLimit = 120;
+
+// ---- Replies to settings: a reply the setting cannot show leaves it without a value ----
+
+void Choose(KeySetting& setting, int index) { setting.box.Select(index); }
+
+// The entry equal to the reply ignoring case.
+void ReadEntry(KeySetting& setting, const QString& reply)
 {
-    QByteArray unused;
-    KeywordChoice(box, reply, -1, unused, listNumber);
+    int index = -1;
+    for (int i = 0; i < setting.box.Count() && index < 0 && !reply.isEmpty(); ++i)
+        if (setting.box.items[i].compare(reply, Qt::CaseInsensitive) == 0) index = i;
+    Choose(setting, index);
 }
 
-// The keyword of a list entry; nothing is sent for a list without a selection.
-void SendKeyword(const char* key, const ChoiceBox& box, int listNumber)
+// The entry at the position of the reply among the printer's words (exact).
+void ReadWord(KeySetting& setting, const QString& reply, const QStringList& words)
+{
+    Choose(setting, reply.isEmpty() ? -1 : static_cast<int>(words.indexOf(reply)));
+}
+
+void ReadEdit(KeySetting& setting, const QString& value, bool valid) { setting.text = valid ? value : QString(); }
+
+// A whole number written as the printer writes one: an optional "-", digits, no blanks.
+bool IsPlainNumber(const QString& text, int low, int high)
+{
+    int value = 0;
+    return ParseInteger(text, value) && QString::number(value) == text && value >= low && value <= high;
+}
+
+bool IsNameReply(const QString& name)
+{
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'"';
+    });
+}
+
+bool IsPinReply(const QString& pin) { return pin.size() == 4 && std::all_of(pin.begin(), pin.end(), CheckImportBTP); }
+
+// Four octets with a dot between them (the printer may add one at the end).
+void ReadAddress(KeySetting& setting, const QString& reply)
+{
+    QString address = reply;
+    if (address.endsWith(u'.')) address.chop(1);
+    ReadEdit(setting, address, IsAddressText(address));
+}
+
+// ---- Settings to setval: only what holds a value ----
+
+// The keyword of a list entry.
+void SendKeyword(const char* key, const KeySetting& setting, int listNumber)
 {
     const QStringList words = KeywordList(listNumber);
-    if (box.itemIndex >= 0 && box.itemIndex < words.size()) Send(key, words[box.itemIndex]);
+    if (HasValue(setting) && setting.box.itemIndex < words.size()) Send(key, words[setting.box.itemIndex]);
 }
 
-void SendText(const char* key, const ChoiceBox& box)
+void SendText(const char* key, const KeySetting& setting)
 {
-    if (box.itemIndex >= 0) Send(key, box.SelectedText());
+    if (HasValue(setting)) Send(key, setting.box.SelectedText());
 }
 
-// Two words by the position of a radio group; nothing without a selection.
-void SendRadio(const char* key, const ChoiceBox& group, const char* word0, const char* word1)
+// Two words by the position of a radio group.
+void SendRadio(const char* key, const KeySetting& group, const char* word0, const char* word1)
 {
-    if (group.itemIndex == 0) Send(key, QString::fromLatin1(word0));
-    if (group.itemIndex == 1) Send(key, QString::fromLatin1(word1));
+    if (group.box.itemIndex == 0) Send(key, QString::fromLatin1(word0));
+    if (group.box.itemIndex == 1) Send(key, QString::fromLatin1(word1));
 }
 
-// Four numbers with a dot between them (the printer may add one at the end); anything else
-// leaves the text as it is.
-void ApplyAddress(const QString& reply, QString& text)
+// The address value with a dot after every octet; nothing unless all four are octets.
+void WriteAddress(const char* key, const KeySetting& setting)
 {
-    QStringList parts = reply.split(u'.');
-    if (parts.size() == 5 && parts.last().isEmpty()) parts.removeLast();
-    if (reply.size() <= 6 || parts.size() != 4) return;
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > 3) return;
-        for (QChar c : part)
-            if (!c.isDigit()) return;
-    }
-    text = parts.join(u'.');
-}
-
-// The address value only with all four octets filled.
-void WriteAddress(const char* key, const QString& text)
-{
-    const QStringList octets = text.split(u'.');
-    if (octets.size() != 4) return;
-    QString value;
-    for (const QString& octet : octets) {
-        if (octet.trimmed().isEmpty()) return;
-        value += octet + u'.';
-    }
-    Send(key, value);
+    if (!IsAddressText(setting.text)) return;
+    Send(key, setting.text + u'.');
 }
 
 void FillCodePages(ChoiceBox& box, int list)
@@ -207,6 +258,18 @@ void FillCodePages(ChoiceBox& box, int list)
         FillK2(box);
     else
         FillK3(box);
+    box.itemIndex = -1;
+}
+
+// The entry whose bracket value is the reported code page; none for any other reply.
+void SelectReportedCodePage(ChoiceBox& box, const QString& reported)
+{
+    int index = -1;
+    for (int i = 0; i < box.Count() && index < 0 && !reported.isEmpty(); ++i) {
+        QString value;
+        if (BracketValue(box.items[i], value) && value == reported) index = i;
+    }
+    box.Select(index);
 }
 
 QStringList Numbers(int first, int last)
@@ -242,7 +305,6 @@ KeySettings NewKeyFrameSettings(const KeyDialogModel& model, const QString& prin
 
     ChoiceBox speeds;
     FillSpeeds(speeds, printerType);
-    const bool addressDigits = model.addressRange;
     auto& list = result.settings;
     list.push_back(List("cmbProtocol", "Protocol", protocols));
     list.back().readOnly = model.protocolFixedByType &&
@@ -250,7 +312,6 @@ KeySettings NewKeyFrameSettings(const KeyDialogModel& model, const QString& prin
     list.push_back(List("cmbDensity", "Density", {}));
     list.push_back(List("cmbHeatAdj", "HeatAdj", SignedAdjustmentEntries));
     list.push_back(List("cmbPrintSpeed", "PrintSpeed", speeds.items));
-    list.back().box.itemIndex = speeds.itemIndex;
     list.push_back(List("cmbJudgePaperMode", "JudgePaperMode", EnglishTexts(KeyPaperModeKeys)));
     list.push_back(List("cmbPrintMode", "PrintMode", EnglishTexts(KeyPrintModeKeys)));
     list.push_back(Edit("txtTearOff", "TearOff", KeySettingKind::Number, 4, CheckImportSigned));
@@ -261,8 +322,8 @@ KeySettings NewKeyFrameSettings(const KeyDialogModel& model, const QString& prin
     list.push_back(Edit("txtBTPWD", "BTPWD", KeySettingKind::Text, 4, CheckImportBTP));
     list.push_back(List("cmbDHCP", "DHCP", {QStringLiteral("ON"), QStringLiteral("OFF")}));
     for (const char* stem : {"txtIP", "txtSubnet", "txtGateway"}) {
-        list.push_back(Edit(stem, stem + 3, KeySettingKind::Address, 3, addressDigits ? CheckImportDigits : CheckImportSigned));
-        if (addressDigits) list.back().high = 255;
+        list.push_back(Edit(stem, stem + 3, KeySettingKind::Address, 3, CheckImportDigits));
+        list.back().high = AddressOctetMaximum;
     }
     list.push_back(List("cmbBaudrate", "Baudrate",
                         {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
@@ -284,8 +345,6 @@ int KeyTearOffLimit(const KeySettings& settings) { return settings.tearOffLimit.
 KeyReadResult ReadKeyFrameSettings(KeySettings& settings)
 {
     if (!OpenPrinterPort()) return KeyReadResult::PortError;
-    auto box = [&settings](const char* control) -> ChoiceBox& { return settings.Find(QLatin1String(control))->box; };
-
     const QString version = Read(Key_version);
     const bool versionAnswered = LastResult == 0;
     settings.coverCloseKey = version.left(4) == QLatin1String("1.00") ? QStringLiteral("platenin_locat")
@@ -295,8 +354,10 @@ KeyReadResult ReadKeyFrameSettings(KeySettings& settings)
         ClosePrinterPort();
         return KeyReadResult::NoAnswer;
     }
-    box("cmbDensity").Clear();
-    FillNumbers(box("cmbDensity"), settings.model->wideDensityReplies.contains(ppl) ? 30 : 15);
+    ChoiceBox& density = settings.Find(QStringLiteral("cmbDensity"))->box;
+    density.Clear();
+    FillNumbers(density, settings.model->wideDensityReplies.contains(ppl) ? 30 : 15);
+    density.itemIndex = -1;
 
     ReadKeyFrameValues(settings);
     ClosePrinterPort();
@@ -305,53 +366,55 @@ KeyReadResult ReadKeyFrameSettings(KeySettings& settings)
 
 void ReadKeyFrameValues(KeySettings& settings)
 {
-    auto box = [&settings](const char* control) -> ChoiceBox& { return settings.Find(QLatin1String(control))->box; };
-    auto text = [&settings](const char* control) -> QString& { return settings.Find(QLatin1String(control))->text; };
+    auto setting = [&settings](const char* control) -> KeySetting& {
+        return *settings.Find(QLatin1String(control));
+    };
+    // Without a Bluetooth address the printer has told nothing about Bluetooth.
+    QString name;
+    QString pin;
     if (!Read(Key_bt_mac).isEmpty()) {
-        QString name = PrinterText(Read(Key_bt_name));
+        name = PrinterText(Read(Key_bt_name));
         // The printer adds "-" and four characters to the name it was given.
         if (name.size() >= 6 && name.at(name.size() - 5) == u'-') name.chop(5);
-        text("txtBTName") = name;
-        text("txtBTPWD") = PrinterText(Read(Key_bt_pwd));
+        pin = PrinterText(Read(Key_bt_pwd));
     }
-    box("gpbAutoPosition").itemIndex = Read(Key_media_power_up) == QLatin1String("none") ? 0 : 1;
+    ReadEdit(setting("txtBTName"), name, IsNameReply(name));
+    ReadEdit(setting("txtBTPWD"), pin, IsPinReply(pin));
+
+    ReadWord(setting("gpbAutoPosition"), Read(Key_media_power_up), {QStringLiteral("none"), QStringLiteral("calibation")});
     if (settings.Find(QStringLiteral("gpbPrintType")))
-        box("gpbPrintType").itemIndex = Read(Key_sw_ribbon) == QLatin1String("on") ? 1 : 0;
-    box("gpbReprintWhenError").itemIndex = Read(Key_reprint_after_error) == QLatin1String("on") ? 1 : 0;
-    SelectKeyword(box("cmbJudgePaperMode"), Read(Key_media_sensor), 1);
-    SelectIgnoringCase(box("cmbDensity"), Read(Key_density));
-    SelectKeyword(box("cmbDHCP"), Read(Key_eth_dhcp), 0);
-    ApplyAddress(Read(Key_eth_ip), text("txtIP"));
-    ApplyAddress(Read(Key_eth_mask), text("txtSubnet"));
-    ApplyAddress(Read(Key_eth_gateway), text("txtGateway"));
-    SelectIgnoringCase(box("cmbHeatAdj"), Read(Key_heat_adj));
-    SelectIgnoringCase(box("cmbPrintSpeed"), Read(Key_speed));
+        ReadWord(setting("gpbPrintType"), Read(Key_sw_ribbon), {QStringLiteral("off"), QStringLiteral("on")});
+    ReadWord(setting("gpbReprintWhenError"), Read(Key_reprint_after_error), {QStringLiteral("off"), QStringLiteral("on")});
+    ReadWord(setting("cmbJudgePaperMode"), Read(Key_media_sensor), KeywordList(1));
+    ReadEntry(setting("cmbDensity"), Read(Key_density));
+    ReadWord(setting("cmbDHCP"), Read(Key_eth_dhcp), KeywordList(0));
+    ReadAddress(setting("txtIP"), Read(Key_eth_ip));
+    ReadAddress(setting("txtSubnet"), Read(Key_eth_mask));
+    ReadAddress(setting("txtGateway"), Read(Key_eth_gateway));
+    ReadEntry(setting("cmbHeatAdj"), Read(Key_heat_adj));
+    ReadEntry(setting("cmbPrintSpeed"), Read(Key_speed));
 
     settings.reportedProtocol = Read(Key_ppl);
     if (settings.reportedProtocol == QLatin1String("tsc")) settings.reportedProtocol = QStringLiteral("tspl");
-    ChoiceBox& protocols = box("cmbProtocol");
-    SelectIgnoringCase(protocols, settings.reportedProtocol);
-    const QString protocol = protocols.SelectedText();
-    FillCodePages(box("cmbCodepage"),
+    KeySetting& protocols = setting("cmbProtocol");
+    ReadEntry(protocols, settings.reportedProtocol);
+    const QString protocol = protocols.box.SelectedText();
+    FillCodePages(setting("cmbCodepage").box,
                   protocol.compare(QLatin1String("TSPL"), Qt::CaseInsensitive) == 0  ? 1
                   : protocol.compare(QLatin1String("ZPL"), Qt::CaseInsensitive) == 0 ? 2
                                                                                      : 3);
     settings.reportedCodePage = Read(Key_code_page);
-    ChoiceBox& codePages = box("cmbCodepage");
-    SelectByBracketValue(codePages, settings.reportedCodePage);
+    SelectReportedCodePage(setting("cmbCodepage").box, settings.reportedCodePage);
 
-    SelectIgnoringCase(box("cmbBaudrate"), Read(Key_com_baud));
-    SelectIgnoringCase(box("cmbDataBits"), Read(Key_com_wordlength));
-    SelectIgnoringCase(box("cmbParity"), Read(Key_com_parity));
-    SelectIgnoringCase(box("cmbStopBits"), Read(Key_com_stopbits));
-    SelectKeyword(box("cmbPrintMode"), Read(Key_print_mode), 6);
-    // A tear-off reply that is no number shows the value an empty edit gets.
+    ReadEntry(setting("cmbBaudrate"), Read(Key_com_baud));
+    ReadEntry(setting("cmbDataBits"), Read(Key_com_wordlength));
+    ReadEntry(setting("cmbParity"), Read(Key_com_parity));
+    ReadEntry(setting("cmbStopBits"), Read(Key_com_stopbits));
+    ReadWord(setting("cmbPrintMode"), Read(Key_print_mode), KeywordList(6));
     const QString tearOff = PrinterText(Read(Key_tear_off));
-    bool number = false;
-    tearOff.toInt(&number);
-    text("txtTearOff") = number ? tearOff : QStringLiteral("0");
-    box("RadioGroup1").itemIndex = Read(Key_sensor_select) == QLatin1String("reflective") ? 0 : 1;
-    box("g5").itemIndex = KeyGetVal(Quoted(settings.coverCloseKey)) == QLatin1String("off") ? 0 : 1;
+    ReadEdit(setting("txtTearOff"), tearOff, IsPlainNumber(tearOff, -TearOffWidestLimit, TearOffWidestLimit));
+    ReadWord(setting("RadioGroup1"), Read(Key_sensor_select), {QStringLiteral("reflective"), QStringLiteral("transmissive")});
+    ReadWord(setting("g5"), KeyGetVal(Quoted(settings.coverCloseKey)), {QStringLiteral("off"), QStringLiteral("on")});
 }
 
 void ChangeKeyProtocol(KeySettings& settings)
@@ -366,62 +429,65 @@ void ChangeKeyProtocol(KeySettings& settings)
     SelectExactly(density, QString::number(row.densitySelected));
     ChoiceBox& codePages = settings.Find(QStringLiteral("cmbCodepage"))->box;
     FillCodePages(codePages, row.codePageList);
-    // Back on the language the printer runs, its own code page is selected again.
+    // Back on the language the printer runs, its own code page is selected again; on another,
+    // the first, unless the code page is hidden: what the user cannot see is never written.
     static const char* const ReportedWords[] = {"", "tspl", "zpl", "epl"};
     if (settings.reportedProtocol.compare(QLatin1String(ReportedWords[row.codePageList]), Qt::CaseInsensitive) == 0)
-        SelectByBracketValue(codePages, settings.reportedCodePage);
+        SelectReportedCodePage(codePages, settings.reportedCodePage);
+    else if (!settings.languageHidden)
+        codePages.SelectFirst();
 }
 
 void ChangeKeyPaperMode(KeySettings& settings)
 {
-    settings.Find(QStringLiteral("RadioGroup1"))->box.itemIndex =
-        settings.Find(QStringLiteral("cmbJudgePaperMode"))->box.itemIndex == 0 ? 1 : 0;
+    const int paperMode = settings.Find(QStringLiteral("cmbJudgePaperMode"))->box.itemIndex;
+    if (paperMode >= 0) settings.Find(QStringLiteral("RadioGroup1"))->box.itemIndex = paperMode == 0 ? 1 : 0;
 }
 
 bool WriteKeyFrameSettings(const KeySettings& settings)
 {
-    auto box = [&settings](const char* control) -> const ChoiceBox& {
-        return settings.Find(QLatin1String(control))->box;
+    auto setting = [&settings](const char* control) -> const KeySetting& {
+        return *settings.Find(QLatin1String(control));
     };
-    auto text = [&settings](const char* control) -> const QString& {
-        return settings.Find(QLatin1String(control))->text;
-    };
-    if (text("txtBTPWD").trimmed().size() != 4) return false;
+    // The PIN is asked for only where one is to be written.
+    const QString& pin = setting("txtBTPWD").text;
+    if (!pin.isEmpty() && pin.trimmed().size() != 4) return false;
     if (OpenPrinterPort()) {
         auto sendProtocol = [&] {
-            const ChoiceBox& protocols = box("cmbProtocol");
-            if (protocols.itemIndex < 0) return;
-            QString word = protocols.SelectedText();
+            const KeySetting& protocols = setting("cmbProtocol");
+            if (!HasValue(protocols)) return;
+            QString word = protocols.box.SelectedText();
             if (word.compare(QLatin1String("tspl"), Qt::CaseInsensitive) == 0) word = QStringLiteral("tsc");
             Send(Key_ppl, word);
         };
         if (settings.model->pplFirst) sendProtocol();
-        KeySetVal(QString::fromLatin1(Key_bt_name), text("txtBTName"));
-        Send(Key_bt_pwd, text("txtBTPWD"));
-        SendRadio(Key_media_power_up, box("gpbAutoPosition"), "none", "calibation");
-        if (settings.Find(QStringLiteral("gpbPrintType"))) SendRadio(Key_sw_ribbon, box("gpbPrintType"), "off", "on");
-        SendRadio(Key_reprint_after_error, box("gpbReprintWhenError"), "off", "on");
+        if (HasValue(setting("txtBTName"))) KeySetVal(QString::fromLatin1(Key_bt_name), setting("txtBTName").text);
+        if (HasValue(setting("txtBTPWD"))) Send(Key_bt_pwd, pin);
+        SendRadio(Key_media_power_up, setting("gpbAutoPosition"), "none", "calibation");
+        if (settings.Find(QStringLiteral("gpbPrintType"))) SendRadio(Key_sw_ribbon, setting("gpbPrintType"), "off", "on");
+        SendRadio(Key_reprint_after_error, setting("gpbReprintWhenError"), "off", "on");
         QString codePage;
-        if (BracketValue(box("cmbCodepage").SelectedText(), codePage)) Send(Key_code_page, codePage);
-        SendKeyword(Key_media_sensor, box("cmbJudgePaperMode"), 1);
-        SendText(Key_density, box("cmbDensity"));
-        SendText(Key_eth_dhcp, box("cmbDHCP"));
-        if (box("cmbDHCP").SelectedText() == QLatin1String("OFF")) {
-            WriteAddress(Key_eth_ip, text("txtIP"));
-            WriteAddress(Key_eth_mask, text("txtSubnet"));
-            WriteAddress(Key_eth_gateway, text("txtGateway"));
+        if (HasValue(setting("cmbCodepage")) && BracketValue(setting("cmbCodepage").box.SelectedText(), codePage))
+            Send(Key_code_page, codePage);
+        SendKeyword(Key_media_sensor, setting("cmbJudgePaperMode"), 1);
+        SendText(Key_density, setting("cmbDensity"));
+        SendText(Key_eth_dhcp, setting("cmbDHCP"));
+        if (setting("cmbDHCP").box.SelectedText() == QLatin1String("OFF")) {
+            WriteAddress(Key_eth_ip, setting("txtIP"));
+            WriteAddress(Key_eth_mask, setting("txtSubnet"));
+            WriteAddress(Key_eth_gateway, setting("txtGateway"));
         }
-        SendText(Key_heat_adj, box("cmbHeatAdj"));
-        SendText(Key_speed, box("cmbPrintSpeed"));
+        SendText(Key_heat_adj, setting("cmbHeatAdj"));
+        SendText(Key_speed, setting("cmbPrintSpeed"));
         if (!settings.model->pplFirst) sendProtocol();
-        SendText(Key_com_baud, box("cmbBaudrate"));
-        SendText(Key_com_wordlength, box("cmbDataBits"));
-        SendText(Key_com_parity, box("cmbParity"));
-        SendText(Key_com_stopbits, box("cmbStopBits"));
-        SendRadio(Key_sensor_select, box("RadioGroup1"), "reflective", "transmissive");
-        SendRadio(qPrintable(Quoted(settings.coverCloseKey)), box("g5"), "off", "on");
-        SendKeyword(Key_print_mode, box("cmbPrintMode"), 6);
-        Send(Key_tear_off, text("txtTearOff"));
+        SendText(Key_com_baud, setting("cmbBaudrate"));
+        SendText(Key_com_wordlength, setting("cmbDataBits"));
+        SendText(Key_com_parity, setting("cmbParity"));
+        SendText(Key_com_stopbits, setting("cmbStopBits"));
+        SendRadio(Key_sensor_select, setting("RadioGroup1"), "reflective", "transmissive");
+        SendRadio(qPrintable(Quoted(settings.coverCloseKey)), setting("g5"), "off", "on");
+        SendKeyword(Key_print_mode, setting("cmbPrintMode"), 6);
+        if (HasValue(setting("txtTearOff"))) Send(Key_tear_off, setting("txtTearOff").text);
         ClosePrinterPort();
         KeyDo(QString::fromLatin1(Key_reset_printer));
     }
@@ -450,6 +516,15 @@ const ByteSetting ByteSettings[] = {
     {KeyNumberBacklight, "cmbBackLight", -1},
 };
 
+// Nothing holds a value before the printer has answered.
+void ClearValues(KeySettings& settings)
+{
+    for (KeySetting& setting : settings.settings) {
+        setting.box.itemIndex = -1;
+        setting.text.clear();
+    }
+}
+
 }  // namespace
 
 uint16_t CutterPositionToWire(int position)
@@ -462,50 +537,52 @@ int CutterPositionFromWire(uint16_t stored) { return stored <= 99 ? stored : int
 KeySettings NewK31PSettings()
 {
     KeySettings result;
-    auto first = [](KeySetting setting) {
-        setting.box.SelectFirst();
-        return setting;
-    };
     result.settings = {
-        first(List("cmbDensity", "Density", Numbers(0, 15))),
-        first(List("cmbPrintSpeed", "PrintSpeed", Numbers(5, 10))),
-        first(List("cmbBaudRate", "BaudRate",
-                   {QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
-                    QStringLiteral("57600"), QStringLiteral("115200")})),
-        first(List("cmbBuzzerSound", "BuzzerSound", Numbers(0, 3))),
-        first(List("cmbBackLight", "BackLight", Numbers(0, 3))),
+        List("cmbDensity", "Density", Numbers(0, 15)),
+        List("cmbPrintSpeed", "PrintSpeed", Numbers(5, 10)),
+        List("cmbBaudRate", "BaudRate",
+             {QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
+              QStringLiteral("57600"), QStringLiteral("115200")}),
+        List("cmbBuzzerSound", "BuzzerSound", Numbers(0, 3)),
+        List("cmbBackLight", "BackLight", Numbers(0, 3)),
     };
     // Three characters, so that the whole range down to -99 can be typed.
     KeySetting cutter = Edit("txtPrintToStop", "PrintToStop", KeySettingKind::Number, 3, CheckImportSigned);
     cutter.low = -CutterLimit;
     cutter.high = CutterLimit;
-    cutter.text = QStringLiteral("0");
     result.settings.push_back(cutter);
     return result;
 }
 
 bool ReadK31PSettings(KeySettings& settings)
 {
+    ClearValues(settings);
     if (!OpenPrinterPort()) return false;
-    // A read that fails or brings no byte ends the reading: the settings stay unknown.
+    int asked = 0;
+    int answered = 0;
+    // A key that answers nothing is not read; a printer whose first two keys answer nothing
+    // answers none, and a failed read ends the reading.
+    auto failed = [&](int received) {
+        ++asked;
+        if (received > 0) ++answered;
+        if (received >= 0 && (asked < 2 || answered > 0)) return false;
+        ShowReadError();
+        return true;
+    };
     for (const ByteSetting& byte : ByteSettings) {
         uint8_t value = 0;
-        if (KeyGetByte(KeyFrameKind, byte.number, value) <= 0) {
-            ShowReadError();
-            return false;
-        }
-        ChoiceBox& box = settings.Find(QLatin1String(byte.control))->box;
-        const int index = byte.firstValue < 0 ? value : value - byte.firstValue;
-        // A byte no entry stands for leaves the control at its default.
-        if (index >= 0 && index < box.Count()) box.itemIndex = index;
+        const int received = KeyGetByte(KeyFrameKind, byte.number, value);
+        if (failed(received)) return false;
+        if (received < 1) continue;
+        // A byte no entry stands for is not read.
+        settings.Find(QLatin1String(byte.control))->box.Select(byte.firstValue < 0 ? value : value - byte.firstValue);
     }
     int16_t word = 0;
-    if (KeyGetWord(KeyFrameKind, KeyNumberCutterOffset, word) <= 0) {
-        ShowReadError();
-        return false;
-    }
+    const int received = KeyGetWord(KeyFrameKind, KeyNumberCutterOffset, word);
+    if (failed(received)) return false;
+    // One byte of two is no position, nor is one outside -99 to 99.
     const int position = CutterPositionFromWire(static_cast<uint16_t>(word));
-    if (position >= -CutterLimit && position <= CutterLimit)
+    if (received == 2 && position >= -CutterLimit && position <= CutterLimit)
         settings.Find(QStringLiteral("txtPrintToStop"))->text = QString::number(position);
     return true;
 }
@@ -514,13 +591,16 @@ void WriteK31PSettings(const KeySettings& settings)
 {
     if (OpenPrinterPort()) {
         for (const ByteSetting& byte : ByteSettings) {
-            const ChoiceBox& box = settings.Find(QLatin1String(byte.control))->box;
-            const int value = byte.firstValue < 0 ? box.itemIndex : box.SelectedText().toInt();
+            const KeySetting& setting = *settings.Find(QLatin1String(byte.control));
+            if (!HasValue(setting)) continue;
+            const int value = byte.firstValue < 0 ? setting.box.itemIndex : setting.box.SelectedText().toInt();
             KeySetByte(KeyFrameKind, byte.number, static_cast<uint8_t>(value));
         }
-        const int position =
-            std::clamp(settings.Find(QStringLiteral("txtPrintToStop"))->text.toInt(), -CutterLimit, CutterLimit);
-        KeySetWord(KeyFrameKind, KeyNumberCutterOffset, static_cast<int16_t>(CutterPositionToWire(position)));
+        int position = 0;
+        if (ParseInteger(settings.Find(QStringLiteral("txtPrintToStop"))->text, position)) {
+            position = std::clamp(position, -CutterLimit, CutterLimit);
+            KeySetWord(KeyFrameKind, KeyNumberCutterOffset, static_cast<int16_t>(CutterPositionToWire(position)));
+        }
     }
     // The restart goes out whatever happened to the writes: frames have no acknowledgement.
     KeyFrameDo(QString::fromLatin1(Key_reset_printer));

@@ -2,6 +2,11 @@
 // with its entries and value, the reading in the dialog's getval (or numbered-key) order, and the
 // writing in the order of the dialog's Set with its checks. The windows and tagsmith-cli both
 // work on it, so both send the same bytes.
+//
+// A setting holds a value only when the printer reported one that the setting can show (a
+// reply that is silent, empty, no number where a number belongs, or outside the list or range
+// is not read), or when the user then chose one. A setting without a value is shown empty and
+// never written.
 #pragma once
 
 #include <QString>
@@ -21,6 +26,11 @@ bool CheckImportDigits(QChar character);  // digits
 // number outside low..high becomes the nearer end (no range when high < low).
 QString CorrectNumberText(const QString& text, int low, int high);
 
+// The range of an address octet, as in the block dialogs' address edits.
+inline constexpr int AddressOctetMaximum = 255;
+// Four octets of 1 to 3 digits, each 0 to 255, with a dot between them.
+bool IsAddressText(const QString& text);
+
 // Where QA and QB differ.
 struct KeyDialogModel {
     struct ProtocolRow {
@@ -35,7 +45,6 @@ struct KeyDialogModel {
     std::vector<ProtocolRow> protocolRows;  // by cmbProtocol index; the last row for any other
     bool tearOffLimitByType;                // limit 90 for types in "IsTealOff90", else 120
     bool protocolFixedByType;               // cmbProtocol off for types in "ProtocolDisable"
-    bool addressRange;                      // address edits: digits only, 0 to 255
 };
 
 extern const KeyDialogModel QAKeyModel;
@@ -71,6 +80,10 @@ struct KeySetting {
     bool readOnly = false;  // the window keeps it fixed
 };
 
+// Whether the setting holds a value (an entry selected, an edit not empty); one without is not
+// read, shown empty and not written.
+bool HasValue(const KeySetting& setting);
+
 struct KeySettings {
     std::vector<KeySetting> settings;
     // QA and QB: where the dialogs differ, and what the reading found.
@@ -91,7 +104,8 @@ enum class KeyReadResult {
     NoAnswer,   // nothing answered: the settings stay unknown
 };
 
-// QA and QB: the settings as the dialog holds them before reading, for the printer type.
+// QA and QB: the settings as the dialog holds them before reading (none holds a value), for the
+// printer type.
 KeySettings NewKeyFrameSettings(const KeyDialogModel& model, const QString& printerType);
 // Every getval of the dialog when it is shown, in its order.
 KeyReadResult ReadKeyFrameSettings(KeySettings& settings);
@@ -103,8 +117,9 @@ void ChangeKeyProtocol(KeySettings& settings);
 void ChangeKeyPaperMode(KeySettings& settings);
 // The range of the tear-off edit and of the octets.
 int KeyTearOffLimit(const KeySettings& settings);
-// Set: false without sending anything when the PIN is not four characters; otherwise every
-// setval in the dialog's order, then the restart request.
+// Set: false without sending anything when the PIN holds anything but four characters;
+// otherwise a setval for every setting that holds a value, in the dialog's order, then the
+// restart request.
 bool WriteKeyFrameSettings(const KeySettings& settings);
 
 // The K31P cutter position on the wire: 0 to 99 as it is, a negative position P as the 16-bit
@@ -113,8 +128,10 @@ uint16_t CutterPositionToWire(int position);
 // The position a stored value stands for: up to 99 itself, above that the value - 65535.
 int CutterPositionFromWire(uint16_t stored);
 
-// K31P: the settings before reading, the numbered-key reads (false, after the read error has
-// been shown, when one brings nothing), and the writes with the restart request.
+// K31P: the settings before reading (none holds a value), the numbered-key reads, and the
+// writes of the settings that hold a value with the restart request. A key that answers nothing,
+// too few bytes or a value outside its list or range is not read; the reading ends with the
+// read error shown (false) on a failed read, or when the first two keys both answer nothing.
 KeySettings NewK31PSettings();
 bool ReadK31PSettings(KeySettings& settings);
 void WriteK31PSettings(const KeySettings& settings);

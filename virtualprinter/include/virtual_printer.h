@@ -41,9 +41,11 @@ bool BlockIsValid(const Block& block);
 // Magic 0x78, zero settings, valid checksum.
 Block DefaultBlock();
 
-// A fault of one key: no reply at all, or a reply that is no value of the key.
+// A fault of one key: no reply at all, a reply that is no value of the key, or an empty reply
+// (only the zero byte for a text key, no byte for a numbered key).
 enum class KeyFault { Silent,
-                      Garbage };
+                      Garbage,
+                      Empty };
 
 // Faults of a firmware update (packets after 1D 75 55 AA) or an update package (after
 // do "dfu"). Each strikes once, at the packet or header whose index is Faults::updateAt (or at
@@ -121,7 +123,7 @@ struct Profile {
 // numkey.<number> (hex bytes), status (20 hex bytes), bt_name_suffix, fault.silence,
 // fault.short_reply, fault.corrupt_checksum, fault.delay_ms, fault.piece_bytes,
 // fault.piece_gap_ms, fault.drop_after,
-// fault.key.<name> and fault.numkey.<number> ("silent" or "garbage"). The block's checksum is computed
+// fault.key.<name> and fault.numkey.<number> ("silent", "garbage" or "empty"). The block's checksum is computed
 // after the overlays. Answers false with a message for a missing file or a bad line.
 bool LoadProfile(const std::string& path, Profile& profile, std::string& error);
 // Convenience: the profile from path, or the default profile when it cannot be read (the

@@ -146,6 +146,10 @@ void ApplyKeyFault(const PrinterState& state, const std::string& name, Outcome& 
         outcome.reply.clear();
         return;
     }
+    if (fault->second == KeyFault::Empty) {
+        outcome.reply.assign(1, 0);
+        return;
+    }
     outcome.reply.assign(kGarbageText.begin(), kGarbageText.end());
     outcome.reply.push_back(0);
 }
@@ -161,6 +165,10 @@ void ApplyNumberedKeyFault(const PrinterState& state, uint16_t number, size_t le
         return;
     }
     outcome.replies = true;
+    if (fault->second == KeyFault::Empty) {
+        outcome.reply.clear();
+        return;
+    }
     outcome.reply.assign(length, kGarbageByte);
 }
 

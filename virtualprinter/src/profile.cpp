@@ -141,8 +141,10 @@ bool ApplyLine(Profile& profile, const std::string& name, const std::string& val
         return ParseBool(value, profile.btNameSuffix);
     } else if (key.starts_with("fault.key.") || key.starts_with("fault.numkey.")) {
         const std::string word = Lower(value);
-        if (word != "silent" && word != "garbage") return false;
-        const KeyFault fault = word == "silent" ? KeyFault::Silent : KeyFault::Garbage;
+        if (word != "silent" && word != "garbage" && word != "empty") return false;
+        const KeyFault fault = word == "silent"  ? KeyFault::Silent
+                               : word == "empty" ? KeyFault::Empty
+                                                 : KeyFault::Garbage;
         uint16_t number = 0;
         if (key.starts_with("fault.key.") && key.size() > 10)
             profile.faults.keyFaults[name.substr(10)] = fault;

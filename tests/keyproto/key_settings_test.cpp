@@ -1,0 +1,384 @@
+// The key settings model against the virtual printer: a key whose reply is silent, empty,
+// garbage, outside the setting's list or outside its range is not read. It holds no value,
+// nothing is written for it after an unrelated change, and reading again gives what was read
+// before. Then the K31P reading ends on a read error, and a short cutter reply is no position.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "Configuration.h"
+#include "KeySettings.h"
+#include "Pause.h"
+#include "PrinterBinding.h"
+#include "ScriptedLibrary.h"
+#include "TestState.h"
+#include "UiServices.h"
+#include "mdlGlobal.h"
+#include "virtual_printer.h"
+
+namespace {
+
+using virtualprinter::KeyFault;
+using virtualprinter::Profile;
+
+// The printer types of the test's printer-type table and what they are listed in.
+const char* const TypeTable =
+    "[ParameterSet]\r\n"
+    "QA_ParameterSetting=,QA,QA90,\r\n"
+    "QB_ParameterSetting=,QB,QBT,\r\n"
+    "K31P_ParameterSetting=,K31P,\r\n"
+    "OnlyChinese=,QA90,\r\n"
+    "IsTealOff90=,QA90,\r\n"
+    "ProtocolDisable=,QBT,\r\n"
+    "HaveEPL=,QB,\r\n"
+    "QBParaSetProList=TSPL,ZPL\r\n"
+    "IPS9=,QA,QA90,\r\n"
+    "IPS10=,QB,QBT,\r\n";
+
+class KeySettingsOnPrinter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTestState();
+        QDir(folder.path()).mkpath(QStringLiteral("files"));
+        QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR "files/TagsmithForLabelLanguage.ini"),
+                    folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
+        QFile table(folder.path() + QStringLiteral("/files/PrinterTypeList_Label.ini"));
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+        table.write(TypeTable);
+        table.close();
+        SetProgramFolder(folder.path() + QLatin1Char('/'));
+        SetLanguageSection(QStringLiteral("1033"));
+        SetPauseHook([](int) {});
+        SetUiServices(&ui);
+    }
+
+    void TearDown() override
+    {
+        peer.reset();
+        printer.reset();
+        ResetTestState();
+    }
+
+    void Start(const char* profileFile, const std::function<void(Profile&)>& adjust)
+    {
+        peer.reset();
+        Profile profile;
+        std::string error;
+        ASSERT_TRUE(virtualprinter::LoadProfile(std::string(VIRTUALPRINTER_PROFILE_DIR) + profileFile, profile, error))
+            << error;
+        if (adjust) adjust(profile);
+        CurProtocol = profile.language == "ZPL" ? ProtocolZpl : ProtocolTspl;
+        printer = std::make_unique<virtualprinter::VirtualPrinter>(profile);
+        static int counter = 0;
+        peer = std::make_unique<virtualprinter::MemPeer>(*printer, "keysettings" + std::to_string(++counter));
+        ASSERT_TRUE(peer->registered());
+        CurPortString = QString::fromStdString(peer->portString());
+        TsplBinding().SetApi(TarvekApi());
+        ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
+    }
+
+    // The settings as read; false when the reading failed.
+    bool Read(KeySettings& settings, bool k31p)
+    {
+        if (k31p) {
+            settings = NewK31PSettings();
+            return ReadK31PSettings(settings);
+        }
+        settings = NewKeyFrameSettings(CurPrinterType.startsWith(u"QB") ? QBKeyModel : QAKeyModel, CurPrinterType);
+        return ReadKeyFrameSettings(settings) == KeyReadResult::Done;
+    }
+
+    static void Write(const KeySettings& settings, bool k31p)
+    {
+        if (k31p)
+            WriteK31PSettings(settings);
+        else
+            EXPECT_TRUE(WriteKeyFrameSettings(settings));
+    }
+
+    // The keys (or key numbers) written since the transcript was cleared, with their values.
+    std::map<std::string, std::string> Written() const
+    {
+        std::map<std::string, std::string> written;
+        for (const auto& entry : printer->transcript()) {
+            if (entry.direction != virtualprinter::TranscriptEntry::Direction::In) continue;
+            const std::string bytes(entry.bytes.begin(), entry.bytes.end());
+            if (const size_t at = bytes.find("setval \""); at != std::string::npos) {
+                const size_t end = bytes.find('"', at + 8);
+                const size_t value = bytes.find('"', end + 1) + 1;
+                written[bytes.substr(at + 8, end - at - 8)] = bytes.substr(value, bytes.find('"', value) - value);
+            } else if (entry.kind == "setkey" && bytes.size() > 19) {
+                const int number = static_cast<uint8_t>(bytes[16]) | static_cast<uint8_t>(bytes[17]) << 8;
+                written[std::to_string(number)] = bytes.substr(19);
+            }
+        }
+        return written;
+    }
+
+    QTemporaryDir folder;
+    RecordingUiServices ui;
+    std::unique_ptr<virtualprinter::VirtualPrinter> printer;
+    std::unique_ptr<virtualprinter::MemPeer> peer;
+};
+
+// What a setting holds, for comparing two readings.
+std::string Held(const KeySetting& setting)
+{
+    return (setting.control + u'=' + QString::number(setting.box.itemIndex) + u'/' + setting.box.SelectedText() +
+            u'/' + setting.text)
+        .toStdString();
+}
+
+struct NotReadCase {
+    const char* type;
+    const char* key;                     // text key name, or a key number for the K31P
+    const char* reply;                   // "silent", "empty", "garbage", or the value the printer reports
+    std::vector<const char*> controls;   // the settings left without a value
+    std::vector<const char*> unwritten;  // the keys then not written (besides the read ones)
+};
+
+// The unrelated change: a setting none of the cases touches.
+void ChangeSomethingElse(KeySettings& settings, bool k31p)
+{
+    if (k31p) {
+        settings.Find(QStringLiteral("cmbBackLight"))->box.Select(3);
+    } else {
+        settings.Find(QStringLiteral("cmbHeatAdj"))->box.Select(0);  // -50
+    }
+}
+
+const NotReadCase NotReadCases[] = {
+    // Lists.
+    {"QA", "com_baud", "silent", {"cmbBaudrate"}, {"com_baud"}},
+    {"QA", "com_baud", "empty", {"cmbBaudrate"}, {"com_baud"}},
+    {"QA", "com_baud", "garbage", {"cmbBaudrate"}, {"com_baud"}},
+    {"QA", "com_baud", "1200", {"cmbBaudrate"}, {"com_baud"}},
+    {"QA", "com_wordlength", "9", {"cmbDataBits"}, {"com_wordlength"}},
+    {"QA", "com_parity", "mark", {"cmbParity"}, {"com_parity"}},
+    {"QA", "com_stopbits", "empty", {"cmbStopBits"}, {"com_stopbits"}},
+    {"QA", "density", "garbage", {"cmbDensity"}, {"density"}},
+    {"QA", "density", "22", {"cmbDensity"}, {"density"}},  // 0 to 15 on TSPL
+    {"QA", "speed", "12", {"cmbPrintSpeed"}, {"speed"}},
+    {"QA", "media_sensor", "garbage", {"cmbJudgePaperMode"}, {"media_sensor"}},
+    {"QA", "print_mode", "off", {"cmbPrintMode"}, {"print_mode"}},
+    {"QA", "code_page", "999", {"cmbCodepage"}, {"code_page"}},
+    {"QA90", "code_page", "silent", {"cmbCodepage"}, {"code_page"}},
+    {"QA", "ppl", "silent", {"cmbProtocol"}, {"ppl"}},
+    {"QA", "ppl", "epl", {"cmbProtocol"}, {"ppl"}},
+    // Without its language the QB's density list is 0 to 15, which lacks the reported 22.
+    {"QBT", "ppl", "empty", {"cmbProtocol", "cmbDensity"}, {"ppl", "density"}},
+    // The DHCP list not read: the addresses are not written either.
+    {"QA", "eth_dhcp", "empty", {"cmbDHCP"}, {"eth_dhcp", "eth_ip", "eth_mask", "eth_gateway"}},
+    // Radio groups.
+    {"QA", "media_power_up", "feed", {"gpbAutoPosition"}, {"media_power_up"}},
+    {"QA", "media_power_up", "garbage", {"gpbAutoPosition"}, {"media_power_up"}},
+    {"QA", "sensor_select", "silent", {"RadioGroup1"}, {"sensor_select"}},
+    {"QA", "reprint_after_error", "yes", {"gpbReprintWhenError"}, {"reprint_after_error"}},
+    {"QA", "platenin_locat", "garbage", {"g5"}, {"platenin_locat"}},
+    {"QB", "sw_ribbon", "empty", {"gpbPrintType"}, {"sw_ribbon"}},
+    // Edits.
+    {"QA", "tear_off", "garbage", {"txtTearOff"}, {"tear_off"}},
+    {"QA", "tear_off", "-121", {"txtTearOff"}, {"tear_off"}},
+    {"QB", "tear_off", "5 mm", {"txtTearOff"}, {"tear_off"}},
+    {"QA", "eth_ip", "300.1.1.1", {"txtIP"}, {"eth_ip"}},
+    {"QA", "eth_mask", "255.255.0", {"txtSubnet"}, {"eth_mask"}},
+    {"QA", "eth_gateway", "silent", {"txtGateway"}, {"eth_gateway"}},
+    {"QA", "bt_name", "empty", {"txtBTName"}, {"bt_name"}},
+    {"QA", "bt_pwd", "12", {"txtBTPWD"}, {"bt_pwd"}},
+    {"QA", "bt_pwd", "garbage", {"txtBTPWD"}, {"bt_pwd"}},
+    // No Bluetooth address: Bluetooth was not read at all, and no PIN is asked for.
+    {"QA", "bt_mac", "silent", {"txtBTName", "txtBTPWD"}, {"bt_name", "bt_pwd"}},
+    {"QB", "bt_mac", "empty", {"txtBTName", "txtBTPWD"}, {"bt_name", "bt_pwd"}},
+    // Numbered keys: a byte outside the list, a position outside -99 to 99.
+    {"K31P", "203", "silent", {"cmbDensity"}, {"203"}},
+    {"K31P", "203", "empty", {"cmbDensity"}, {"203"}},
+    {"K31P", "203", "garbage", {"cmbDensity"}, {"203"}},
+    {"K31P", "202", "03", {"cmbPrintSpeed"}, {"202"}},
+    {"K31P", "108", "06", {"cmbBaudRate"}, {"108"}},
+    {"K31P", "404", "silent", {"cmbBuzzerSound"}, {"404"}},
+    {"K31P", "208", "64 00", {"txtPrintToStop"}, {"208"}},
+    {"K31P", "208", "garbage", {"txtPrintToStop"}, {"208"}},
+};
+
+void PrintTo(const NotReadCase& c, std::ostream* out) { *out << c.type << " " << c.key << " " << c.reply; }
+
+std::vector<uint8_t> HexBytes(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t at = 0; at + 1 < text.size(); at += 3) bytes.push_back(std::stoi(text.substr(at, 2), nullptr, 16));
+    return bytes;
+}
+
+class NotReadTest : public KeySettingsOnPrinter, public ::testing::WithParamInterface<NotReadCase> {};
+
+TEST_P(NotReadTest, IsShownWithoutValueAndNeverWritten)
+{
+    const NotReadCase& c = GetParam();
+    CurPrinterType = QString::fromLatin1(c.type);
+    const bool k31p = CurPrinterType == u"K31P";
+    const char* profile = k31p ? "k31p.profile" : CurPrinterType.startsWith(u"QB") ? "qb.profile"
+                                                                                   : "qa.profile";
+    const std::string reply = c.reply;
+
+    // What the same printer writes without the fault: every key it reported.
+    Start(profile, {});
+    KeySettings settings;
+    ASSERT_TRUE(Read(settings, k31p));
+    ChangeSomethingElse(settings, k31p);
+    printer->clearTranscript();
+    Write(settings, k31p);
+    std::map<std::string, std::string> expected = Written();
+    for (const char* key : c.unwritten) ASSERT_EQ(expected.erase(key), 1u) << key;
+
+    Start(profile, [&](Profile& p) {
+        const KeyFault fault = reply == "silent" ? KeyFault::Silent : reply == "empty" ? KeyFault::Empty
+                                                                                       : KeyFault::Garbage;
+        const bool isFault = reply == "silent" || reply == "empty" || reply == "garbage";
+        if (k31p) {
+            const auto number = static_cast<uint16_t>(std::stoi(c.key));
+            if (isFault)
+                p.faults.numberedKeyFaults[number] = fault;
+            else
+                p.numberedKeys[number] = HexBytes(reply);
+        } else if (isFault) {
+            p.faults.keyFaults[c.key] = fault;
+        } else {
+            p.keys[c.key] = reply;
+        }
+    });
+    ASSERT_TRUE(Read(settings, k31p));
+    std::set<QString> empty;
+    for (const KeySetting& setting : settings.settings)
+        if (!HasValue(setting)) empty.insert(setting.control);
+    std::set<QString> wanted;
+    for (const char* control : c.controls) wanted.insert(QString::fromLatin1(control));
+    EXPECT_EQ(empty, wanted);
+    EXPECT_TRUE(ui.messages.empty());
+
+    ChangeSomethingElse(settings, k31p);
+    std::vector<std::string> before;
+    for (const KeySetting& setting : settings.settings) before.push_back(Held(setting));
+    printer->clearTranscript();
+    Write(settings, k31p);
+    EXPECT_EQ(Written(), expected);
+    EXPECT_EQ(printer->restartCount(), 1);
+
+    // Read again: what was read before, with the change.
+    ASSERT_TRUE(Read(settings, k31p));
+    std::vector<std::string> after;
+    for (const KeySetting& setting : settings.settings) after.push_back(Held(setting));
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeySettings, NotReadTest, ::testing::ValuesIn(NotReadCases),
+                         [](const auto& info) {
+                             std::string name = std::string(info.param.type) + "_" + info.param.key + "_" +
+                                                info.param.reply;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name + "_" + std::to_string(info.index);
+                         });
+
+TEST_F(KeySettingsOnPrinter, AHiddenCodePageIsWrittenOnlyAsThePrinterReportedIt)
+{
+    // A QA90 hides its code page: a language change selects no other code page behind the
+    // user's back, and the language the printer runs gives its own back.
+    CurPrinterType = QStringLiteral("QA90");
+    Start("qa.profile", {});
+    KeySettings settings;
+    ASSERT_TRUE(Read(settings, false));
+    ASSERT_TRUE(settings.languageHidden);
+    settings.Find(QStringLiteral("cmbProtocol"))->box.Select(1);  // ZPL
+    ChangeKeyProtocol(settings);
+    EXPECT_FALSE(HasValue(*settings.Find(QStringLiteral("cmbCodepage"))));
+    printer->clearTranscript();
+    ASSERT_TRUE(WriteKeyFrameSettings(settings));
+    EXPECT_EQ(Written().count("code_page"), 0u);
+    EXPECT_EQ(Written()["ppl"], "zpl");
+
+    settings.Find(QStringLiteral("cmbProtocol"))->box.Select(0);  // back to TSPL, which it runs
+    ChangeKeyProtocol(settings);
+    EXPECT_EQ(settings.Find(QStringLiteral("cmbCodepage"))->box.SelectedText(), "Multilingual(850)");
+}
+
+TEST_F(KeySettingsOnPrinter, APinIsAskedForOnlyWhereOneIsWritten)
+{
+    CurPrinterType = QStringLiteral("QA");
+    Start("qa.profile", {});
+    KeySettings settings;
+    ASSERT_TRUE(Read(settings, false));
+    KeySetting& pin = *settings.Find(QStringLiteral("txtBTPWD"));
+    for (const auto& [typed, accepted, sent] : std::vector<std::tuple<QString, bool, const char*>>{
+             {"123", false, nullptr}, {" 12 ", false, nullptr}, {"", true, nullptr}, {"4321", true, "4321"}}) {
+        pin.text = typed;
+        printer->clearTranscript();
+        EXPECT_EQ(WriteKeyFrameSettings(settings), accepted) << typed.toStdString();
+        const std::map<std::string, std::string> written = Written();
+        if (!accepted) EXPECT_TRUE(written.empty()) << typed.toStdString();
+        EXPECT_EQ(written.count("bt_pwd"), sent ? 1u : 0u) << typed.toStdString();
+        if (sent) EXPECT_EQ(written.at("bt_pwd"), sent);
+    }
+}
+
+TEST_F(KeySettingsOnPrinter, AddressesAreFourOctetsFromZeroTo255)
+{
+    const struct {
+        const char* text;
+        bool address;
+    } cases[] = {{"192.168.0.1", true}, {"0.0.0.0", true}, {"255.255.255.255", true}, {"300.1.1.1", false}, {"1.2.3", false}, {"1.2.3.4.5", false}, {"1..2.3", false}, {"1.2.3.-4", false}, {"1.2.3.0256", false}, {" 1.2.3.4", false}, {"1.2.3.x", false}, {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(IsAddressText(QString::fromLatin1(c.text)), c.address) << c.text;
+}
+
+// ---- K31P against a scripted library: read errors and short replies ----
+
+class K31PReading : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTestState();
+        ScriptedLibrary::Reset();
+        SetPauseHook([](int) {});
+        SetUiServices(&ui);
+        TsplBinding().SetApi(ScriptedLibrary::Api());
+        TsplBinding().Create(QStringLiteral("RX100"));
+    }
+    void TearDown() override { ResetTestState(); }
+
+    RecordingUiServices ui;
+};
+
+TEST_F(K31PReading, AReadErrorEndsTheReadingAndAShortPositionIsNoPosition)
+{
+    // Density, speed, then a read error: the reading ends with the error shown.
+    ScriptedLibrary::Load({.replies = {{.bytes = {0x05}}, {.bytes = {0x07}}, {.bytes = {}, .result = -331}}});
+    KeySettings settings = NewK31PSettings();
+    EXPECT_FALSE(ReadK31PSettings(settings));
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(settings.Find(QStringLiteral("cmbDensity"))->box.SelectedText(), "5");
+    EXPECT_EQ(settings.Find(QStringLiteral("cmbPrintSpeed"))->box.SelectedText(), "7");
+    for (const char* later : {"cmbBaudRate", "cmbBuzzerSound", "cmbBackLight", "txtPrintToStop"})
+        EXPECT_FALSE(HasValue(*settings.Find(QLatin1String(later)))) << later;
+
+    // One byte of the two of a position is not read; the rest is.
+    ui.messages.clear();
+    ScriptedLibrary::Load({.replies = {{.bytes = {0x05}}, {.bytes = {0x07}}, {.bytes = {0x01}}, {.bytes = {0x00}}, {.bytes = {0x02}}, {.bytes = {0x05}}}});
+    EXPECT_TRUE(ReadK31PSettings(settings));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(HasValue(*settings.Find(QStringLiteral("txtPrintToStop"))));
+    EXPECT_EQ(settings.Find(QStringLiteral("cmbBackLight"))->box.SelectedText(), "2");
+
+    // Nothing from the first two keys: the printer answers nothing.
+    ScriptedLibrary::Load({.replies = {{.bytes = {}}, {.bytes = {}}}});
+    EXPECT_FALSE(ReadK31PSettings(settings));
+    EXPECT_EQ(ui.messages.size(), 1u);
+    for (const KeySetting& setting : settings.settings) EXPECT_FALSE(HasValue(setting)) << setting.control.toStdString();
+}
+
+}  // namespace
