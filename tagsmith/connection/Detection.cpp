@@ -18,8 +18,10 @@ int32_t detectionResult = 0;
 constexpr uint8_t kLanguageProbe[] = {0x1B, 0x1B, 0x08};
 constexpr char kVersionRequest[] = "ZZZGETVERSION\r\n";
 constexpr int kExchangePauseMs = 100;
-// The version reply holds one byte per component; the gate asks for major, minor, revision.
+// The version reply holds one byte per component; the gate compares major, minor, revision.
 constexpr int kVersionBytes = 3;
+// Room for the bytes of a reply beyond those asked for.
+constexpr int32_t kReplyOverflow = 64;
 
 // Single-language types: the protocol table's lists, asked in this order (a type listed under
 // both CPCL and TSPL is CPCL).
@@ -112,6 +114,47 @@ bool VersionAtLeast(const uint8_t* version, int32_t received, const QString& req
     return true;
 }
 
+int VersionReplyLength()
+{
+    return TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("VersionLength4"))) ? 4 : kVersionBytes;
+}
+
+bool VersionReplyFits(const QByteArray& reply, int replyLength)
+{
+    return reply.size() == kVersionBytes || (replyLength == 4 && reply.size() == 4);
+}
+
+int32_t ReadWholeReply(int pauseMs, int32_t wanted, int trailingWaitMs, QByteArray& reply)
+{
+    PrinterBinding& binding = TsplBinding();
+    wanted = std::max<int32_t>(wanted, 0);
+    reply = QByteArray(wanted + kReplyOverflow, '\0');
+    int32_t received = 0;
+    int32_t result = 0;
+    if (binding.AnswerDriven()) {
+        result = binding.ReadWithin(reply.data(), wanted, pauseMs, &received);
+        if (result == 0 && received == wanted) {
+            int32_t more = 0;
+            if (binding.ReadWithin(reply.data() + received, kReplyOverflow, trailingWaitMs, &more) == 0) received += more;
+        }
+    } else {
+        // After the whole pause one read takes everything that came, the overlong part too.
+        result = binding.ReadAfter(pauseMs, reply.data(), wanted + kReplyOverflow, &received);
+    }
+    reply.truncate(std::clamp<int32_t>(received, 0, wanted + kReplyOverflow));
+    return result;
+}
+
+int32_t RequestVersion(QByteArray& reply, int trailingWaitMs)
+{
+    reply.clear();
+    const int32_t written = TsplBinding().Write(kVersionRequest, static_cast<int32_t>(sizeof kVersionRequest - 1));
+    if (written != 0) return written;
+    const int32_t read = ReadWholeReply(kExchangePauseMs, VersionReplyLength(), trailingWaitMs, reply);
+    if (read != 0) reply.clear();
+    return read;
+}
+
 bool VersionGate(const QString& required)
 {
     PrinterBinding& binding = TsplBinding();
@@ -120,15 +163,13 @@ bool VersionGate(const QString& required)
         ShowOpenErrorCodeFirst(opened);
         return false;
     }
-    bool passed = false;
-    detectionResult = binding.Write(kVersionRequest, static_cast<int32_t>(sizeof kVersionRequest - 1));
-    if (detectionResult == 0) {
-        uint8_t reply[kVersionBytes] = {};
-        int32_t received = 0;
-        detectionResult = binding.ReadAfter(kExchangePauseMs, reply, kVersionBytes, &received);
-        // Only a read that answered 0 with all three bytes is a version.
-        passed = detectionResult == 0 && received == kVersionBytes && VersionAtLeast(reply, received, required);
-    }
+    QByteArray reply;
+    // The port is closed right after, so nothing of an overlong reply can reach a later read:
+    // the rest is only looked for among the bytes already there.
+    detectionResult = RequestVersion(reply, 0);
+    // Only a read that answered 0 with a reply the type gives is a version.
+    const bool passed = detectionResult == 0 && VersionReplyFits(reply, VersionReplyLength()) &&
+                        VersionAtLeast(reinterpret_cast<const uint8_t*>(reply.constData()), int32_t(reply.size()), required);
     binding.Close();
     return passed;
 }

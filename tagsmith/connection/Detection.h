@@ -1,6 +1,7 @@
 // Protocol detection and the firmware version gate, both through the TSPL binding.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -18,13 +19,33 @@ int32_t ProtocolFromLanguageKey(const QString& reply);
 
 // True when the printer's firmware is at least required ("1.0.0", "1.03.0"). Opens and closes
 // the port through the TSPL binding itself; an open that fails shows code + ":" + the open
-// text and answers false; a failed request, a failed read or a reply of fewer than 3 bytes
-// answers false.
+// text and answers false; a failed request, a failed read or a reply that does not fit the
+// type (VersionReplyFits) answers false.
 bool VersionGate(const QString& required);
 // The comparison of the gate: the 3 version bytes (major, minor, revision) against the dotted
 // required parts, numerically and in that order; missing required parts count as 0, parts
 // after the third are ignored, a part that is not a decimal number counts as 0.
 bool VersionAtLeast(const uint8_t* version, int32_t received, const QString& required);
+
+// The version reply: 3 bytes (major, minor, build), 4 for the types in "VersionLength4"
+// (trailing-comma test), whose fourth byte is a beta number.
+int VersionReplyLength();
+// A reply the type can give: exactly 3 bytes, or 3 or 4 for a four-byte type (a release may
+// leave the beta byte out). A longer reply is no version: cutting it to a version would show
+// one the printer did not say, and its rest would be read as the answer to the next request.
+bool VersionReplyFits(const QByteArray& reply, int replyLength);
+// Writes "ZZZGETVERSION\r\n" through the TSPL binding on the open port and reads the whole
+// reply into reply (ReadWholeReply after the 100 ms pause, up to VersionReplyLength() bytes). The result of the write
+// or of the read; reply is empty when either failed.
+int32_t RequestVersion(QByteArray& reply, int trailingWaitMs);
+
+// Reads the reply to a plain request through the TSPL binding, whole: up to wanted bytes, waited
+// for as the pause before the read would have been, then whatever else the printer sent with
+// them, so that an overlong reply shows its true length and leaves nothing behind to be taken
+// for the answer to the next request. trailingWaitMs is how long the rest may take once wanted
+// bytes have come (a reply of one piece is there at once; a slow serial line needs a few
+// milliseconds). reply gets every byte read; the result is the read's code.
+int32_t ReadWholeReply(int pauseMs, int32_t wanted, int trailingWaitMs, QByteArray& reply);
 
 // Code of the last write or read of detection and the version gate; they keep it here and
 // leave LastResult alone.

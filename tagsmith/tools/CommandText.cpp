@@ -3,36 +3,51 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "TextFileEncoding.h"
 #include "CodePageText.h"
 #include "FileAccess.h"
-#include "Numbers.h"
+#include "IniTexts.h"
 
 namespace {
-
-// The pieces of a hexadecimal page: "0x" gone, line breaks and commas as blanks.
-QStringList HexPieces(QString text)
-{
-    text.remove(QStringLiteral("0x"));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(u'\n', u' ');
-    text.replace(u',', u' ');
-    return text.trimmed().split(u' ', Qt::SkipEmptyParts);
-}
 
 bool IsHexDigit(QChar c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
 
-bool IsHexNumber(const QString& piece)
+int DigitValue(QChar c)
 {
-    if (piece.isEmpty()) return false;
-    for (QChar c : piece)
-        if (!IsHexDigit(c)) return false;
-    return true;
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    return u - u'A' + 10;
+}
+
+// Blanks, tabs and line breaks of every kind, and the punctuation of hex dumps and MAC-style
+// lists ("1B,40", "1B-40", "1B:40"): what may stand between two pieces.
+bool IsHexSeparator(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u',' || c == u'-' || c == u':' ||
+           c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar::Nbsp;
+}
+
+QStringList HexPieces(const QString& text)
+{
+    QStringList pieces;
+    QString piece;
+    for (QChar c : text) {
+        if (!IsHexSeparator(c)) {
+            piece += c;
+            continue;
+        }
+        if (!piece.isEmpty()) pieces.append(piece);
+        piece.clear();
+    }
+    if (!piece.isEmpty()) pieces.append(piece);
+    return pieces;
 }
 
 int CorrectedNumber(const QString& text)
@@ -51,16 +66,34 @@ HexCommand ParseHexCommand(const QString& text)
 {
     const QStringList pieces = HexPieces(text);
     HexCommand command;
-    command.bytes = QByteArray(pieces.size(), '\0');
     for (int i = 0; i < pieces.size(); ++i) {
-        if (!IsHexNumber(pieces[i])) {
+        const QString& piece = pieces[i];
+        const QStringView digits = piece.startsWith(QStringLiteral("0x")) ? QStringView(piece).mid(2) : QStringView(piece);
+        HexCommand::Fault fault = HexCommand::Fault::None;
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), IsHexDigit))
+            fault = HexCommand::Fault::NotHexadecimal;
+        else if (digits.size() % 2 != 0)
+            fault = HexCommand::Fault::OddLength;
+        if (fault != HexCommand::Fault::None) {
+            command.bytes.clear();
+            command.fault = fault;
             command.errorPosition = i;
-            command.errorPiece = pieces[i];
-            break;
+            command.errorPiece = piece;
+            return command;
         }
-        command.bytes[i] = static_cast<char>(HexToInt(pieces[i]) & 0xFF);
+        for (qsizetype d = 0; d < digits.size(); d += 2)
+            command.bytes.append(static_cast<char>(DigitValue(digits[d]) * 16 + DigitValue(digits[d + 1])));
     }
     return command;
+}
+
+QString HexCommandFaultText(const HexCommand& command)
+{
+    if (command.ok()) return {};
+    const char* key = command.fault == HexCommand::Fault::OddLength ? "_Err_HexOddDigits" : "_Err_HexNotHexadecimal";
+    QString text = LangText(QString::fromLatin1(key));
+    return text.replace(QStringLiteral("%1"), QString::number(command.errorPosition + 1))
+        .replace(QStringLiteral("%2"), command.errorPiece);
 }
 
 QString CommandPageText(const QString& pageText)
@@ -88,15 +121,14 @@ QString CommandTextToHex(const QString& commandText, int codePage)
     return hex;
 }
 
-QString HexToCommandText(const QString& hexText, int codePage)
+QString BytesToCommandText(const QByteArray& bytes, int codePage)
 {
-    const QStringList pieces = HexPieces(hexText);
     QString text;
-    for (int i = 0; i < pieces.size(); ++i) {
-        const auto value = static_cast<uint64_t>(HexToInt(pieces[i]));
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto value = static_cast<uint8_t>(bytes[i]);
         if (value > 126) {
-            QByteArray character(1, static_cast<char>(value & 0xFF));
-            if (i + 1 < pieces.size()) character.append(static_cast<char>(HexToInt(pieces[++i]) & 0xFF));
+            QByteArray character(1, bytes[i]);
+            if (i + 1 < bytes.size()) character.append(bytes[++i]);
             text += CodePageToText(character, codePage);
         } else {
             text += QChar(char16_t(value));
@@ -105,11 +137,48 @@ QString HexToCommandText(const QString& hexText, int codePage)
     return text;
 }
 
-bool IsHexPageCharacter(QChar c)
+bool EscapedCommandBytes(const QString& text, int codePage, QByteArray& bytes, QString& badEscape)
 {
-    return IsHexDigit(c) || c == u' ' || c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator ||
-           c == QChar::LineSeparator || c == u'x' || c == u',';
+    bytes.clear();
+    badEscape.clear();
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\\' || i + 1 >= text.size()) {
+            plain += text[i];
+            continue;
+        }
+        const QChar next = text[i + 1];
+        if (next == u'x') {
+            if (i + 3 >= text.size() || !IsHexDigit(text[i + 2]) || !IsHexDigit(text[i + 3])) {
+                badEscape = text.mid(i, 4);
+                bytes.clear();
+                return false;
+            }
+            // The text so far goes through the code page; the escaped byte does not.
+            bytes += TextToCodePage(plain, codePage);
+            plain.clear();
+            bytes.append(static_cast<char>(DigitValue(text[i + 2]) * 16 + DigitValue(text[i + 3])));
+            i += 3;
+            continue;
+        }
+        static const struct {
+            char16_t letter;
+            char16_t character;
+        } escapes[] = {{u'r', u'\r'}, {u'n', u'\n'}, {u't', u'\t'}, {u'\\', u'\\'}};
+        const auto found = std::find_if(std::begin(escapes), std::end(escapes),
+                                        [&](const auto& escape) { return next == QChar(escape.letter); });
+        if (found == std::end(escapes)) {
+            plain += text[i];
+            continue;
+        }
+        plain += QChar(found->character);
+        ++i;
+    }
+    bytes += TextToCodePage(plain, codePage);
+    return true;
 }
+
+bool IsHexPageCharacter(QChar c) { return IsHexDigit(c) || IsHexSeparator(c) || c == u'x'; }
 
 int CorrectedReadLength(const QString& text)
 {

@@ -1,25 +1,34 @@
 // The pages of the command test as bytes: the hexadecimal command parser, the conversions
-// between the text and hexadecimal views, the corrections of the read length and interval
-// and the loading of command files. No widgets, so a command-line front end can send the
-// same commands.
+// between the text and hexadecimal views, the escapes of a command typed on a command line,
+// the corrections of the read length and interval and the loading of command files. No
+// widgets, so a command-line front end sends the same commands.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
-// A hexadecimal command: one byte per piece. A piece that is not a hexadecimal number stops
-// the conversion; the bytes from there on stay 0 and the piece and its zero-based position
-// are kept for the message.
+// A hexadecimal command: the bytes of its pieces, or the first piece that is not one. A command
+// with a faulty piece has no bytes at all, so nothing of it can be sent.
 struct HexCommand {
+    enum class Fault {
+        None,
+        OddLength,       // a byte is two digits: "1B4" has one too many or one too few
+        NotHexadecimal,  // a character other than 0-9, A-F, a-f (after an optional "0x")
+    };
     QByteArray bytes;
-    int errorPosition = -1;
+    Fault fault = Fault::None;
+    int errorPosition = -1;  // of the faulty piece, counted from 0
     QString errorPiece;
-    bool ok() const { return errorPosition < 0; }
+    bool ok() const { return fault == Fault::None; }
 };
 
-// Removes every "0x" (lower-case x only), takes line breaks and commas as blanks and reads
-// each blank-separated piece as a hexadecimal number, keeping its low 8 bits ("1FF" is 0xFF).
+// Pieces are separated by blanks, tabs, line breaks, ",", "-" and ":", however many. A piece
+// may start with "0x" (lower-case x only) and holds two digits per byte, in the order written:
+// "1B", "0x1B" and "1b" are the byte 1B, "1B40" the bytes 1B 40.
 HexCommand ParseHexCommand(const QString& text);
+// What is wrong with the faulty piece of a command, in words, naming the piece and its position
+// (counted from 1). Empty for a command without a fault.
+QString HexCommandFaultText(const HexCommand& command);
 
 // The command text of a page: its line breaks as carriage return and line feed.
 QString CommandPageText(const QString& pageText);
@@ -31,13 +40,19 @@ QByteArray CommandBytes(const QString& commandText, int codePage);
 // The hexadecimal view of a command text: its bytes in the code page, two upper-case digits and
 // a blank each.
 QString CommandTextToHex(const QString& commandText, int codePage);
-// The text view of a hexadecimal page (pieces separated as for ParseHexCommand): a piece above
-// 126 and the piece after it are one double-byte character of the code page; other pieces are
-// the character of their code. Pieces that are no number count their other characters as 0.
-QString HexToCommandText(const QString& hexText, int codePage);
+// The text view of command bytes: a byte above 126 and the byte after it are one double-byte
+// character of the code page; other bytes are the character of their code.
+QString BytesToCommandText(const QByteArray& bytes, int codePage);
 
-// The characters a hexadecimal page takes, whichever way they come in: hexadecimal digits,
-// blanks, line breaks, and the "x" and "," of "0x1B,0x40".
+// The bytes of a command written on a command line, with the escapes \r, \n, \t, \\ and \xHH
+// (exactly two hexadecimal digits, either case). The text between escapes goes into the code
+// page; a \xHH escape is the byte HH as it stands, whatever the code page. Any other backslash
+// stays as written. False, with the faulty escape in badEscape, for a \x without two
+// hexadecimal digits after it.
+bool EscapedCommandBytes(const QString& text, int codePage, QByteArray& bytes, QString& badEscape);
+
+// The characters a hexadecimal page takes, whichever way they come in: hexadecimal digits, the
+// separators of ParseHexCommand, and the "x" of "0x1B".
 bool IsHexPageCharacter(QChar c);
 
 // Corrections made when the user leaves the two number edits: an empty edit counts as 0; the

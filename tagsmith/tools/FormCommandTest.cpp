@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "CommandText.h"
 #include "DialogFactory.h"
@@ -41,6 +42,16 @@ QString CommandPageEdit::CheckImportNumber(const QString& text) const
     for (QChar c : text)
         if (IsHexPageCharacter(c)) kept += c;
     return kept;
+}
+
+bool CommandPageEdit::TakesWhole(const QString& text) const
+{
+    const auto refused = std::find_if(text.begin(), text.end(), [](QChar c) { return !IsHexPageCharacter(c); });
+    if (refused == text.end()) return true;
+    // Dropping the odd characters of a pasted command could join its pieces into other bytes
+    // ("1BG40" would become 1B 40): the text comes in whole or not at all.
+    ShowError(LangText(QStringLiteral("FormCommandTest_PasteRefused")).replace(QStringLiteral("%1"), QString(*refused)));
+    return false;
 }
 
 void CommandPageEdit::keyPressEvent(QKeyEvent* event)
@@ -68,19 +79,17 @@ void CommandPageEdit::insertFromMimeData(const QMimeData* source)
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    if (source && source->hasText()) insertPlainText(CheckImportNumber(source->text()));
+    if (source && source->hasText() && TakesWhole(source->text())) insertPlainText(source->text());
 }
 
 void CommandPageEdit::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (!hexadecimal_ || event->commitString().isEmpty()) {
+    if (!hexadecimal_ || event->commitString().isEmpty() || TakesWhole(event->commitString())) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
     }
-    QInputMethodEvent filtered(event->preeditString(), event->attributes());
-    filtered.setCommitString(CheckImportNumber(event->commitString()), event->replacementStart(),
-                             event->replacementLength());
-    QPlainTextEdit::inputMethodEvent(&filtered);
+    QInputMethodEvent refused(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&refused);
 }
 
 // ---- T_frmCommandTest -----------------------------------------------------------------------
@@ -333,7 +342,9 @@ CommandPageEdit* T_frmCommandTest::CurrentPage() const
     return RE[index];
 }
 
-QString T_frmCommandTest::CurrentCommand() const { return CommandPageText(CurrentPage()->toPlainText()); }
+QString T_frmCommandTest::CurrentCommand() const { return PageCommand(CurrentPage()); }
+
+QString T_frmCommandTest::PageCommand(const CommandPageEdit* page) { return CommandPageText(page->toPlainText()); }
 
 void T_frmCommandTest::tabCommandPagesChange()
 {
@@ -346,15 +357,34 @@ void T_frmCommandTest::CommandChange()
 {
     const bool hexadecimal = Hexadecimal();
     const int codePage = AnsiCodePage();
+    QStringList kept;
     // The view belongs to all pages: every page is converted, so none is read in the other view.
-    for (CommandPageEdit* page : RE) {
+    for (int i = 0; i < PageCount; ++i) {
+        CommandPageEdit* page = RE[i];
         if (page->Hexadecimal() == hexadecimal) continue;
-        const QString command = CommandPageText(page->toPlainText());
+        const QString typed = page->toPlainText();
+        const QString command = CommandPageText(typed);
         page->SetHexadecimal(hexadecimal);
         if (command.isEmpty()) continue;
-        page->setPlainText(hexadecimal ? CommandTextToHex(command, codePage)
-                                       : PageTextOfCommand(HexToCommandText(command, codePage)));
+        if (hexadecimal) {
+            page->setPlainText(CommandTextToHex(command, codePage));
+            continue;
+        }
+        const HexCommand parsed = ParseHexCommand(command);
+        QString reason = HexCommandFaultText(parsed);
+        if (parsed.ok()) {
+            page->setPlainText(PageTextOfCommand(BytesToCommandText(parsed.bytes, codePage)));
+            // A lone line feed or carriage return, or a byte the code page has no character
+            // for, would come back from the text as other bytes.
+            if (CommandBytes(PageCommand(page), codePage) == parsed.bytes) continue;
+            reason = LangText(QStringLiteral("FormCommandTest_BytesNotText")).replace(QStringLiteral("%1"), QString::number(codePage));
+        }
+        page->setPlainText(typed);
+        kept.append(LangText(QStringLiteral("FormCommandTest_PageKeptAsTyped"))
+                        .replace(QStringLiteral("%1"), QString::number(i + 1))
+                        .replace(QStringLiteral("%2"), reason));
     }
+    if (!kept.isEmpty()) ShowError(kept.join(u'\n'));
 }
 
 bool T_frmCommandTest::OpenPortIfClosed()
@@ -385,8 +415,7 @@ bool T_frmCommandTest::CreateSendByteArray()
     const HexCommand parsed = ParseHexCommand(command);
     sendBuffer_ = parsed.bytes;
     if (parsed.ok()) return true;
-    ShowError(LangText(QStringLiteral("FormCommandTest_CommandError")) + QString::number(parsed.errorPosition) +
-              u'|' + parsed.errorPiece);
+    ShowError(HexCommandFaultText(parsed) + u' ' + LangText(QStringLiteral("_Err_NothingSent")));
     return false;
 }
 
@@ -399,11 +428,11 @@ void T_frmCommandTest::btnSendClick()
     // A single send still waiting for its answer: one exchange at a time.
     if (exchange_->Busy()) return;
     if (CurrentCommand().isEmpty()) return;
+    // A malformed hexadecimal command sends nothing, so the port is not even opened for it.
+    if (!CreateSendByteArray() || sendBuffer_.isEmpty()) return;
     if (!OpenPortIfClosed()) return;
     txtReadLenExit();
     readLength_ = CorrectedReadLength(txtReadLen->text());
-    // A malformed hexadecimal command has been reported; what was built is sent all the same.
-    CreateSendByteArray();
     if (chkRecycle->isChecked()) {
         repeating_ = true;
         btnSend->setText(stopCaption_);

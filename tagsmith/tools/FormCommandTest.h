@@ -24,7 +24,8 @@ class QTimer;
 class QWidget;
 
 // A command page. While it holds hexadecimal bytes it takes only the characters of a
-// hexadecimal command, whether typed, pasted, dropped or entered through an input method.
+// hexadecimal command: a typed key that is none is dropped; pasted, dropped or composed text
+// with any other character is refused whole, with a message naming the character.
 class CommandPageEdit : public QPlainTextEdit {
 public:
     explicit CommandPageEdit(QWidget* parent = nullptr);
@@ -39,6 +40,8 @@ protected:
 private:
     // The characters of text that a hexadecimal page takes.
     QString CheckImportNumber(const QString& text) const;
+    // True when every character of text is one a hexadecimal page takes; else says which is not.
+    bool TakesWhole(const QString& text) const;
     bool hexadecimal_ = false;
 };
 
@@ -61,12 +64,14 @@ public:
     void FormClose();
     void btnCloseClick();
     void btnLoadFileClick();
-    // Either radio button: converts the pages into the chosen view.
+    // Either radio button: converts the pages into the chosen view. A page that is not a sound
+    // hexadecimal command, or whose bytes the text view cannot hold unchanged, is kept as typed
+    // (and is read as text from then on); a message names it and says why.
     void CommandChange();
     void tabCommandPagesChange();
     void btnSendClick();
     // The send buffer from the current command in the current view. False when a hexadecimal
-    // piece was not a number (the message has been shown; the buffer holds zeros from there).
+    // piece is faulty: the message names it, and the buffer is empty, so nothing is sent.
     bool CreateSendByteArray();
     void timSendTimer();
     void timHintTipTimer();
@@ -90,6 +95,8 @@ public:
     CommandPageEdit* CurrentPage() const;
     // The command of the current page as the command text (line breaks CR LF).
     QString CurrentCommand() const;
+    // The command of a page as the command text.
+    static QString PageCommand(const CommandPageEdit* page);
 
     QTabWidget* tabCommandPages = nullptr;
     std::array<QWidget*, PageCount> P{};

@@ -5,6 +5,7 @@
 #include "PrinterCMD.h"
 #include "IniTexts.h"
 #include "CodePageText.h"
+#include "Detection.h"
 #include "Numbers.h"
 #include "PrinterBinding.h"
 #include "ParameterBlock.h"
@@ -15,6 +16,8 @@ namespace {
 // Fifteen significant digits and no exponent below 10^15: what the technician reads as the
 // plain number.
 QString ShortestDecimal(double value) { return QString::number(value, 'g', 15); }
+// The number as the text shows it, so the value and the text never tell two stories.
+double AsShown(double value) { return ShortestDecimal(value).toDouble(); }
 
 bool ListedTrailing(const char* key)
 {
@@ -40,18 +43,10 @@ int DigitsValue(const QString& digits)
     return value;
 }
 
-// Writes a plain request through the TSPL binding and reads at most size bytes, waiting until
-// they are there or the pause is over. The bytes that arrived; none when the write or the read
-// failed.
-QByteArray PlainExchange(const char* request, int pauseMs, int size)
+QDate MondayOfWeek(int year, int week)
 {
-    const QByteArray bytes(request);
-    if (TsplBinding().Write(bytes.constData(), int32_t(bytes.size())) != 0) return {};
-    QByteArray reply(size, '\0');
-    int32_t received = 0;
-    if (TsplBinding().ReadAfter(pauseMs, reply.data(), size, &received) != 0) return {};
-    reply.truncate(qBound(0, int(received), size));
-    return reply;
+    const QDate day = QDate(year, 1, 1).addDays(qint64(week - 1) * 7);
+    return day.addDays(1 - day.dayOfWeek());
 }
 
 QString KeyValue(const char* quotedKey) { return KeyGetVal(QString::fromLatin1(quotedKey)); }
@@ -66,96 +61,125 @@ QString SerialNumber()
     return serial;
 }
 
-QString PrintLength()
+struct ProductionDate {
+    QString text;
+    QDate day;
+};
+
+ProductionDate ReadProductionDateValue()
 {
-    if (ListedTrailing("GDS")) {
-        const QString text = MileageText(KeyValue(Key_mileage));
-        return text.isEmpty() ? ReadErrorText() : text;
+    if (ListedEnclosed("GetProduceDateByGDS")) {
+        const QString stored = KeyValue(Key_factory_produce_time);
+        if (stored.size() != 8) return {ReadErrorText(), {}};
+        return {stored, QDate::fromString(stored, QStringLiteral("yyyyMMdd"))};
     }
-    const QByteArray reply = PlainExchange(JourneyRequest, JourneyReplyPauseMs, 4);
-    if (reply.isEmpty()) return ReadErrorText();
-    return JourneyText(reply, ListedEnclosed("JourneyMM"));
+    const QDate monday =
+        ProductionWeekMonday(SerialNumber(), ListedTrailing("Kestra_Serial"), QDate::currentDate());
+    if (!monday.isValid()) return {ReadErrorText(), {}};
+    return {QLocale::system().toString(monday, QLocale::ShortFormat), monday};
 }
 
-QString FirmwareVersion()
+void ReadPrintLength(PrinterInformationTexts& texts)
+{
+    texts.printLength = ReadErrorText();
+    if (ListedTrailing("GDS")) {
+        const QString reply = KeyValue(Key_mileage);
+        texts.printLengthMetres = MileageMetres(reply);
+        if (texts.printLengthMetres) texts.printLength = MileageText(reply);
+        return;
+    }
+    const QByteArray request(JourneyRequest);
+    if (TsplBinding().Write(request.constData(), int32_t(request.size())) != 0) return;
+    QByteArray reply;
+    if (ReadWholeReply(JourneyReplyPauseMs, JourneyReplyLength, ReplyTrailingWaitMs, reply) != 0) return;
+    const bool millimetres = ListedEnclosed("JourneyMM");
+    texts.printLengthMetres = JourneyMetres(reply, millimetres);
+    if (texts.printLengthMetres) texts.printLength = JourneyText(reply, millimetres);
+}
+
+void ReadFirmwareVersion(PrinterInformationTexts& texts)
 {
     if (ListedTrailing("GDS")) {
         const QString version = KeyValue(Key_version);
-        return version.isEmpty() ? ReadErrorText() : version;
+        texts.firmwareVersion = version.isEmpty() ? ReadErrorText() : version;
+        return;
     }
-    const int length = ListedTrailing("VersionLength4") ? 4 : 3;
-    const QString text = VersionText(PlainExchange(VersionRequest, VersionReplyPauseMs, length));
-    return text.isEmpty() ? ReadErrorText() : text;
+    QByteArray reply;
+    RequestVersion(reply, ReplyTrailingWaitMs);
+    const int replyLength = VersionReplyLength();
+    texts.firmwareVersion = VersionText(reply, replyLength);
+    if (texts.firmwareVersion.isEmpty()) {
+        texts.firmwareVersion = ReadErrorText();
+        return;
+    }
+    for (char byte : reply) texts.firmwareVersionBytes.append(static_cast<uint8_t>(byte));
 }
 
 }  // namespace
 
+std::optional<double> JourneyMetres(const QByteArray& reply, bool countsMillimetres)
+{
+    // Fewer bytes are a reply cut short, more are no counter: neither is a length.
+    if (reply.size() != JourneyReplyLength) return std::nullopt;
+    uint32_t counter = 0;
+    for (char byte : reply) counter = (counter << 8) | static_cast<uint8_t>(byte);
+    return AsShown(countsMillimetres ? counter / 1000.0 : counter / 10.0 * 3 / 100);
+}
+
 QString JourneyText(const QByteArray& reply, bool countsMillimetres)
 {
-    if (reply.isEmpty()) return {};
-    uint32_t counter = 0;
-    for (int i = 0; i < 4; ++i) {
-        const uint32_t byte = i < reply.size() ? static_cast<uint8_t>(reply[i]) : 0;
-        counter = (counter << 8) | byte;
-    }
-    const double metres = countsMillimetres ? counter / 1000.0 : counter / 10.0 * 3 / 100;
-    return ShortestDecimal(metres) + QStringLiteral(" (m)");
+    const std::optional<double> metres = JourneyMetres(reply, countsMillimetres);
+    return metres ? ShortestDecimal(*metres) + QStringLiteral(" (m)") : QString();
+}
+
+std::optional<double> MileageMetres(const QString& reply)
+{
+    bool ok = false;
+    const qlonglong units = reply.trimmed().toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return AsShown(RoundDecimals(2, units * 2.54 / 100));
 }
 
 QString MileageText(const QString& reply)
 {
-    bool ok = false;
-    const qlonglong units = reply.trimmed().toLongLong(&ok, 10);
-    if (!ok) return {};
-    return ShortestDecimal(RoundDecimals(2, units * 2.54 / 100)) + QStringLiteral("m");
+    const std::optional<double> metres = MileageMetres(reply);
+    return metres ? ShortestDecimal(*metres) + QStringLiteral("m") : QString();
 }
 
-QString VersionText(const QByteArray& reply)
+QString VersionText(const QByteArray& reply, int replyLength)
 {
-    if (reply.size() != 3 && reply.size() != 4) return {};
+    if (!VersionReplyFits(reply, replyLength)) return {};
     auto part = [&](int i) { return QString::number(static_cast<uint8_t>(reply[i])); };
     QString text = QStringLiteral("V ") + part(0) + u'.' + part(1) + u'.' + part(2);
     if (reply.size() == 4 && reply[3] != 0) text += QStringLiteral(".Beta") + part(3);
     return text;
 }
 
-QDate ProductionWeekMonday(const QString& serialNumber, bool customerLayout, int currentYear)
+QDate ProductionWeekMonday(const QString& serialNumber, bool customerLayout, const QDate& today)
 {
-    if (serialNumber.isEmpty() || serialNumber.startsWith(QStringLiteral("XXXXX"))) return {};
-    int year = 0;
-    int week = 0;
+    if (serialNumber.isEmpty() || serialNumber.startsWith(QStringLiteral("XXXXX")) || !today.isValid()) return {};
     if (customerLayout) {
         if (serialNumber.size() < 4) return {};
         const int yearCode = DigitsValue(serialNumber.mid(0, 2));
-        const int weekCode = DigitsValue(serialNumber.mid(2, 2));
+        const int week = DigitsValue(serialNumber.mid(2, 2)) - 40;
         // Two digits of the year since 2000, so 2000 to 2059 (years 2000 to 2009 included).
-        if (yearCode < 40 || weekCode < 0) return {};
-        year = 2000 + yearCode - 40;
-        week = weekCode - 40;
-    } else {
-        const QString kept = serialNumber.right(7);
-        if (kept.size() < 3) return {};
-        const int yearDigit = DigitsValue(kept.mid(0, 1));
-        const int weekDigits = DigitsValue(kept.mid(1, 2));
-        if (yearDigit < 0 || weekDigits < 0) return {};
-        year = currentYear / 10 * 10 + yearDigit;
-        week = weekDigits;
+        if (yearCode < 40 || week < 1 || week > 53) return {};
+        const QDate monday = MondayOfWeek(2000 + yearCode - 40, week);
+        // A printer is not made in a week still to come.
+        return monday <= today ? monday : QDate();
     }
-    const QDate day = QDate(year, 1, 1).addDays(qint64(week - 1) * 7);
-    return day.addDays(1 - day.dayOfWeek());
+    const QString kept = serialNumber.right(7);
+    if (kept.size() < 3) return {};
+    const int yearDigit = DigitsValue(kept.mid(0, 1));
+    const int week = DigitsValue(kept.mid(1, 2));
+    if (yearDigit < 0 || week < 1 || week > 53) return {};
+    // One digit of the year: the latest year ending in it whose week has begun by today.
+    const int year = today.year() / 10 * 10 + yearDigit;
+    const QDate monday = MondayOfWeek(year, week);
+    return monday <= today ? monday : MondayOfWeek(year - 10, week);
 }
 
-QString ReadProductionDate()
-{
-    if (ListedEnclosed("GetProduceDateByGDS")) {
-        const QString stored = KeyValue(Key_factory_produce_time);
-        return stored.size() == 8 ? stored : ReadErrorText();
-    }
-    const QDate monday = ProductionWeekMonday(SerialNumber(), ListedTrailing("Kestra_Serial"),
-                                              QDate::currentDate().year());
-    if (!monday.isValid()) return ReadErrorText();
-    return QLocale::system().toString(monday, QLocale::ShortFormat);
-}
+QString ReadProductionDate() { return ReadProductionDateValue().text; }
 
 bool ReadPrinterInformation(PrinterInformationTexts& texts)
 {
@@ -165,9 +189,11 @@ bool ReadPrinterInformation(PrinterInformationTexts& texts)
         ShowOpenError(opened);
         return false;
     }
-    texts.productionDate = ReadProductionDate();
-    texts.printLength = PrintLength();
-    texts.firmwareVersion = FirmwareVersion();
+    const ProductionDate production = ReadProductionDateValue();
+    texts.productionDate = production.text;
+    texts.productionDay = production.day;
+    ReadPrintLength(texts);
+    ReadFirmwareVersion(texts);
     TsplBinding().Close();
     return true;
 }

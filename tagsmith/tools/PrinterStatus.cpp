@@ -6,19 +6,27 @@
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
 
+QList<const StatusFlag*> StatusFlagsSet(const QByteArray& reply)
+{
+    QList<const StatusFlag*> set;
+    if (reply.size() != StatusReplySize) return set;
+    for (const StatusFlag& flag : StatusFlags) {
+        if (static_cast<uint8_t>(reply[flag.byte]) & flag.bit) set.append(&flag);
+    }
+    return set;
+}
+
 QStringList StatusFlagKeys(const QByteArray& reply)
 {
     QStringList keys;
-    if (reply.size() != StatusReplySize) return keys;
-    for (const StatusFlag& flag : StatusFlags) {
-        if (static_cast<uint8_t>(reply[flag.byte]) & flag.bit) keys.append(QString::fromLatin1(flag.languageKey));
-    }
+    for (const StatusFlag* flag : StatusFlagsSet(reply)) keys.append(QString::fromLatin1(flag->languageKey));
     return keys;
 }
 
-StatusReadResult ReadPrinterStatus(QStringList& lines)
+StatusReadResult ReadPrinterStatus(QStringList& lines, QStringList* codes)
 {
     lines.clear();
+    if (codes) codes->clear();
     const int32_t opened = TsplBinding().Open(CurPortString);
     if (opened != 0 && opened != kPortAlreadyOpen) {
         ShowError(SharedText(QStringLiteral("_Err_OpenPort")));
@@ -28,6 +36,9 @@ StatusReadResult ReadPrinterStatus(QStringList& lines)
     const int received = KeyGetBytes(QString::fromLatin1(Key_printer_status), reply.data(), StatusReplySize);
     TsplBinding().Close();
     if (received != StatusReplySize) return StatusReadResult::ReadFailed;
-    for (const QString& key : StatusFlagKeys(reply)) lines.append(LangText(key));
+    for (const StatusFlag* flag : StatusFlagsSet(reply)) {
+        lines.append(LangText(QString::fromLatin1(flag->languageKey)));
+        if (codes) codes->append(QString::fromLatin1(flag->code));
+    }
     return StatusReadResult::Read;
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "IniFile.h"
 #include "Pause.h"
 #include "PrinterCMD.h"
 #include "ScriptedLibrary.h"
@@ -168,27 +169,39 @@ TEST(VersionRule, ComparesMajorMinorRevisionNumerically)
     EXPECT_FALSE(VersionAtLeast(nullptr, 3, QStringLiteral("1.0.0")));
 }
 
-TEST_F(DetectionTest, VersionGateAsksForThreeBytesAndClosesThePort)
+TEST_F(DetectionTest, VersionGateTakesOnlyAReplyOfTheTypesLengthAndClosesThePort)
 {
+    WriteFile(folder.path() + QStringLiteral("/files/PrinterTypeList_Label.ini"),
+              "[ParameterSet]\r\nVersionLength4=,V4,\r\n");
+    IniFile::ClearCache();
     const struct {
         const char* name;
+        const char* type;
         ScriptedLibrary::Reply reply;
         bool expected;
     } cases[] = {
-        {"newer", {{1, 3, 0}, 0}, true},
-        {"older", {{1, 2, 9}, 0}, false},
-        {"two bytes", {{1, 3}, 0}, false},
-        {"nothing", {{}, 0}, false},
-        {"read error", {{1, 3, 0}, -331}, false},
+        {"newer", "T3", {{1, 3, 0}, 0}, true},
+        {"older", "T3", {{1, 2, 9}, 0}, false},
+        {"two bytes", "T3", {{1, 3}, 0}, false},
+        {"nothing", "T3", {{}, 0}, false},
+        {"read error", "T3", {{1, 3, 0}, -331}, false},
+        // Four bytes from a three-byte type are no version, not version 1.3.0 and a stray byte.
+        {"four bytes from a three-byte type", "T3", {{1, 3, 0, 0}, 0}, false},
+        {"four-byte type with its beta byte", "V4", {{1, 3, 0, 2}, 0}, true},
+        {"four-byte type without it", "V4", {{1, 3, 0}, 0}, true},
+        {"five bytes from a four-byte type", "V4", {{1, 3, 0, 2, 0}, 0}, false},
     };
     for (const auto& c : cases) {
+        CurPrinterType = QString::fromLatin1(c.type);
         ScriptedLibrary::ClearCalls();
         pauses.clear();
         ScriptedLibrary::Load({.replies = {c.reply}});
         EXPECT_EQ(VersionGate(QStringLiteral("1.03.0")), c.expected) << c.name;
         EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "read", "close"})) << c.name;
         EXPECT_EQ(ScriptedLibrary::Writes()[0], Bytes(std::string("ZZZGETVERSION\r\n"))) << c.name;
-        EXPECT_EQ(ScriptedLibrary::Get().calls[2].size, 3) << c.name;
+        // After the whole pause, one read with room for more than a version: an overlong reply
+        // is read whole and judged by its length.
+        EXPECT_GT(ScriptedLibrary::Get().calls[2].size, 5) << c.name;
         EXPECT_EQ(pauses, std::vector<int>{100}) << c.name;
     }
     EXPECT_TRUE(ui.messages.empty());
@@ -251,6 +264,28 @@ TEST_F(DetectionTest, VirtualPrintersAnswerProbeKeyAndVersion)
     ASSERT_TRUE(OpenPrinterPort());
     EXPECT_EQ(DetectProtocol(), ProtocolEpl);
     ClosePrinterPort();
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// Answer-driven: the read ends once the type's bytes are there and takes what came with them.
+TEST_F(DetectionTest, VersionGateAgainstAPrinterAnsweringMoreThanTheTypeSays)
+{
+    virtualprinter::Profile profile;
+    profile.keyProtocol = false;
+    profile.version = {1, 3, 0, 0};
+    virtualprinter::VirtualPrinter printer(profile);
+    virtualprinter::MemPeer peer(printer, "detect-long-version");
+    SetPauseHook(nullptr);
+    TsplBinding().SetApi(TarvekApi());
+    ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
+    CurPortString = QString::fromStdString(peer.portString());
+    CurPrinterType = QStringLiteral("T3");
+    EXPECT_FALSE(VersionGate(QStringLiteral("1.0.0")));
+    WriteFile(folder.path() + QStringLiteral("/files/PrinterTypeList_Label.ini"),
+              "[ParameterSet]\r\nVersionLength4=,V4,\r\n");
+    IniFile::ClearCache();
+    CurPrinterType = QStringLiteral("V4");
+    EXPECT_TRUE(VersionGate(QStringLiteral("1.0.0")));
     EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -36,53 +36,65 @@ QString WriteFile(const QTemporaryDir& folder, const char* name, const QByteArra
 struct HexCase {
     const char* page;
     std::string bytes;
+    HexCommand::Fault fault;
     int errorPosition;
     const char* errorPiece;
 };
 
-TEST(HexCommandParser, PiecesBecomeBytesAndABadPieceLeavesZeros)
+TEST(HexCommandParser, SeparatedPiecesBecomeBytesAndAFaultyPieceLeavesNothing)
 {
+    using Fault = HexCommand::Fault;
     const HexCase cases[] = {
-        {"0x1B,0x40", "\x1B\x40", -1, ""},
-        {"1b 40\r\n0a", "\x1B\x40\x0A", -1, ""},
-        {"1FF", "\xFF", -1, ""},
-        {"12345", "\x45", -1, ""},
-        {"  1B   40  ", "\x1B\x40", -1, ""},
-        {"1B,,40", "\x1B\x40", -1, ""},
-        {"", "", -1, ""},
-        {"1B ZZ 40", std::string("\x1B\x00\x00", 3), 1, "ZZ"},
-        {"G1", std::string("\x00", 1), 0, "G1"},
-        // Only the lower-case "0x" is a prefix.
-        {"0X1B 40", std::string("\x00\x00", 2), 0, "0X1B"},
-        {"1B 4 0x", std::string("\x1B\x04", 2), -1, ""},
-        {"1B\t40", std::string("\x00", 1), 0, "1B\t40"},
+        {"0x1B,0x40", "\x1B\x40", Fault::None, -1, ""},
+        {"1b 40\r\n0a", "\x1B\x40\x0A", Fault::None, -1, ""},
+        // A line copied from a spreadsheet or a hex dump: tabs, dashes and colons separate too.
+        {"1B\t40", "\x1B\x40", Fault::None, -1, ""},
+        {"1B-40:0a\t\t0D", "\x1B\x40\x0A\x0D", Fault::None, -1, ""},
+        {"  1B   40  ", "\x1B\x40", Fault::None, -1, ""},
+        {"1B,,40", "\x1B\x40", Fault::None, -1, ""},
+        // Two digits per byte, in the order written.
+        {"1B40 0x0D0A", "\x1B\x40\x0D\x0A", Fault::None, -1, ""},
+        {"", "", Fault::None, -1, ""},
+        {"1B ZZ 40", "", Fault::NotHexadecimal, 1, "ZZ"},
+        {"G1", "", Fault::NotHexadecimal, 0, "G1"},
+        // Only the lower-case "0x" is a prefix, and only in front.
+        {"0X1B 40", "", Fault::NotHexadecimal, 0, "0X1B"},
+        {"1B 10x2", "", Fault::NotHexadecimal, 1, "10x2"},
+        {"1B 0x", "", Fault::NotHexadecimal, 1, "0x"},
+        {"1B4", "", Fault::OddLength, 0, "1B4"},
+        {"1FF", "", Fault::OddLength, 0, "1FF"},
+        {"1B 4 40", "", Fault::OddLength, 1, "4"},
+        {"1B;40", "", Fault::NotHexadecimal, 0, "1B;40"},
     };
     for (const HexCase& c : cases) {
         const HexCommand parsed = ParseHexCommand(QString::fromLatin1(c.page));
         EXPECT_EQ(parsed.bytes, Q(c.bytes)) << c.page;
+        EXPECT_EQ(parsed.fault, c.fault) << c.page;
+        EXPECT_EQ(parsed.ok(), c.fault == Fault::None) << c.page;
         EXPECT_EQ(parsed.errorPosition, c.errorPosition) << c.page;
         EXPECT_EQ(parsed.errorPiece, QString::fromLatin1(c.errorPiece)) << c.page;
     }
+    const HexCommand wide = ParseHexCommand(QStringLiteral("1B \u4E2D"));
+    EXPECT_EQ(wide.fault, Fault::NotHexadecimal);
+    EXPECT_EQ(wide.errorPiece, QStringLiteral("\u4E2D"));
 }
 
 struct ViewCase {
-    const char* hex;
+    std::string bytes;
     int codePage;
     QString text;
 };
 
-TEST(CommandViews, HexadecimalToTextKeepsDoubleByteCharacters)
+TEST(CommandViews, BytesToTextKeepsDoubleByteCharacters)
 {
     const ViewCase cases[] = {
-        {"41 42 D6 D0", 936, QStringLiteral("AB\u4E2D")},
-        {"41 42 D6 D0", 1252, QStringLiteral("AB\u00D6\u00D0")},
-        {"0D 0A 41", 936, QStringLiteral("\r\nA")},
-        // Line breaks and commas separate as they do when sending.
-        {"41\r\n42,0x43", 936, QStringLiteral("ABC")},
+        {"AB\xD6\xD0", 936, QStringLiteral("AB\u4E2D")},
+        {"AB\xD6\xD0", 1252, QStringLiteral("AB\u00D6\u00D0")},
+        {"\r\nA", 936, QStringLiteral("\r\nA")},
         {"", 936, QString()},
     };
     for (const ViewCase& c : cases)
-        EXPECT_EQ(HexToCommandText(QString::fromLatin1(c.hex), c.codePage), c.text) << c.hex << " " << c.codePage;
+        EXPECT_EQ(BytesToCommandText(Q(c.bytes), c.codePage), c.text) << c.bytes << " " << c.codePage;
 }
 
 TEST(CommandViews, TextToHexadecimalAndBackGivesTheSameBytes)
@@ -91,9 +103,43 @@ TEST(CommandViews, TextToHexadecimalAndBackGivesTheSameBytes)
         {QStringLiteral("AB\u4E2D\r\nC"), 936}, {QStringLiteral("caf\u00E9"), 1252}, {QStringLiteral("\u65E5\u672C"), 932}};
     for (const auto& [text, codePage] : texts) {
         const QString hex = CommandTextToHex(text, codePage);
-        EXPECT_EQ(HexToCommandText(hex, codePage), text) << hex.toStdString();
+        const HexCommand parsed = ParseHexCommand(hex);
+        ASSERT_TRUE(parsed.ok()) << hex.toStdString();
+        EXPECT_EQ(BytesToCommandText(parsed.bytes, codePage), text) << hex.toStdString();
     }
     EXPECT_EQ(CommandTextToHex(QStringLiteral("AB\u4E2D"), 936), QStringLiteral("41 42 D6 D0 "));
+}
+
+struct EscapeCase {
+    QString written;
+    int codePage;
+    std::string bytes;  // when the escapes are sound
+    const char* badEscape;
+};
+
+TEST(CommandEscapes, EscapedBytesGoOutAsWrittenAndABadEscapeIsAnError)
+{
+    const EscapeCase cases[] = {
+        {QStringLiteral("ZZZGETVERSION\\r\\n"), 1252, "ZZZGETVERSION\r\n", ""},
+        {QStringLiteral("a\\tb\\\\n"), 1252, "a\tb\\n", ""},
+        {QStringLiteral("\\x1b\\x40"), 1252, "\x1B\x40", ""},
+        // An escaped byte is that byte in every code page, not a character converted into it.
+        {QStringLiteral("A\\xD6\\xD0"), 936, "A\xD6\xD0", ""},
+        {QStringLiteral("\u4E2D\\x00"), 936, std::string("\xD6\xD0\x00", 3), ""},
+        {QStringLiteral("\\q\\"), 1252, "\\q\\", ""},
+        {QStringLiteral("A\\xZZ"), 1252, "", "\\xZZ"},
+        {QStringLiteral("A\\x4G1"), 1252, "", "\\x4G"},
+        {QStringLiteral("A\\x4"), 1252, "", "\\x4"},
+        {QStringLiteral("\\x"), 1252, "", "\\x"},
+    };
+    for (const EscapeCase& c : cases) {
+        QByteArray bytes("stale");
+        QString badEscape;
+        const bool sound = EscapedCommandBytes(c.written, c.codePage, bytes, badEscape);
+        EXPECT_EQ(sound, QString::fromLatin1(c.badEscape).isEmpty()) << c.written.toStdString();
+        EXPECT_EQ(badEscape, QString::fromLatin1(c.badEscape)) << c.written.toStdString();
+        EXPECT_EQ(bytes, Q(c.bytes)) << c.written.toStdString();
+    }
 }
 
 TEST(CommandCorrections, ReadLengthOneTo256AndIntervalAtLeast100)
@@ -175,7 +221,8 @@ TEST_F(CommandTestWindow, EachViewSendsThePageByteForByte)
     const SendCase cases[] = {
         {"hex_with_prefix_and_commas", true, QStringLiteral("0x1B,0x40"), "\x1B\x40"},
         {"hex_over_two_lines", true, QStringLiteral("1b 40\n0a"), "\x1B\x40\x0A"},
-        {"hex_three_digits", true, QStringLiteral("1FF"), "\xFF"},
+        {"hex_tab_separated", true, QStringLiteral("1B\t40"), "\x1B\x40"},
+        {"hex_dump_punctuation", true, QStringLiteral("1B-40:0D0A"), "\x1B\x40\x0D\x0A"},
         {"text_with_line_break", false, QStringLiteral("AB\nC"), "AB\r\nC"},
         {"text_double_byte", false, QStringLiteral("\u4E2D1"),
          "\xD6\xD0"
@@ -196,15 +243,47 @@ TEST_F(CommandTestWindow, EachViewSendsThePageByteForByte)
     }
 }
 
-TEST_F(CommandTestWindow, AMalformedPieceIsReportedAndZerosAreSent)
+TEST_F(CommandTestWindow, AFaultyPieceIsNamedAndNothingIsSent)
+{
+    const struct {
+        const char* page;
+        const char* message;
+    } cases[] = {
+        {"1B ZZ 40", "Piece 2, \"ZZ\", is not hexadecimal"},
+        {"1B4", "Piece 1, \"1B4\", has an odd number of digits"},
+        {"1B 40 4", "Piece 3, \"4\", has an odd number of digits"},
+    };
+    ASSERT_TRUE(Open());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        ui.messages.clear();
+        window->CurrentPage()->setPlainText(QString::fromLatin1(c.page));
+        window->btnSend->click();
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_TRUE(ui.messages[0].text.startsWith(QString::fromLatin1(c.message))) << ui.messages[0].text.toStdString();
+        EXPECT_TRUE(ui.messages[0].text.endsWith(Lang("_Err_NothingSent")));
+        EXPECT_EQ(ui.messages[0].caption, SharedText(QStringLiteral("_MSG_Title_Error")));
+        EXPECT_FALSE(window->ExchangeBusy());
+        EXPECT_FALSE(window->PortOpen());
+    }
+    // Nor does repeated sending start with one.
+    window->chkRecycle->setChecked(true);
+    window->btnSend->click();
+    EXPECT_FALSE(window->Repeating());
+    Settle();
+    EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(CommandTestWindow, APastedTabSeparatedHexLineSendsItsBytes)
 {
     ASSERT_TRUE(Open());
-    window->CurrentPage()->setPlainText(QStringLiteral("1B ZZ 40"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("1B\t40\t0D\t0A\n"));
+    window->CurrentPage()->setFocus();
+    window->N2Click();
+    EXPECT_EQ(window->CurrentPage()->toPlainText(), QStringLiteral("1B\t40\t0D\t0A\n"));
     Send();
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, QStringLiteral("Command Error!1|ZZ"));
-    EXPECT_EQ(ui.messages[0].caption, SharedText(QStringLiteral("_MSG_Title_Error")));
-    EXPECT_EQ(ReceivedAfterClose(), B(std::string("\x1B\x00\x00", 3)));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ReceivedAfterClose(), B("\x1B\x40\r\n"));
 }
 
 TEST_F(CommandTestWindow, SendAndReadShowsTheReplyUpToTheReadLength)
@@ -354,27 +433,70 @@ TEST_F(CommandTestWindow, HexadecimalPagesTakeOnlyHexadecimalCommandsHoweverThey
 {
     ASSERT_TRUE(Open());
     CommandPageEdit* page = window->CurrentPage();
-    Type(page, QStringLiteral("1g B;"));
-    EXPECT_EQ(page->toPlainText(), QStringLiteral("1 B"));
+    // A typed key that has no place in a hexadecimal command is dropped.
+    Type(page, QStringLiteral("1g B;\t-:"));
+    EXPECT_EQ(page->toPlainText(), QStringLiteral("1 B\t-:"));
+    EXPECT_TRUE(ui.messages.empty());
     page->clear();
+    // Pasted text comes in whole or not at all: dropping its odd characters could join pieces
+    // into other bytes ("zz0x40" would become 0x40).
     QGuiApplication::clipboard()->setText(QStringLiteral("0x1B, zz0x40\n0a!"));
     window->N2Click();
+    EXPECT_TRUE(page->toPlainText().isEmpty());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("\"z\""))) << ui.messages[0].text.toStdString();
+    QGuiApplication::clipboard()->setText(QStringLiteral("0x1B, 0x40\n0a"));
+    window->N2Click();
     EXPECT_EQ(page->toPlainText(), QStringLiteral("0x1B, 0x40\n0a"));
+    // So does text from an input method.
+    QInputMethodEvent refused;
+    refused.setCommitString(QStringLiteral("\u4E2D2F"));
+    QApplication::sendEvent(page, &refused);
+    EXPECT_EQ(page->toPlainText(), QStringLiteral("0x1B, 0x40\n0a"));
+    EXPECT_EQ(ui.messages.size(), 2u);
     QInputMethodEvent composed;
-    composed.setCommitString(QStringLiteral("\u4E2D2F"));
+    composed.setCommitString(QStringLiteral(" 2F"));
     QApplication::sendEvent(page, &composed);
-    EXPECT_EQ(page->toPlainText(), QStringLiteral("0x1B, 0x40\n0a2F"));
+    EXPECT_EQ(page->toPlainText(), QStringLiteral("0x1B, 0x40\n0a 2F"));
     // Copy puts the page's own text on the clipboard.
     page->selectAll();
     window->N1Click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("0x1B, 0x40\n0a2F"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("0x1B, 0x40\n0a 2F"));
     // Text pages take everything.
+    page->clear();
     window->rdoChar->setChecked(true);
-    window->CurrentPage()->clear();
     Type(window->CurrentPage(), QStringLiteral("g;"));
     QGuiApplication::clipboard()->setText(QStringLiteral("zz!"));
     window->N2Click();
     EXPECT_EQ(window->CurrentPage()->toPlainText(), QStringLiteral("g;zz!"));
+    EXPECT_EQ(ui.messages.size(), 2u);
+}
+
+TEST_F(CommandTestWindow, SwitchingToTextKeepsAPageThatIsNoSoundCommandAsTypedAndSaysSo)
+{
+    qputenv("TAGSMITH_ANSI_CODEPAGE", "1252");
+    ASSERT_TRUE(Open());
+    window->RE[0]->setPlainText(QStringLiteral("41 ZZ 42"));
+    window->RE[1]->setPlainText(QStringLiteral("41\t42"));
+    // A line feed of its own would come back from the text view as carriage return and line feed.
+    window->RE[2]->setPlainText(QStringLiteral("41 0A"));
+    window->RE[3]->setPlainText(QStringLiteral("41 4"));
+    window->rdoChar->setChecked(true);
+    EXPECT_EQ(window->RE[0]->toPlainText(), QStringLiteral("41 ZZ 42"));
+    EXPECT_EQ(window->RE[1]->toPlainText(), QStringLiteral("AB"));
+    EXPECT_EQ(window->RE[2]->toPlainText(), QStringLiteral("41 0A"));
+    EXPECT_EQ(window->RE[3]->toPlainText(), QStringLiteral("41 4"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const QStringList lines = ui.messages[0].text.split(u'\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Page 1 "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\"ZZ\""))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Page 3 "))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("1252"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Page 4 "))) << lines[2].toStdString();
+    // The page kept is text now: it goes out as it stands.
+    Send();
+    EXPECT_EQ(ReceivedAfterClose(), B("41 ZZ 42"));
 }
 
 TEST_F(CommandTestWindow, NumberEditsTakeDigitsAndAreCorrectedWhenLeft)
