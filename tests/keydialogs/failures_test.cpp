@@ -5,6 +5,8 @@
 #include "FormParaSet_QA.h"
 #include "FormParaSet_QB.h"
 #include "PrinterCMD.h"
+#include <set>
+
 #include "keydialog_support.h"
 #include "IniTexts.h"
 
@@ -57,7 +59,7 @@ TEST_F(KeyDialogFailures, ASilentPrinterIsReportedAndNothingIsStored)
         // Reading stops at once instead of asking every key of a printer that answers none.
         const Requests asked = Received();
         if (QString::fromLatin1(d.className) == "T_frmParaSet_K31P")
-            EXPECT_EQ(asked, (Requests{GetKey(203, 1)}));
+            EXPECT_EQ(asked, (Requests{GetKey(203, 1), GetKey(202, 1)}));
         else
             EXPECT_EQ(asked, (Requests{Get("version"), Get("ppl")}));
         printer->clearTranscript();
@@ -70,15 +72,13 @@ TEST_F(KeyDialogFailures, ASilentPrinterIsReportedAndNothingIsStored)
 TEST_F(KeyDialogFailures, APinOfTheWrongLengthKeepsTheDialogOpenAndSendsNothing)
 {
     for (const char* className : {"T_frmParaSet_QA", "T_frmParaSet_QB"}) {
-        for (const auto& [mac, pin] : std::vector<std::pair<std::string, QString>>{
-                 {"DC:0D:30:7A:3F:51", "123"}, {"DC:0D:30:7A:3F:51", " 12 "}, {"", ""}}) {
+        for (const QString& pin : {QStringLiteral("123"), QStringLiteral(" 12 ")}) {
             ui.messages.clear();
             CurPrinterType = QStringLiteral("QA");
-            // Without Bluetooth the PIN is not read, and the check still applies.
-            StartPrinter("qa.profile", [&](virtualprinter::Profile& profile) { profile.keys["bt_mac"] = mac; });
+            StartPrinter("qa.profile");
             auto* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1(className));
             ASSERT_TRUE(frame && frame->ReadSucceeded());
-            if (!mac.empty()) frame->txtBTPWD->setText(pin);
+            frame->txtBTPWD->setText(pin);
             EXPECT_EQ(frame->txtBTPWD->text(), pin);
             printer->clearTranscript();
             frame->btnSet->click();
@@ -86,6 +86,33 @@ TEST_F(KeyDialogFailures, APinOfTheWrongLengthKeepsTheDialogOpenAndSendsNothing)
             EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
             EXPECT_TRUE(Received().empty()) << className;
             EXPECT_TRUE(frame->isVisible()) << className;
+        }
+    }
+}
+
+TEST_F(KeyDialogFailures, WithoutABluetoothAddressNoPinIsDemandedAndNoneWritten)
+{
+    for (const bool silent : {false, true}) {
+        ui.messages.clear();
+        CurPrinterType = QStringLiteral("QB");
+        StartPrinter("qb.profile", [&](virtualprinter::Profile& profile) {
+            profile.keys["bt_mac"] = "";
+            if (silent) profile.faults.keyFaults["bt_mac"] = virtualprinter::KeyFault::Silent;
+        });
+        auto* frame = Show<T_frmParaSet_KeyFrame>(QStringLiteral("T_frmParaSet_QB"));
+        ASSERT_TRUE(frame && frame->ReadSucceeded());
+        EXPECT_EQ(frame->txtBTName->text(), "");
+        EXPECT_EQ(frame->txtBTPWD->accessibleDescription(), LangText("_NotRead"));
+        printer->clearTranscript();
+        frame->btnSet->click();
+        EXPECT_TRUE(ui.messages.empty()) << silent;
+        EXPECT_FALSE(frame->isVisible());
+        const Requests sent = Received();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), Do("reset_printer"));
+        for (const std::string& request : sent) {
+            EXPECT_EQ(request.find("bt_name"), std::string::npos) << silent;
+            EXPECT_EQ(request.find("bt_pwd"), std::string::npos) << silent;
         }
     }
 }
@@ -121,38 +148,53 @@ TEST_F(KeyDialogFailures, AQAStoreWhosePortFailsSendsNothingAndCloses)
     EXPECT_FALSE(qa->isVisible());
 }
 
-TEST_F(KeyDialogFailures, K31PNumberedKeyNonsenseKeepsTheDefaultsAndTheRest)
+TEST_F(KeyDialogFailures, K31PKeysThatAnswerNonsenseOrNothingAreNotReadAndNotWritten)
 {
-    CurPrinterType = QStringLiteral("K31P");
-    StartPrinter("k31p.profile", [](virtualprinter::Profile& profile) {
-        profile.faults.numberedKeyFaults[203] = virtualprinter::KeyFault::Garbage;
-        profile.faults.numberedKeyFaults[208] = virtualprinter::KeyFault::Garbage;
-    });
-    auto* k31p = Show<T_frmParaSet_K31P>(QStringLiteral("T_frmParaSet_K31P"));
-    ASSERT_TRUE(k31p && k31p->ReadSucceeded());
-    EXPECT_EQ(Combo(k31p->cmbDensity), "0");       // byte 0xEE stands for no entry
-    EXPECT_EQ(k31p->txtPrintToStop->text(), "0");  // 0xEEEE is no position from -99 to 99
-    EXPECT_EQ(Combo(k31p->cmbPrintSpeed), "7");
-    EXPECT_EQ(Combo(k31p->cmbBackLight), "1");
-    EXPECT_TRUE(ui.messages.empty());
-}
+    const struct {
+        std::vector<uint16_t> garbage;
+        std::vector<uint16_t> silent;
+        std::vector<const char*> empty;  // the controls left empty
+    } cases[] = {
+        {{203, 208}, {}, {"cmbDensity", "txtPrintToStop"}},  // 0xEE, 0xEEEE
+        {{}, {108}, {"cmbBaudRate"}},
+        {{}, {203}, {"cmbDensity"}},
+    };
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        CurPrinterType = QStringLiteral("K31P");
+        StartPrinter("k31p.profile", [&](virtualprinter::Profile& profile) {
+            for (uint16_t key : c.garbage) profile.faults.numberedKeyFaults[key] = virtualprinter::KeyFault::Garbage;
+            for (uint16_t key : c.silent) profile.faults.numberedKeyFaults[key] = virtualprinter::KeyFault::Silent;
+        });
+        auto* k31p = Show<T_frmParaSet_K31P>(QStringLiteral("T_frmParaSet_K31P"));
+        ASSERT_TRUE(k31p && k31p->ReadSucceeded());
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(Received().size(), 6u);  // every key is asked
+        std::set<QString> shownEmpty;
+        for (QComboBox* combo : k31p->findChildren<QComboBox*>())
+            if (combo->currentIndex() < 0) shownEmpty.insert(combo->objectName());
+        if (k31p->txtPrintToStop->text().isEmpty()) shownEmpty.insert(QStringLiteral("txtPrintToStop"));
+        std::set<QString> wanted;
+        for (const char* name : c.empty) {
+            wanted.insert(QString::fromLatin1(name));
+            EXPECT_EQ(k31p->findChild<QWidget*>(QString::fromLatin1(name))->accessibleDescription(), LangText("_NotRead"));
+        }
+        EXPECT_EQ(shownEmpty, wanted);
+        EXPECT_EQ(k31p->cmbBackLight->accessibleDescription(), "");
 
-TEST_F(KeyDialogFailures, K31PASilentKeyEndsTheReadingWithTheLaterControlsAtTheirDefaults)
-{
-    CurPrinterType = QStringLiteral("K31P");
-    StartPrinter("k31p.profile", [](virtualprinter::Profile& profile) {
-        profile.faults.numberedKeyFaults[108] = virtualprinter::KeyFault::Silent;
-    });
-    auto* k31p = Show<T_frmParaSet_K31P>(QStringLiteral("T_frmParaSet_K31P"));
-    ASSERT_NE(k31p, nullptr);
-    EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText("_Err_ReadData")});
-    EXPECT_EQ(Received(), (Requests{GetKey(203, 1), GetKey(202, 1), GetKey(108, 1)}));
-    EXPECT_EQ(Combo(k31p->cmbDensity), "9");
-    EXPECT_EQ(Combo(k31p->cmbPrintSpeed), "7");
-    EXPECT_EQ(Combo(k31p->cmbBaudRate), "4800");
-    EXPECT_EQ(Combo(k31p->cmbBuzzerSound), "0");
-    EXPECT_EQ(k31p->txtPrintToStop->text(), "0");
-    EXPECT_FALSE(k31p->btnSet->isEnabled());
+        k31p->cmbBackLight->setCurrentText("3");
+        printer->clearTranscript();
+        k31p->btnSet->click();
+        Requests expected;
+        const std::vector<std::pair<uint16_t, std::string>> frames = {
+            {203, "\x09"}, {202, "\x07"}, {108, "\x03"}, {404, "\x02"}, {414, "\x03"}, {208, "\xFA\xFF"}};
+        for (const auto& [number, value] : frames) {
+            const bool notRead = std::count(c.garbage.begin(), c.garbage.end(), number) + std::count(c.silent.begin(), c.silent.end(), number) > 0;
+            if (!notRead) expected.push_back(SetKey(number, value));
+        }
+        expected.push_back(Do("reset_printer"));
+        ExpectRequests(Received(), expected);
+    }
 }
 
 TEST(CutterPosition, TravelsAsTheSixteenBitPatternOfOneBelowForNegatives)

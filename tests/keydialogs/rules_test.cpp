@@ -105,7 +105,7 @@ TEST_F(KeyDialogRules, TypedValuesAreCorrectedWhenTheEditIsLeft)
         {"T_frmParaSet_QA", "QA90", "txtTearOff", "-90", "-90"},
         {"T_frmParaSet_QB", "QB", "txtTearOff", "130", "120"},
         {"T_frmParaSet_QB", "QB", "txtTearOff", "-130", "-120"},
-        {"T_frmParaSet_QA", "QA", "txtIP1", "300", "300"},  // QA keeps addresses as typed
+        {"T_frmParaSet_QA", "QA", "txtIP1", "300", "255"},
         {"T_frmParaSet_QA", "QA", "txtGateway4", "", "0"},
         {"T_frmParaSet_QB", "QB", "txtIP1", "300", "255"},
         {"T_frmParaSet_QB", "QB", "txtSubnet2", "256", "255"},
@@ -253,9 +253,9 @@ TEST_F(KeyDialogRules, RepliesBecomeControls)
         EXPECT_EQ(frame->CoverCloseKey(), key) << version;
         EXPECT_EQ(Received().back(), Get(key)) << version;
     }
-    // Addresses: four numbers, or the edits stay as they were.
+    // Addresses: four numbers from 0 to 255, or the edits show nothing.
     for (const auto& [reply, first, last] : std::vector<std::tuple<std::string, const char*, const char*>>{
-             {"172.16.0.9.", "172", "9"}, {"1.2.3.4", "1", "4"}, {"1.2.3", "10", "3"}, {"1.2.3.4.5", "10", "3"}, {"192.168.x.1", "10", "3"}, {"1..2.3", "10", "3"}, {"", "10", "3"}}) {
+             {"172.16.0.9.", "172", "9"}, {"1.2.3.4", "1", "4"}, {"1.2.3", "", ""}, {"1.2.3.4.5", "", ""}, {"192.168.x.1", "", ""}, {"1..2.3", "", ""}, {"", "", ""}, {"10.1.2.256", "", ""}}) {
         for (const std::string& value : {std::string("10.1.2.3"), reply}) {
             printer->setKey("eth_ip", value);
             ASSERT_TRUE(OpenPrinterPort());
@@ -282,48 +282,89 @@ TEST_F(KeyDialogRules, AnAddressWithAnEmptyOctetIsNotSent)
     for (const std::string& request : sent) EXPECT_EQ(request.find("eth_gateway"), std::string::npos);
 }
 
-TEST_F(KeyDialogRules, ARepliedNonsenseSelectsTheDefaultAndLosesNothingElse)
+TEST_F(KeyDialogRules, ARepliedNonsenseIsNotReadAndLosesNothingElse)
 {
     CurPrinterType = QStringLiteral("QA");
     StartPrinter("qa.profile", [](virtualprinter::Profile& profile) {
-        for (const char* key : {"density", "eth_ip", "tear_off", "media_sensor", "heat_adj"})
+        for (const char* key : {"density", "eth_ip", "tear_off", "media_sensor", "heat_adj", "sensor_select"})
             profile.faults.keyFaults[key] = virtualprinter::KeyFault::Garbage;
     });
     T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QA"));
     ASSERT_TRUE(frame && frame->ReadSucceeded());
-    EXPECT_EQ(Combo(frame->cmbDensity), "0");
-    EXPECT_EQ(Combo(frame->cmbHeatAdj), "-50");
-    EXPECT_EQ(frame->cmbJudgePaperMode->currentIndex(), 0);
-    EXPECT_EQ(frame->txtTearOff->text(), "0");
-    EXPECT_EQ(frame->txtIP[0]->text(), "");
+    // Shown empty, and said to be so.
+    const QString notRead = LangText(QStringLiteral("_NotRead"));
+    EXPECT_EQ(notRead, "not read");
+    for (QComboBox* combo : {frame->cmbDensity, frame->cmbHeatAdj, frame->cmbJudgePaperMode}) {
+        EXPECT_EQ(combo->currentIndex(), -1) << combo->objectName().toStdString();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(combo)->text(QAccessible::Description), notRead);
+    }
+    for (QLineEdit* edit : {frame->txtTearOff, frame->txtIP[0], frame->txtIP[3]}) {
+        EXPECT_EQ(edit->text(), "") << edit->objectName().toStdString();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Description), notRead);
+    }
+    EXPECT_EQ(frame->RadioGroup1->itemIndex(), -1);
+    EXPECT_EQ(frame->RadioGroup1->accessibleDescription(), notRead);
+    // What was read carries no such description.
+    EXPECT_EQ(frame->cmbBaudrate->accessibleDescription(), "");
+    EXPECT_EQ(frame->txtSubnet[0]->accessibleDescription(), "");
+    EXPECT_EQ(frame->g5->accessibleDescription(), "");
+
+    frame->cmbPrintSpeed->setCurrentText("8");  // the user changes something else
     printer->clearTranscript();
     frame->btnSet->click();
-    // Everything else goes back as the printer reported it; the address that could not be
-    // read is not sent.
+    // Everything else goes back as the printer reported it; nothing that was not read is sent.
     ExpectRequests(Received(), {
                                    Set("bt_name", "Warehouse"),
                                    Set("bt_pwd", "2580"),
                                    Set("media_power_up", "calibation"),
                                    Set("reprint_after_error", "on"),
                                    Set("code_page", "850"),
-                                   Set("media_sensor", "gap"),
-                                   Set("density", "0"),
                                    Set("eth_dhcp", "off"),
                                    Set("eth_mask", "255.255.255.0."),
                                    Set("eth_gateway", "192.168.10.1."),
-                                   Set("heat_adj", "-50"),
-                                   Set("speed", "6"),
+                                   Set("speed", "8"),
                                    Set("ppl", "tsc"),
                                    Set("com_baud", "115200"),
                                    Set("com_wordlength", "8"),
                                    Set("com_parity", "none"),
                                    Set("com_stopbits", "1"),
-                                   Set("sensor_select", "transmissive"),
                                    Set("platenin_locat", "on"),
                                    Set("print_mode", "tear"),
-                                   Set("tear_off", "0"),
                                    Do("reset_printer"),
                                });
+
+    // Shown again: the same, not read again.
+    frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QA"));
+    ASSERT_TRUE(frame && frame->ReadSucceeded());
+    EXPECT_EQ(frame->cmbDensity->currentIndex(), -1);
+    EXPECT_EQ(frame->txtTearOff->text(), "");
+    EXPECT_EQ(frame->RadioGroup1->itemIndex(), -1);
+    EXPECT_EQ(Combo(frame->cmbPrintSpeed), "8");
+    EXPECT_EQ(frame->txtSubnet[3]->text(), "0");
+}
+
+TEST_F(KeyDialogRules, AValueTheUserChoosesForASettingNotReadIsWritten)
+{
+    CurPrinterType = QStringLiteral("QA");
+    StartPrinter("qa.profile", [](virtualprinter::Profile& profile) {
+        profile.faults.keyFaults["com_baud"] = virtualprinter::KeyFault::Silent;
+        profile.keys["tear_off"] = "";
+        profile.keys["media_power_up"] = "feed";
+    });
+    T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QA"));
+    ASSERT_TRUE(frame && frame->ReadSucceeded());
+    EXPECT_EQ(frame->cmbBaudrate->currentIndex(), -1);
+    EXPECT_EQ(frame->gpbAutoPosition->itemIndex(), -1);
+    frame->cmbBaudrate->setCurrentText("38400");
+    TypeAndLeave(frame->txtTearOff, "7");
+    frame->gpbAutoPosition->setItemIndex(0);
+    for (QWidget* control : std::initializer_list<QWidget*>{frame->cmbBaudrate, frame->txtTearOff, frame->gpbAutoPosition})
+        EXPECT_EQ(control->accessibleDescription(), "") << control->objectName().toStdString();
+    printer->clearTranscript();
+    frame->btnSet->click();
+    const Requests sent = Received();
+    for (const std::string& request : {Set("com_baud", "38400"), Set("tear_off", "7"), Set("media_power_up", "none")})
+        EXPECT_NE(std::find(sent.begin(), sent.end(), request), sent.end()) << request;
 }
 
 TEST_F(KeyDialogRules, AListLeftWithoutSelectionSendsNothing)
