@@ -615,9 +615,12 @@ constexpr CommandInfo Commands[] = {
     {"list", false, List, "list\n  The printer list: row, printer type, port type, port string.\n"},
     {"test", true, Test, "test\n  Opens and closes the printer's port.\n"},
     {"detect", true, Detect, "detect\n  The printer language the printer answers in (ESC, TSPL, CPCL, ZPL, EPL).\n"},
-    {"info", true, Info, "info\n  Production date, printed length and firmware version.\n"},
+    {"info", true, Info,
+     "info\n  Production date, printed length and firmware version. --json adds them as values too:\n"
+     "  productionDateIso (YYYY-MM-DD), printLengthMetres, firmwareVersionBytes; null where not read.\n"},
     {"status", true, Status,
-     "status [--watch SECONDS]\n  The conditions the printer reports; with --watch, again every SECONDS until Ctrl-C.\n"},
+     "status [--watch SECONDS]\n  The conditions the printer reports; with --watch, again every SECONDS until Ctrl-C.\n"
+     "  --json adds them as codes that do not change with the language (conditionCodes: paper_out ...).\n"},
     {"function", true, Function,
      "function config-page|label-learning|module-test|factory-reset\n"
      "  Runs a printer function. factory-reset needs the global option --yes.\n"},
@@ -641,9 +644,11 @@ constexpr CommandInfo Commands[] = {
      "  --force sends to a printer type without the key protocol.\n"},
     {"send", true, Send,
      "send [--hex] DATA | send [--hex] --file FILE   [--read N] [--wait MS]\n"
-     "  Sends raw bytes as the command test does: DATA as text (escapes \\r \\n \\t \\\\ \\xHH) in the\n"
-     "  system code page, or hexadecimal with --hex (\"1B 40\", \"0x1B,0x40\"). --read N reads up to N\n"
-     "  bytes (1-256) after MS milliseconds (100 by default) and prints them in hexadecimal.\n"},
+     "  Sends raw bytes as the command test does: DATA as text in the system code page, with the\n"
+     "  escapes \\r \\n \\t \\\\ and \\xHH (the byte HH itself), or hexadecimal with --hex: two digits a\n"
+     "  byte, pieces apart by blanks, tabs, line breaks, \",\", \"-\" or \":\" (\"1B 40\", \"0x1B,0x40\", \"1B-40\").\n"
+     "  A piece of odd length or with another character, or a bad \\x escape, sends nothing. --read N\n"
+     "  reads up to N bytes (1-256) after MS milliseconds (100 by default) and prints them in hexadecimal.\n"},
     {"print-test", true, PrintTest,
      "print-test TEXT [--width MM] [--height MM] [--codepage N]\n"
      "  Prints TEXT (\\n starts a new line): a label of the given size on TSPL printers (the type's\n"
