@@ -136,7 +136,8 @@ std::optional<double> MileageMetres(const QString& reply)
 {
     bool ok = false;
     const qlonglong units = reply.trimmed().toLongLong(&ok, 10);
-    if (!ok) return std::nullopt;
+    // A head that has printed less than nothing has not answered.
+    if (!ok || units < 0) return std::nullopt;
     return AsShown(RoundDecimals(2, units * 2.54 / 100));
 }
 

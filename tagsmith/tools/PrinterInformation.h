@@ -27,7 +27,7 @@ std::optional<double> JourneyMetres(const QByteArray& reply, bool countsMillimet
 // The same as " (m)" text; empty when there is no value.
 QString JourneyText(const QByteArray& reply, bool countsMillimetres);
 // The print length from the key "mileage" reply: the integer times 2.54 / 100, rounded to two
-// decimals. None when the reply is not a whole decimal number.
+// decimals. None when the reply is not a whole decimal number of at least 0.
 std::optional<double> MileageMetres(const QString& reply);
 // The same followed by "m"; empty when there is no value.
 QString MileageText(const QString& reply);

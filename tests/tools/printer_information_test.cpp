@@ -57,6 +57,7 @@ TEST(PrinterInformationTexts, MileageIsInchTenthsRoundedToTwoPlaces)
         {"12a", ""},
         {"1.5", ""},
         {"abc", ""},
+        {"-5", ""},
     };
     for (const auto& [reply, shown] : cases)
         EXPECT_EQ(MileageText(QString::fromLatin1(reply)), QString::fromLatin1(shown)) << reply;
