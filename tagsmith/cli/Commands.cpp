@@ -630,7 +630,9 @@ constexpr CommandInfo Commands[] = {
      "  entries (or #index), decimal numbers, on/off for two-way choices, texts; the Bluetooth PIN\n"
      "  masked unless --show-pin is given. set changes the named ones as the dialog's Set does and\n"
      "  keeps the rest; unknown names and values the setting cannot hold are refused before\n"
-     "  anything is written. --json adds each one's allowed values or range.\n"},
+     "  anything is written. --json adds each one's allowed values or range. On key printers a\n"
+     "  setting the printer did not report shows an empty value (--json: \"read\": false) and is\n"
+     "  written only when set names it.\n"},
     {"block", true, Block,
      "block read [-o FILE] | block write FILE [--keep-identity] [--force]\n"
      "  read: the printer's 256-byte parameter block, checked (magic, checksum); saved to FILE with\n"
