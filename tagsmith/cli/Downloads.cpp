@@ -20,6 +20,7 @@
 #include "PrinterCMD.h"
 #include "StoredDownload.h"
 #include "TestPrintJobs.h"
+#include "TransferPacing.h"
 #include "UpdateLink.h"
 #include "UpdatePackage.h"
 #include "mdlGlobal.h"
@@ -122,8 +123,19 @@ int CancelledStatus()
     return ExitPortError;
 }
 
-// fonts and images: space, start request, blocks through the threaded driver's transfer.
-int StoredFileDownload(const QString& classKey, const QString& name, QByteArray data, bool ram)
+// The command that deletes a stored file from the printer this run works on.
+QString DeleteCommand(const Options& options, const QString& classKey, const QString& prefixedName)
+{
+    QStringList words{QStringLiteral("tagsmith-cli"), QStringLiteral("-p"), options.printer};
+    if (!options.type.isEmpty()) words << QStringLiteral("-t") << options.type;
+    words << QStringLiteral("files") << (classKey == QLatin1String(Key_bitmaps) ? QStringLiteral("images") : QStringLiteral("fonts"))
+          << QStringLiteral("delete") << prefixedName;
+    return words.join(u' ');
+}
+
+// fonts and images: space, start request, blocks through the threaded driver's transfer. A
+// transfer that was started and did not complete says what the printer may keep.
+int StoredFileDownload(const Options& options, const QString& classKey, const QString& name, QByteArray data, bool ram)
 {
     const int storage = ram ? StorageItemRam : StorageItemFlash;
     const SpaceAnswer space = QueryStorageSpace(storage);
@@ -143,19 +155,25 @@ int StoredFileDownload(const QString& classKey, const QString& name, QByteArray 
     RunWithProgress([&] { outcome = RunBlockTransfer(transfer, DownloadDriver::Threaded); },
                     [&] { progress.Update(transfer.blocksSent * DownloadKilobytesPerBlock); },
                     [&] { transfer.cancel = -1; });
+    if (outcome == TransferOutcome::Completed) {
+        Done();
+        return ExitDone;
+    }
+    const QString prefixed = StoragePrefix(ram) + name;
+    const QString note = Text("Cli_PartialFileNote", {prefixed, DeleteCommand(options, classKey, prefixed)});
     switch (outcome) {
-        case TransferOutcome::Completed:
-            Done();
-            return ExitDone;
-        case TransferOutcome::Cancelled:
-            return CancelledStatus();
+        case TransferOutcome::Cancelled: {
+            const int cancelled = CancelledStatus();
+            Out().Error(note);
+            return cancelled;
+        }
         case TransferOutcome::ChecksumError:
-            ShowError(LangText(QStringLiteral("_Err_CheckSum")));
+            ShowError(WithPartialNote(LangText(QStringLiteral("_Err_CheckSum")), note));
             return ExitRefused;
-        case TransferOutcome::IoError:
+        default:
             break;
     }
-    ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
+    ShowError(WithPartialNote(LangText(QStringLiteral("FormGDL_ErrIO")), note));
     return ExitPortError;
 }
 
@@ -181,7 +199,7 @@ int HoldKeyPort()
     return AcquirePort() ? ExitDone : ExitPortError;
 }
 
-int DownloadFont(QStringList arguments)
+int DownloadFont(const Options& options, QStringList arguments)
 {
     bool ram = false;
     if (!TakeStorage(arguments, ram) || !NoOptionsLeft(arguments)) return ExitUsage;
@@ -193,12 +211,12 @@ int DownloadFont(QStringList arguments)
     int status = ExitDone;
     if (!ReadInputFile(arguments.first(), data, status)) return status;
     status = HoldKeyPort();
-    if (status == ExitDone) status = StoredFileDownload(QString::fromLatin1(Key_fonts), name, std::move(data), ram);
+    if (status == ExitDone) status = StoredFileDownload(options, QString::fromLatin1(Key_fonts), name, std::move(data), ram);
     ReleasePort();
     return status;
 }
 
-int DownloadImage(QStringList arguments)
+int DownloadImage(const Options& options, QStringList arguments)
 {
     bool ram = false;
     QString scaleText = QStringLiteral("1");
@@ -221,7 +239,8 @@ int DownloadImage(QStringList arguments)
         // A scratch bitmap of its own: printers of a fleet convert at the same time.
         QTemporaryDir scratch;
         QByteArray data = PrinterImageForStorage(path, scaleText.toFloat(), scratch.filePath(QStringLiteral("CBT.bmp")));
-        status = data.isEmpty() ? ExitRefused : StoredFileDownload(QString::fromLatin1(Key_bitmaps), name, std::move(data), ram);
+        status = data.isEmpty() ? ExitRefused
+                                : StoredFileDownload(options, QString::fromLatin1(Key_bitmaps), name, std::move(data), ram);
     }
     ReleasePort();
     return status;
@@ -247,32 +266,33 @@ int DownloadLibrary(QStringList arguments)
         ShowError(LangText(QStringLiteral("FormDownloadFont_ErrIO")));
         return ExitPortError;
     }
-    // The timer driver of the font-library window: one block after the other.
+    // The timer driver of the font-library window, paced as its ticks are.
     const int blocks = DownloadBlockCount(data.size());
     std::atomic<int> sent{0};
-    std::atomic<bool> cancel{false};
-    BlockResult result = BlockResult::Accepted;
+    UpdateLink link;
+    TransferOutcome outcome = TransferOutcome::Completed;
     Progress progress(blocks * DownloadKilobytesPerBlock);
-    RunWithProgress(
-        [&] {
-            for (int block = 0; block < blocks && result == BlockResult::Accepted && !cancel; ++block) {
-                result = SendDownloadBlock(data, static_cast<uint32_t>(block), DownloadDriver::Timer);
-                if (result == BlockResult::Accepted) ++sent;
-            }
-        },
-        [&] { progress.Update(sent * DownloadKilobytesPerBlock); }, [&] { cancel = true; });
+    RunWithProgress([&] { outcome = RunFontLibraryTransfer(data, link, [&](int written) { sent = written; }); },
+                    [&] { progress.Update(sent * DownloadKilobytesPerBlock); }, [&] { link.Cancel(); });
     TsplBinding().Close();
-    if (result == BlockResult::ChecksumError) {
-        ShowError(LangText(QStringLiteral("_Err_CheckSum")));
-        return ExitRefused;
+    const QString note = PartialFontLibraryNote(encoding.toUpper());
+    switch (outcome) {
+        case TransferOutcome::Completed:
+            Done();
+            return ExitDone;
+        case TransferOutcome::Cancelled: {
+            const int cancelled = CancelledStatus();
+            Out().Error(note);
+            return cancelled;
+        }
+        case TransferOutcome::ChecksumError:
+            ShowError(WithPartialNote(LangText(QStringLiteral("_Err_CheckSum")), note));
+            return ExitRefused;
+        case TransferOutcome::IoError:
+            break;
     }
-    if (result != BlockResult::Accepted) {
-        ShowError(LangText(QStringLiteral("FormDownloadFont_ErrIO")));
-        return ExitPortError;
-    }
-    if (sent < blocks) return CancelledStatus();
-    Done();
-    return ExitDone;
+    ShowError(WithPartialNote(LangText(QStringLiteral("FormDownloadFont_ErrIO")), note));
+    return ExitPortError;
 }
 
 // A failed update: the failure, and whether the printer now waits in its update mode.
@@ -300,14 +320,10 @@ int DownloadFirmware(QStringList arguments)
     FirmwareStep step;
     std::atomic<int> packets{0};
     Progress progress(update.Plan().FileKilobytes());
-    RunWithProgress(
-        [&] {
-            step = update.EnterUpdateMode();
-            while (step.failure == FirmwareFailure::None && !update.Finished())
-                step = update.SendNextPacket([&] { packets = update.PacketIndex(); });
-        },
-        [&] { progress.Update(update.Plan().KilobytesAfter(packets)); }, [&] { link.Cancel(); });
-    if (step.failure == FirmwareFailure::None) {
+    RunWithProgress([&] { step = RunFirmwareUpdate(update, link, [&](int written) { packets = written; }); },
+                    [&] { progress.Update(update.Plan().KilobytesAfter(packets)); }, [&] { link.Cancel(); });
+    // Done only once the printer's answers accepted every packet.
+    if (step.failure == FirmwareFailure::None && step.finished) {
         TsplBinding().Close();
         Done();
         return ExitDone;
@@ -353,14 +369,9 @@ int DownloadPackage(QStringList arguments)
     PackageStep step;
     std::atomic<qint64> done{0};
     Progress progress(layout.stepCount);
-    RunWithProgress(
-        [&] {
-            do {
-                step = update.Step();
-                done = update.StepsDone();
-            } while (step.outcome == PackageOutcome::Continue);
-        },
-        [&] { progress.Update(done); }, [&] { link.Cancel(); });
+    // Paced as the window's ticks: a data chunk gets no answer to wait for.
+    RunWithProgress([&] { step = RunPackageUpdate(update, link, [&](qint64 steps) { done = steps; }); },
+                    [&] { progress.Update(done); }, [&] { link.Cancel(); });
     switch (step.outcome) {
         case PackageOutcome::Success:
             TsplBinding().Close();
@@ -387,8 +398,8 @@ int Download(const Options& options)
 {
     QStringList arguments = options.arguments;
     const QString what = arguments.isEmpty() ? QString() : arguments.takeFirst();
-    if (what == u"font") return DownloadFont(arguments);
-    if (what == u"image") return DownloadImage(arguments);
+    if (what == u"font") return DownloadFont(options, arguments);
+    if (what == u"image") return DownloadImage(options, arguments);
     if (what == u"library") return DownloadLibrary(arguments);
     if (what == u"firmware") return DownloadFirmware(arguments);
     if (what == u"package") return DownloadPackage(arguments);

@@ -72,8 +72,9 @@ BlockResult CheckAcknowledgement(const QByteArray& block, const uint8_t ack[Down
     const bool complete = received == DownloadAckSize || (Rules(driver).completeOnLastByte && ack[11] != 0);
     if (!complete) return BlockResult::IoError;
     if (std::memcmp(ack, block.constData(), 8) != 0) return BlockResult::IoError;
-    // A read that reported an error after a full, matching echo counts as accepted.
-    if (readResult != 0) return BlockResult::Accepted;
+    // The read's own code says nothing about the printer's verdict: an error reported after the
+    // bytes arrived must not turn a refusal or a garbled answer into an accepted block.
+    static_cast<void>(readResult);
     if (ack[8] != 0 || ack[9] != 0) return BlockResult::IoError;
     const QByteArray head(reinterpret_cast<const char*>(ack), 10);
     const uint16_t sum = Sum16(head, 10);

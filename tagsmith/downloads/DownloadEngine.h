@@ -43,8 +43,9 @@ enum class BlockResult { Accepted,
                          ChecksumError };
 
 // Verdict on an acknowledgement. received bytes arrived into ack (zero beyond them);
-// readResult is the code of the collecting read. Echo first, then (only after a read that
-// succeeded) status, then checksum.
+// readResult is the code of the collecting read. Echo first, then status, then checksum. A
+// complete acknowledgement is judged by its bytes whatever the read reported: a status other
+// than 0 is a refusal even when the collecting read ended in an error.
 BlockResult CheckAcknowledgement(const QByteArray& block, const uint8_t ack[DownloadAckSize], int received,
                                  int32_t readResult, DownloadDriver driver);
 // Writes block sequence of data, waits the driver's pause and collects the acknowledgement

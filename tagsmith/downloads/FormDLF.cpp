@@ -1,6 +1,5 @@
 #include "FormDLF.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -158,11 +157,29 @@ void TfrmDLF::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TfrmDLF::closeEvent(QCloseEvent* event)
+void TfrmDLF::reject()
 {
-    // No worker outlives its dialog: a running transfer is cancelled and waited for.
+    // No worker outlives its dialog: a running transfer is cancelled and waited for, by Close,
+    // Escape and the window's close button alike.
+    const bool running = run_.Running();
     run_.StopAndWait();
-    QDialog::closeEvent(event);
+    if (running && transferring_) NotePartialFont();
+    SetTransferring(false);
+    LockForTransfer(false);
+    QDialog::reject();
+}
+
+void TfrmDLF::NotePartialFont()
+{
+    Ui().ShowMessage(PartialStoredFileNote(targetName_, btnDeleteCurFont->text()), LangText(QStringLiteral("_MSG_Title_Warn")),
+                     MessageIcon::Warning, MessageButtons::Ok);
+}
+
+void TfrmDLF::RefreshFontList()
+{
+    if (!AcquirePort()) return;
+    FillStoredFileList(lvFonts, KeyGetVal(QString::fromLatin1(Key_fonts)), RamText(), FlashText());
+    ReleasePort();
 }
 
 QString TfrmDLF::RamText() const { return LangText(QStringLiteral("FormDLFile_cmbLakeBoart1")); }
@@ -224,7 +241,11 @@ void TfrmDLF::btnSelectFontClick()
     txtFontPath->setText(path);
     targetName_ = QFileInfo(path).fileName();
     const QString refusal = CheckFileName(targetName_);
-    if (!refusal.isEmpty()) ShowError(refusal);
+    if (!refusal.isEmpty()) {
+        // The path stays to be seen; the name is never sent (the download refuses it again).
+        targetName_.clear();
+        ShowError(refusal);
+    }
 }
 
 void TfrmDLF::SetTransferring(bool running)
@@ -244,11 +265,22 @@ void TfrmDLF::LockForTransfer(bool busy)
 void TfrmDLF::btnDownloadClick()
 {
     if (transferring_) {
+        const bool running = run_.Running();
         transfer_->cancel = -1;
         SetTransferring(false);
+        if (running) NotePartialFont();
         return;
     }
     if (txtFontPath->text().isEmpty()) return;
+    // The name the font is stored under is the one shown, and only when it is a name the
+    // printer takes.
+    const QString name = QFileInfo(txtFontPath->text()).fileName();
+    const QString refusal = CheckFileName(name);
+    if (!refusal.isEmpty()) {
+        ShowError(refusal);
+        return;
+    }
+    targetName_ = name;
     run_.StopAndWait();  // a cancelled transfer still finishing its block ends first
     SetTransferring(true);
     // This open leaves the port-held flag clear, so the port stays open after the transfer.
@@ -298,11 +330,16 @@ void TfrmDLF::TransferEnded(const TDLThread::Completion& completion)
             ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
             break;
         case TransferOutcome::Cancelled:
+            // The cancel has told of the partial font; the list shows whether the printer kept it.
             SetTransferring(false);
+            if (isVisible()) RefreshFontList();
             break;
         default:
             SetTransferring(false);
-            ShowError(ThreadedTransferErrorText(completion.outcome));
+            if (!isVisible()) break;  // closed meanwhile: the close has told of it
+            RefreshFontList();
+            ShowError(WithPartialNote(ThreadedTransferErrorText(completion.outcome),
+                                      PartialStoredFileNote(targetName_, btnDeleteCurFont->text())));
             break;
     }
 }

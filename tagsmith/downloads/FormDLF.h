@@ -65,12 +65,17 @@ public:
                               const QString& width, const QString& height);
     std::shared_ptr<DownloadTransfer> Transfer() const { return transfer_; }
 
+    // Close, Escape and the window's close button: a running transfer is cancelled and waited
+    // for, and the printer may hold part of the font.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void TransferEnded(const TDLThread::Completion& completion);
+    void NotePartialFont();
+    void RefreshFontList();
     void SetTransferring(bool running);
     void LockForTransfer(bool busy);
     QString RamText() const;

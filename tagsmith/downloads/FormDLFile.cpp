@@ -1,6 +1,5 @@
 #include "FormDLFile.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -155,10 +154,29 @@ void TfrmDLFile::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TfrmDLFile::closeEvent(QCloseEvent* event)
+void TfrmDLFile::reject()
 {
+    // No worker outlives its dialog: Close, Escape and the window's close button alike cancel a
+    // running transfer and wait for it.
+    const bool running = run_.Running();
     run_.StopAndWait();
-    QDialog::closeEvent(event);
+    if (running && transferring_) NotePartialImage();
+    SetTransferring(false);
+    LockForTransfer(false);
+    QDialog::reject();
+}
+
+void TfrmDLFile::NotePartialImage()
+{
+    Ui().ShowMessage(PartialStoredFileNote(storedName_, btnDelCurImage->text()), LangText(QStringLiteral("_MSG_Title_Warn")),
+                     MessageIcon::Warning, MessageButtons::Ok);
+}
+
+void TfrmDLFile::RefreshImageList()
+{
+    if (!AcquirePort()) return;
+    FillStoredFileList(lvImages, KeyGetVal(QString::fromLatin1(Key_bitmaps)), RamText(), FlashText());
+    ReleasePort();
 }
 
 QString TfrmDLFile::RamText() const { return LangText(QStringLiteral("FormDLFile_cmbLakeBoart1")); }
@@ -270,10 +288,12 @@ void TfrmDLFile::ShowProgress(bool visible)
 void TfrmDLFile::btnDownloadClick()
 {
     if (transferring_) {
+        const bool running = run_.Running();
         transfer_->cancel = -1;
         transferring_ = false;
         btnDownload->setText(LangText(QStringLiteral("msgDL")));
         ShowProgress(false);
+        if (running) NotePartialImage();
         return;
     }
     StartDownload();
@@ -299,8 +319,9 @@ void TfrmDLFile::StartDownload()
         ShowNoSpace();
         return stop();
     }
+    storedName_ = PrinterImageName(targetName_);
     if (!BeginStoredDownload(QString::fromLatin1(Key_bitmaps),
-                             StoragePrefix(cmbLakeBoart->currentIndex() == StorageItemRam) + PrinterImageName(targetName_)))
+                             StoragePrefix(cmbLakeBoart->currentIndex() == StorageItemRam) + storedName_))
         return stop();
     // Each download has its own transfer, so a late word from a cancelled one is told apart.
     transfer_ = NextTransfer(*transfer_, std::move(data), cmbLakeBoart->currentIndex());
@@ -333,9 +354,14 @@ void TfrmDLFile::TransferEnded(const TDLThread::Completion& completion)
             ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
             break;
         case TransferOutcome::Cancelled:
+            // The cancel has told of the partial picture; the list shows whether the printer kept it.
+            if (isVisible()) RefreshImageList();
             break;
         default:
-            ShowError(ThreadedTransferErrorText(completion.outcome));
+            if (!isVisible()) break;  // closed meanwhile: the close has told of it
+            RefreshImageList();
+            ShowError(WithPartialNote(ThreadedTransferErrorText(completion.outcome),
+                                      PartialStoredFileNote(storedName_, btnDelCurImage->text())));
             break;
     }
 }

@@ -74,13 +74,18 @@ public:
     // Widest picture in dots for the printer's answer to "dpi".
     static int WidthLimitForDpi(const QString& dpiAnswer);
 
+    // Close, Escape and the window's close button: a running transfer is cancelled and waited
+    // for, and the printer may hold part of the picture.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void StartDownload();
     void TransferEnded(const TDLThread::Completion& completion);
+    void NotePartialImage();
+    void RefreshImageList();
     void SetTransferring(bool running);
     void LockForTransfer(bool busy);
     void ShowProgress(bool visible);
@@ -89,6 +94,7 @@ private:
     QString ScratchBitmapPath() const;
 
     QString targetName_;
+    QString storedName_;  // the name of the picture in the printer, of the last download started
     bool transferring_ = false;
     std::shared_ptr<DownloadTransfer> transfer_ = std::make_shared<DownloadTransfer>();
     ThreadedTransferRun run_;

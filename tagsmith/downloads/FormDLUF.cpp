@@ -1,6 +1,5 @@
 #include "FormDLUF.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -15,6 +14,8 @@
 
 #include "DialogFactory.h"
 #include "FormDLShared.h"
+#include "StoredDownload.h"
+#include "TransferPacing.h"
 #include "LanguageFont.h"
 #include "PrinterCMD.h"
 #include "UiServices.h"
@@ -26,7 +27,6 @@
 TAGSMITH_REGISTER_DIALOG(TfrmDLUF)
 
 namespace {
-constexpr int TimerIntervalMs = 10;
 constexpr const char* Encodings[] = {"GBK", "BIG5", "JIS", "EUC", "ASCII"};
 }  // namespace
 
@@ -47,7 +47,7 @@ TfrmDLUF::TfrmDLUF(QWidget* parent) : QDialog(parent)
     lblProgressInfo = new QLabel(this);
     lblProgressInfo->setVisible(false);  // filled by the first block
     btnClose = new QPushButton(this);
-    timSend.setInterval(TimerIntervalMs);
+    timSend.setInterval(TransferTickMs);
     timSend.setSingleShot(true);
 
     auto* grid = new QGridLayout;
@@ -88,14 +88,18 @@ void TfrmDLUF::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TfrmDLUF::closeEvent(QCloseEvent* event)
+void TfrmDLUF::reject()
 {
     timSend.stop();
     WaitForBlock();  // the block in flight ends before the port closes under it
+    const bool wasSending = sending_;
     sending_ = false;
+    closeWhenIdle_ = false;
+    ++run_;  // what that block has queued belongs to no run now
     btnDownload->setText(DownloadText());
     TsplBinding().Close();
-    QDialog::closeEvent(event);
+    if (wasSending) NotePartialLibrary();
+    QDialog::reject();
 }
 
 QString TfrmDLUF::DownloadText() const
@@ -146,8 +150,14 @@ void TfrmDLUF::btnDownloadClick()
         ShowError(LangText(QStringLiteral("_Err_FileNotExist")));
         return;
     }
-    // A new start never overlaps a block still in flight from a cancelled one.
+    // A new start never overlaps a block still in flight from a cancelled run, and nothing that
+    // block has queued counts for this one.
     WaitForBlock();
+    if (closeWhenIdle_) {
+        closeWhenIdle_ = false;
+        TsplBinding().Close();
+    }
+    ++run_;
     const int32_t created = TsplBinding().Create(CurSdkModel);
     if (created != 0) ShowCreateError(created);
     const int32_t opened = TsplBinding().Open(CurPortString);
@@ -161,14 +171,15 @@ void TfrmDLUF::btnDownloadClick()
         ShowError(readError);
         return;
     }
-    KeyDoQuoted(QString::fromLatin1(Key_userfont_download), cmbLanguage->currentText().toLower());
+    encoding_ = cmbLanguage->currentText();
+    KeyDoQuoted(QString::fromLatin1(Key_userfont_download), encoding_.toLower());
     if (!AwaitDownloadStart()) {
         ShowError(LangText(QStringLiteral("FormDownloadFont_ErrIO")));
         return;
     }
     blocksSent_ = 0;
     blockCount_ = DownloadBlockCount(data_.size());
-    cancelled_ = false;
+    partialNoted_ = false;
     sending_ = true;
     btnDownload->setText(DownloadText());
     pbDownload->setRange(0, std::max(blockCount_, 1));
@@ -179,26 +190,29 @@ void TfrmDLUF::btnDownloadClick()
 void TfrmDLUF::timSendTimer()
 {
     timSend.stop();
+    const unsigned run = run_;
     if (blocksSent_ >= blockCount_) {
         // An empty library has no block to send.
-        BlockAnswered(BlockResult::Accepted);
+        BlockAnswered(run, BlockResult::Accepted);
         return;
     }
     const QByteArray data = data_;
     const uint32_t sequence = static_cast<uint32_t>(blocksSent_);
     WaitForBlock();
     stepRunning_ = true;
-    step_ = std::thread([this, data, sequence] {
-        const BlockResult result =
-            SendDownloadBlock(data, sequence, DownloadDriver::Timer, [this] { PostToWindow(this, [this] { BlockWritten(); }); });
-        PostToWindow(this, [this, result] { BlockAnswered(result); });
+    step_ = std::thread([this, data, sequence, run] {
+        const BlockResult result = SendDownloadBlock(data, sequence, DownloadDriver::Timer, [this, run, sequence] {
+            PostToWindow(this, [this, run, sequence] { BlockWritten(run, static_cast<int>(sequence) + 1); });
+        });
+        PostToWindow(this, [this, run, result] { BlockAnswered(run, result); });
         stepRunning_ = false;
     });
 }
 
-void TfrmDLUF::BlockWritten()
+void TfrmDLUF::BlockWritten(unsigned run, int blocks)
 {
-    ++blocksSent_;
+    if (run != run_) return;
+    blocksSent_ = blocks;
     pbDownload->setValue(blocksSent_);
     lblProgressInfo->setVisible(true);
     const qint64 kilobytes = (data_.size() + 1023) / 1024;
@@ -207,25 +221,30 @@ void TfrmDLUF::BlockWritten()
                                  .replace(QLatin1String("{2}"), QString::number(blocksSent_ * DownloadKilobytesPerBlock)));
 }
 
-void TfrmDLUF::BlockAnswered(BlockResult result)
+void TfrmDLUF::BlockAnswered(unsigned run, BlockResult result)
 {
+    // A later start or the close has taken over; the block itself has been waited for there.
+    if (run != run_) return;
     WaitForBlock();
-    if (cancelled_ || !sending_) {
+    if (!sending_) {
         // Cancelled while the block was in flight: the port is closed now that it is free.
-        cancelled_ = false;
-        TsplBinding().Close();
+        if (closeWhenIdle_) {
+            closeWhenIdle_ = false;
+            TsplBinding().Close();
+        }
         return;
     }
-    if (result == BlockResult::ChecksumError) {
-        ShowError(LangText(QStringLiteral("_Err_CheckSum")));
+    if (result == BlockResult::Accepted && blocksSent_ < blockCount_) {
+        timSend.start();
         return;
     }
     if (result != BlockResult::Accepted) {
-        ShowError(LangText(QStringLiteral("FormDownloadFont_ErrIO")));
-        return;
-    }
-    if (blocksSent_ < blockCount_) {
-        timSend.start();
+        // The button still cancels and the port stays open until then, as after every failed
+        // block; the printer may keep what it has taken so far.
+        const QString text = LangText(result == BlockResult::ChecksumError ? QStringLiteral("_Err_CheckSum")
+                                                                           : QStringLiteral("FormDownloadFont_ErrIO"));
+        partialNoted_ = true;
+        ShowError(WithPartialNote(text, PartialNote()));
         return;
     }
     TsplBinding().Close();
@@ -240,12 +259,22 @@ void TfrmDLUF::Cancel()
     sending_ = false;
     btnDownload->setText(DownloadText());
     if (stepRunning_)
-        cancelled_ = true;
+        closeWhenIdle_ = true;
     else
         TsplBinding().Close();
+    NotePartialLibrary();
 }
 
-void TfrmDLUF::btnCloseClick() { close(); }
+QString TfrmDLUF::PartialNote() const { return PartialFontLibraryNote(encoding_); }
+
+void TfrmDLUF::NotePartialLibrary()
+{
+    if (partialNoted_) return;
+    partialNoted_ = true;
+    Ui().ShowMessage(PartialNote(), LangText(QStringLiteral("_MSG_Title_Warn")), MessageIcon::Warning, MessageButtons::Ok);
+}
+
+void TfrmDLUF::btnCloseClick() { reject(); }
 
 void TfrmDLUF::WaitForBlock()
 {

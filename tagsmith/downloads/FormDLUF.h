@@ -1,7 +1,8 @@
 // User font library download: a font library for one encoding into the printer by the timer
 // driver of the block transfer. Each tick of the form timer hands one block to a worker, which
 // writes it, waits and reads the acknowledgement off the window thread; the answer comes back
-// as a queued call that sets the timer for the next block.
+// as a queued call that sets the timer for the next block. Every start is a run of its own:
+// what a block of an earlier, cancelled run still has queued is dropped, never counted.
 #pragma once
 
 #include <QDialog>
@@ -48,20 +49,31 @@ public:
 
     bool Sending() const { return sending_; }
     int BlocksSent() const { return blocksSent_; }
+    // A worker is writing a block or waiting for its acknowledgement.
+    bool BlockInFlight() const { return stepRunning_; }
+
+    // Close, Escape and the window's own close button alike: the timer stopped, the block in
+    // flight waited for, the port closed.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Cancel();
-    void BlockWritten();
-    void BlockAnswered(BlockResult result);
+    void BlockWritten(unsigned run, int blocks);
+    void BlockAnswered(unsigned run, BlockResult result);
     void WaitForBlock();
+    // Once per run: the printer may hold part of the library now.
+    void NotePartialLibrary();
+    QString PartialNote() const;
     QString DownloadText() const;
 
-    bool sending_ = false;  // the button shows the cancel text
-    bool cancelled_ = false;
+    bool sending_ = false;        // the button shows the cancel text
+    bool closeWhenIdle_ = false;  // cancelled with a block in flight: close the port once it is back
+    bool partialNoted_ = false;
+    unsigned run_ = 0;  // the current run; a queued result of another is dropped
+    QString encoding_;  // of the current run
     QByteArray data_;
     int blockCount_ = 0;
     int blocksSent_ = 0;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "TransferPacing.h"
 #include "UiServices.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
@@ -18,7 +19,7 @@ void NameUpdateControl(QLabel* label, QWidget* control, const QString& text)
 
 UpdateDialogBase::UpdateDialogBase(QWidget* parent) : QDialog(parent)
 {
-    timSend.setInterval(10);
+    timSend.setInterval(TransferTickMs);
     timSend.setSingleShot(true);
 }
 

@@ -65,3 +65,15 @@ QByteArray FontTestJob(int protocol, const QString& text, const QString& fontNam
     if (lines.isEmpty()) return {};
     return TextToCodePage(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), AnsiCodePage());
 }
+
+QString PartialStoredFileNote(const QString& name, const QString& deleteText)
+{
+    return LangText(QStringLiteral("_PartialFileNote")).replace(QLatin1String("{1}"), name).replace(QLatin1String("{2}"), deleteText);
+}
+
+QString PartialFontLibraryNote(const QString& encoding)
+{
+    return LangText(QStringLiteral("_PartialLibraryNote")).replace(QLatin1String("{1}"), encoding);
+}
+
+QString WithPartialNote(const QString& text, const QString& note) { return text + QStringLiteral("\n\n") + note; }

@@ -29,3 +29,11 @@ QList<StoredFileRow> StoredFiles(const QString& classKey, bool& answered);
 // in that font, in the ANSI code page; empty for the other printer languages.
 QByteArray FontTestJob(int protocol, const QString& text, const QString& fontName, const QString& prefix,
                        const QString& width, const QString& height);
+
+// What a cancelled or failed download may leave in the printer. A stored file (font, picture):
+// its name, and that the list of stored files deletes it with the button deleteText. A font
+// library has no delete request: a new download of the same encoding replaces it.
+QString PartialStoredFileNote(const QString& name, const QString& deleteText);
+QString PartialFontLibraryNote(const QString& encoding);
+// An error text followed by the note, as one message.
+QString WithPartialNote(const QString& text, const QString& note);

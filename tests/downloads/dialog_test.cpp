@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -53,17 +54,18 @@ protected:
         return path;
     }
 
-    // A picture of black bars on white, width × height dots.
+    // A picture of width × height dots whose rows all differ.
     QString WritePicture(const QString& name, int width, int height)
     {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        for (int x = 0; x < width; x += 5) painter.fillRect(x, 0, 2, height, Qt::black);
-        painter.end();
         const QString path = folder.path() + QLatin1Char('/') + name;
-        image.save(path);
+        DistinctRowsPicture(width, height).save(path);
         return path;
+    }
+
+    // The warning that the printer may keep part of a stored file, as the dialogs show it.
+    QString PartialNote(const QString& name, const QString& deleteText) const
+    {
+        return LangText(QStringLiteral("_PartialFileNote")).replace("{1}", name).replace("{2}", deleteText);
     }
 
     bool SuccessShown() const
@@ -71,6 +73,11 @@ protected:
         for (const auto& message : ui.messages)
             if (message.text == LangText(QStringLiteral("_DownloadSuccess"))) return true;
         return false;
+    }
+
+    static QString LibraryNote(const char* encoding)
+    {
+        return LangText(QStringLiteral("_PartialLibraryNote")).replace("{1}", QString::fromLatin1(encoding));
     }
 
     // Saves a picture of the dialog when TAGSMITH_SCREENSHOT_DIR names a folder.
@@ -116,8 +123,9 @@ TEST_F(DialogTest, FileDownloadConvertsSendsWithProgressAndListsTheImage)
     Screenshot(QStringLiteral("TfrmDLFile-mid-transfer.png"));
     ASSERT_TRUE(WaitFor([&] { return SuccessShown(); }));
 
-    QImage expectedBitmap(picture);
-    const QByteArray expected = BuildPrinterImage(OneBitPicture(expectedBitmap, expectedBitmap.size()));
+    // Worked out from the picture's pixels, not through the conversion under test: every row in
+    // its place.
+    const QByteArray expected = ExpectedImageFile(QImage(picture));
     ASSERT_EQ(expected.size(), 4 + 50 * 8 * 23);
     EXPECT_EQ(printer->storedFile("bitmaps", "E_logo.GRF"), ToVector(expected));
     EXPECT_EQ(form->pbDownload->value(), form->pbDownload->maximum());
@@ -199,6 +207,40 @@ TEST_F(DialogTest, FileDownloadFailuresEndInTheirMessageWithTheBlocksUnsentAndTh
     }
 }
 
+TEST_F(DialogTest, APictureDownloadThatFailsOrIsCancelledSaysWhatThePrinterMayKeep)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "refused block");
+        virtualprinter::Profile profile;
+        profile.faults.delayMs = cancel ? 20 : 0;
+        StartPrinter(profile);
+        if (!cancel) InjectDownloadFault(DownloadFault::Status, 1);
+        ui.messages.clear();
+        auto* form = Show<TfrmDLFile>();
+        ui.fileDialogAnswers = {WritePicture(QStringLiteral("logo.png"), 400, 180)};
+        form->btnSelectFile->click();
+        form->btnDownload->click();
+        const QString note = PartialNote(QStringLiteral("logo.GRF"), form->btnDelCurImage->text());
+        if (cancel) {
+            ASSERT_TRUE(WaitFor([&] { return form->Transfer()->blocksSent >= 2; }));
+            form->btnDownload->click();
+            EXPECT_EQ(MessageTexts(), std::vector<QString>{note});
+            EXPECT_EQ(ui.messages[0].caption, LangText(QStringLiteral("_MSG_Title_Warn")));
+            // The list then shows the part the printer kept.
+            ASSERT_TRUE(WaitFor([&] { return form->lvImages->topLevelItemCount() == 1; }));
+            EXPECT_EQ(form->lvImages->topLevelItem(0)->text(1), "logo.GRF");
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return !ui.messages.empty(); }));
+            EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText(QStringLiteral("FormGDL_ErrIO")) + "\n\n" + note});
+            EXPECT_EQ(ui.messages[0].caption, LangText(QStringLiteral("_MSG_Title_Error")));
+        }
+        ASSERT_TRUE(WaitFor([&] { return form->btnGetAllImage->isEnabled(); }));
+        EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("msgDL")));
+        EXPECT_FALSE(PortHeld());
+        dialog.reset();
+    }
+}
+
 TEST_F(DialogTest, StoredImagesAreListedPrintedAndDeleted)
 {
     StartPrinter();
@@ -246,7 +288,10 @@ TEST_F(DialogTest, FontDownloadStoresTheFontAndReportsEachInjectedFault)
         InjectDownloadFault(c.fault, 1);
         ui.messages.clear();
         form->btnDownload->click();
-        const QString expected = *c.messageKey ? LangText(QString::fromLatin1(c.messageKey)) : LangText(QStringLiteral("_DownloadSuccess"));
+        // A failed transfer also tells what the printer may keep and how to delete it.
+        const QString expected = *c.messageKey ? LangText(QString::fromLatin1(c.messageKey)) + "\n\n" +
+                                                     PartialNote(QStringLiteral("ARIAL.TTF"), form->btnDeleteCurFont->text())
+                                               : LangText(QStringLiteral("_DownloadSuccess"));
         ASSERT_TRUE(WaitFor([&] { return !ui.messages.empty(); })) << c.messageKey;
         EXPECT_EQ(MessageTexts(), std::vector<QString>{expected});
         EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("msgDL")));
@@ -286,10 +331,67 @@ TEST_F(DialogTest, ClosingTheFontDialogMidTransferCancelsAndWaitsForTheWorkers)
     const int sent = form->Transfer()->blocksSent;
     EXPECT_LT(sent, 60);
     EXPECT_EQ(form->Transfer()->cancel, -1);
+    EXPECT_FALSE(form->isVisible());
     dialog.reset();  // the workers are gone: nothing runs on after the dialog
     QCoreApplication::processEvents();
     EXPECT_EQ(Count("download-block"), sent);
-    EXPECT_TRUE(ui.messages.empty());
+    // The close says that part of the font may stay in the printer.
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, PartialNote(QStringLiteral("LONG.TTF"), LangText(QStringLiteral("FormDLF_btnDeleteCurFont"))));
+    EXPECT_EQ(ui.messages[0].caption, LangText(QStringLiteral("_MSG_Title_Warn")));
+}
+
+TEST_F(DialogTest, ACancelledFontDownloadSaysThePrinterMayKeepPartOfItWhichTheListThenDeletes)
+{
+    virtualprinter::Profile slow;
+    slow.faults.delayMs = 20;
+    StartPrinter(slow);
+    auto* form = Show<TfrmDLF>();
+    ui.fileDialogAnswers = {WriteFile(QStringLiteral("HALF.TTF"), PatternBytes(60 * 1024))};
+    form->btnSelectFont->click();
+    form->btnDownload->click();
+    ASSERT_TRUE(WaitFor([&] { return form->Transfer()->blocksSent >= 2; }));
+    form->btnDownload->click();  // cancel
+    ASSERT_EQ(MessageTexts(), std::vector<QString>{PartialNote(QStringLiteral("HALF.TTF"), form->btnDeleteCurFont->text())});
+    EXPECT_EQ(ui.messages[0].caption, LangText(QStringLiteral("_MSG_Title_Warn")));
+    // Once the transfer has stopped, the list shows what the printer kept, and deletes it.
+    ASSERT_TRUE(WaitFor([&] { return form->lvFonts->topLevelItemCount() == 1; }));
+    ASSERT_TRUE(printer->storedFile("fonts", "E_HALF.TTF").has_value());
+    EXPECT_LT(printer->storedFile("fonts", "E_HALF.TTF")->size(), 60u * 1024u);
+    form->lvFonts->setCurrentItem(form->lvFonts->topLevelItem(0));
+    form->btnDeleteCurFont->click();
+    EXPECT_FALSE(printer->storedFile("fonts", "E_HALF.TTF").has_value());
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+TEST_F(DialogTest, AFontNameTheDialogRefusedIsNeverSent)
+{
+    StartPrinter();
+    auto* form = Show<TfrmDLF>();
+    struct Case {
+        const char* name;
+        QString refusal;
+    };
+    for (const Case& c : {Case{"MY FONT.TTF", LangText(QStringLiteral("msgASCIIFileName"))},
+                          Case{"AVERYLONGFONTNAMEOFMORETHAN32.TTF", LangTextWith(QStringLiteral("_Err_FileNameLength"), QStringLiteral("32"))}}) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        ui.fileDialogAnswers = {WriteFile(QString::fromLatin1(c.name), PatternBytes(100))};
+        form->btnSelectFont->click();
+        EXPECT_EQ(MessageTexts(), std::vector<QString>{c.refusal});
+        EXPECT_TRUE(form->txtFontPath->text().endsWith(QString::fromLatin1(c.name)));  // shown, not taken
+        form->btnDownload->click();
+        EXPECT_EQ(MessageTexts(), (std::vector<QString>{c.refusal, c.refusal}));
+        EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("msgDL")));
+        EXPECT_EQ(Count("download"), 0);
+    }
+    // A name the printer takes, chosen after a refused one, is the one stored.
+    ui.fileDialogAnswers = {WriteFile(QStringLiteral("GOOD.TTF"), PatternBytes(100))};
+    form->btnSelectFont->click();
+    form->btnDownload->click();
+    ASSERT_TRUE(WaitFor([&] { return SuccessShown(); }));
+    EXPECT_EQ(printer->storedFile("fonts", "E_GOOD.TTF"), ToVector(PatternBytes(100)));
+    EXPECT_EQ(Count("download"), 1);
 }
 
 TEST_F(DialogTest, FontSampleJobsAndTheSizeEdits)
@@ -384,15 +486,71 @@ TEST_F(DialogTest, FontLibraryDownloadStopsAtARefusedBlockAndCancelClosesThePort
     InjectDownloadFault(DownloadFault::Status, 1);
     form->btnDownload->click();
     ASSERT_TRUE(WaitFor([&] { return !ui.messages.empty(); }));
-    EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText(QStringLiteral("FormDownloadFont_ErrIO"))});
+    // The refusal, and that the printer may keep part of the library.
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText(QStringLiteral("FormDownloadFont_ErrIO")) + "\n\n" + LibraryNote("GBK")});
     EXPECT_EQ(Count("download-block"), 1);
-    // After the failure the button cancels; a new start then sends the whole library.
+    EXPECT_TRUE(PortWatch::IsOpen());
+    // After the failure the button cancels (closing the port, with nothing more to say); a new
+    // start then sends the whole library.
     form->btnDownload->click();
     EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("FormDownloadFont_btnDownload")));
+    EXPECT_FALSE(PortWatch::IsOpen());
+    EXPECT_EQ(ui.messages.size(), 1u);
     ui.messages.clear();
     form->btnDownload->click();
     ASSERT_TRUE(WaitFor([&] { return SuccessShown(); }));
     EXPECT_EQ(printer->storedFile("userfont", "gbk"), ToVector(PatternBytes(4 * 1024)));
+}
+
+TEST_F(DialogTest, FontLibraryRestartAfterACancelBeginsAtBlockZeroAndEscapeTakesTheClosePath)
+{
+    // Every answer takes a while, so a block is still waiting for its acknowledgement when the
+    // user acts.
+    virtualprinter::Profile slow;
+    slow.faults.delayMs = 150;
+    StartPrinter(slow);
+    auto* form = Show<TfrmDLUF>();
+    const QByteArray library = PatternBytes(4 * 1024);
+    ui.fileDialogAnswers = {WriteFile(QStringLiteral("gbk.lib"), library)};
+    form->btnSelectFile->click();
+
+    form->btnDownload->click();
+    ASSERT_TRUE(WaitFor([&] { return form->BlockInFlight(); }));
+    // Without running the window's events: block 0 goes out, and the word that it went out waits
+    // in the window's queue behind the user's clicks.
+    for (int i = 0; i < 3000 && Count("download-block") < 1; ++i) QThread::msleep(1);
+    ASSERT_EQ(Count("download-block"), 1);
+    QThread::msleep(20);
+    form->btnDownload->click();  // cancel
+    EXPECT_FALSE(form->Sending());
+    form->btnDownload->click();  // and start again at once
+    ASSERT_TRUE(form->Sending());
+    ASSERT_TRUE(WaitFor([&] { return !form->Sending(); }));
+    // The new run sent every block from 0: the printer took the whole library.
+    EXPECT_EQ(MessageTexts(), (std::vector<QString>{LibraryNote("GBK"), LangText(QStringLiteral("_DownloadSuccess"))}));
+    EXPECT_EQ(printer->storedFile("userfont", "gbk"), ToVector(library));
+    EXPECT_EQ(Count("download-block-refused"), 0);
+    EXPECT_EQ(form->BlocksSent(), 4);
+
+    // Escape in the middle of a download: timer stopped, port closed, nothing more sent.
+    ui.messages.clear();
+    printer->clearTranscript();
+    form->btnDownload->click();
+    ASSERT_TRUE(WaitFor([&] { return form->BlocksSent() >= 1; }));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(form, &escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->Sending());
+    EXPECT_FALSE(form->timSend.isActive());
+    EXPECT_FALSE(form->BlockInFlight());
+    EXPECT_FALSE(PortWatch::IsOpen());
+    const int sent = Count("download-block");
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Count("download-block"), sent);
+    EXPECT_LT(sent, 4);
+    EXPECT_FALSE(PortWatch::IsOpen());
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{LibraryNote("GBK")});
+    EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("FormDownloadFont_btnDownload")));
 }
 
 // Every caption, label and button of the three dialogs comes from the language file: none is

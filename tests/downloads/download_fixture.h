@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -39,6 +41,37 @@ inline QByteArray PatternBytes(int size)
 
 inline std::vector<uint8_t> ToVector(const QByteArray& bytes) { return {bytes.begin(), bytes.end()}; }
 
+// A picture whose rows all differ: on white, a black dot every seven, shifted by three dots
+// from one row to the next, and a black run as long as the row's number. A flipped, shifted or
+// repeated row shows in every check of the printer's image file.
+inline QImage DistinctRowsPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x + 3 * y) % 7 == 0 || x < y % width) image.setPixel(x, y, qRgb(0, 0, 0));
+    return image;
+}
+
+// The printer's image file of a picture, worked out from its pixels alone: bytes per row and
+// bands of eight rows (16 bits each, little-endian), then the rows from the top, 1 = black (any
+// colour but pure white), the leftmost dot in the top bit, rows below the picture empty.
+inline QByteArray ExpectedImageFile(const QImage& picture)
+{
+    const int rowBytes = (picture.width() + 7) / 8;
+    const int bands = (picture.height() + 7) / 8;
+    QByteArray file(4 + rowBytes * 8 * bands, '\0');
+    file[0] = static_cast<char>(rowBytes & 0xFF);
+    file[1] = static_cast<char>(rowBytes >> 8);
+    file[2] = static_cast<char>(bands & 0xFF);
+    file[3] = static_cast<char>(bands >> 8);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) file[4 + y * rowBytes + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+    return file;
+}
+
 // Runs the event loop until done() or the time is up; answers done().
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 15000)
 {
@@ -50,6 +83,41 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 15000)
     }
     return done();
 }
+
+// The real library behind the TSPL binding, with its open and close watched, so a test sees
+// whether a window left the port open.
+struct PortWatch {
+    static PrinterLibraryApi& Real()
+    {
+        static PrinterLibraryApi api;
+        return api;
+    }
+    static std::atomic<bool>& IsOpen()
+    {
+        static std::atomic<bool> open{false};
+        return open;
+    }
+    static int32_t Open(void* printer, const char16_t* port)
+    {
+        const int32_t result = Real().open(printer, port);
+        if (result == 0) IsOpen() = true;
+        return result;
+    }
+    static int32_t Close(void* printer)
+    {
+        IsOpen() = false;
+        return Real().close(printer);
+    }
+    static PrinterLibraryApi Api()
+    {
+        Real() = TarvekApi();
+        IsOpen() = false;
+        PrinterLibraryApi api = Real();
+        api.open = &Open;
+        api.close = &Close;
+        return api;
+    }
+};
 
 class PrinterTest : public ::testing::Test {
 protected:
@@ -80,7 +148,7 @@ protected:
         peer = std::make_unique<virtualprinter::MemPeer>(*printer, "downloads" + std::to_string(++counter));
         ASSERT_TRUE(peer->registered());
         CurPortString = QString::fromStdString(peer->portString());
-        TsplBinding().SetApi(TarvekApi());
+        TsplBinding().SetApi(PortWatch::Api());
         ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
     }
 

@@ -94,9 +94,14 @@ TEST(DownloadAcknowledgement, IsCheckedForEchoThenStatusThenChecksum)
         {"eleven bytes", T, 11, 0, none, BlockResult::IoError},
         {"eleven bytes, last byte set, library rule", L, 11, 0, none, BlockResult::Accepted},
         {"eleven bytes, last byte clear, library rule", L, 11, 0, [](uint8_t* a) { a[11] = 0; }, BlockResult::IoError},
-        {"read error after a full echo", T, 12, -331, [](uint8_t* a) { a[8] = 5; a[10] = 0; }, BlockResult::Accepted},
+        // A read that reports an error after the whole answer arrived changes nothing: the
+        // answer's own status and checksum decide.
+        {"read error after a full, accepting answer", T, 12, -331, none, BlockResult::Accepted},
+        {"read error, status set", T, 12, -331, [&](uint8_t* a) { a[8] = 5; reseal(a); }, BlockResult::IoError},
+        {"read error, status set, checksum not resealed", T, 12, -331, [](uint8_t* a) { a[8] = 5; a[10] = 0; }, BlockResult::IoError},
+        {"read error, status set, library rule", L, 12, -331, [&](uint8_t* a) { a[9] = 1; reseal(a); }, BlockResult::IoError},
+        {"read error, checksum wrong", L, 12, -331, [](uint8_t* a) { a[11] ^= 1; }, BlockResult::ChecksumError},
         {"read error with a wrong echo", T, 12, -331, [&](uint8_t* a) { a[5] = 9; }, BlockResult::IoError},
-        {"read error, status set, library rule", L, 12, -331, [](uint8_t* a) { a[8] = 1; }, BlockResult::Accepted},
     };
     for (const AckCase& c : cases) {
         uint8_t ack[12] = {};

@@ -150,3 +150,26 @@ TEST(PrinterImage, RowsArePaddedToWholeBytesAndBandsOfEightRows)
     EXPECT_EQ(BuildPrinterImage(dot).mid(4, 2), QByteArray::fromHex("8000"));
     EXPECT_EQ(PrinterImageName(QStringLiteral("LOGO.bmp")), "LOGO.GRF");
 }
+
+TEST_F(PictureConversion, EveryRowKeepsItsPlaceFromThePictureToThePrintersImageFile)
+{
+    // Rows that all differ, in every format the conversion reads without loss, at scale 1 and
+    // 2: the image file must equal the one worked out from the (scaled) pixels directly.
+    const QImage picture = DistinctRowsPicture(21, 13);
+    const QImage doubled = picture.scaled(42, 26);  // each dot two by two
+    for (const char* format : {"png", "bmp"}) {
+        for (const float factor : {1.0f, 2.0f}) {
+            SCOPED_TRACE(std::string(format) + " x" + std::to_string(factor));
+            const QString source = folder.path() + QStringLiteral("/rows.") + QString::fromLatin1(format);
+            ASSERT_TRUE(picture.save(source));
+            const QString target = folder.path() + QStringLiteral("/CBT.bmp");
+            ASSERT_TRUE(ConvertPictureToBitmap(source, target, factor));
+            EXPECT_EQ(BuildPrinterImage(QImage(target)), ExpectedImageFile(factor == 1.0f ? picture : doubled));
+        }
+    }
+    // A one-bit picture whose palette puts white first builds the same file.
+    QImage reversed = OneBitPicture(picture, picture.size());
+    reversed.invertPixels();
+    reversed.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    EXPECT_EQ(BuildPrinterImage(reversed), ExpectedImageFile(picture));
+}

@@ -59,7 +59,15 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
     return done();
 }
 
-// The real library behind the TSPL binding, with open and close watched.
+// One write to the printer or one update wait, in the order they happened.
+struct WireEvent {
+    bool write = false;
+    int milliseconds = 0;  // a wait
+    QByteArray bytes;      // a write
+};
+
+// The real library behind the TSPL binding, with open and close watched and every write
+// recorded beside the update waits.
 struct PortWatch {
     static PrinterLibraryApi& Real()
     {
@@ -82,13 +90,38 @@ struct PortWatch {
         IsOpen() = false;
         return Real().close(printer);
     }
+    static std::mutex& EventsMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<WireEvent>& Events()
+    {
+        static std::vector<WireEvent> events;
+        return events;
+    }
+    static void Record(WireEvent event)
+    {
+        std::lock_guard lock(EventsMutex());
+        Events().push_back(std::move(event));
+    }
+    static int32_t Write(void* printer, const void* data, int32_t count)
+    {
+        Record({true, 0, QByteArray(static_cast<const char*>(data), count)});
+        return Real().write(printer, data, count);
+    }
     static PrinterLibraryApi Api()
     {
         Real() = TarvekApi();
         IsOpen() = false;
+        {
+            std::lock_guard lock(EventsMutex());
+            Events().clear();
+        }
         PrinterLibraryApi api = Real();
         api.open = &Open;
         api.close = &Close;
+        api.write = &Write;
         return api;
     }
 };
@@ -107,6 +140,7 @@ protected:
         SetUiServices(&ui);
         SetPauseHook([](int) {});
         SetUpdatePauseHook([this](int milliseconds) {
+            PortWatch::Record({false, milliseconds, {}});
             {
                 std::lock_guard lock(mutex);
                 waits.push_back(milliseconds);
