@@ -1,12 +1,14 @@
 // A firmware update of 64 KiB in packets of 4096 bytes into the virtual printer over loopback,
-// through the same steps the window runs (update-mode request, packet length, 16 packets with
-// their answers). The mandated pauses are 4 s after the update-mode request and 1 s after each
-// packet, 20 s in all; the ratio of the measured time to that floor should stay close to 1.
+// paced as the window and tagsmith-cli run it (update-mode request, packet length, 16 packets
+// with their answers, one timer tick before each packet). The floor is 4 s after the
+// update-mode request, 1 s after each packet and the 16 ticks of 10 ms, 20.16 s in all; the
+// ratio of the measured time to that floor should stay close to 1.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "FirmwareUpdate.h"
+#include "TransferPacing.h"
 #include "mdlGlobal.h"
 #include "PrinterBinding.h"
 #include "virtual_printer.h"
@@ -16,7 +18,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
     constexpr int kFileSize = 64 * 1024;
     constexpr int kPacketLength = 4096;
-    constexpr double kFloorMs = UpdateModePauseMs + (kFileSize / kPacketLength) * FirmwarePacketPauseMs;
+    constexpr double kFloorMs = UpdateModePauseMs + (kFileSize / kPacketLength) * (FirmwarePacketPauseMs + TransferTickMs);
 
     virtualprinter::Profile profile;
     profile.packLength = kPacketLength;
@@ -46,8 +48,7 @@ int main(int argc, char** argv)
             return 1;
         }
         FirmwareUpdate update(file, CurPortString, link);
-        FirmwareStep step = update.EnterUpdateMode();
-        while (step.failure == FirmwareFailure::None && !update.Finished()) step = update.SendNextPacket();
+        const FirmwareStep step = RunFirmwareUpdate(update, link);
         TsplBinding().Close();
         const auto end = std::chrono::steady_clock::now();
         if (step.failure != FirmwareFailure::None || !step.finished || printer.updatesCompleted() != round + 1) {
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
     const double meanMs = totalMs / rounds;
     std::printf(
         "firmware update, 64 KiB in 16 packets over loopback, %d round(s): mean %.1f ms, floor %.0f ms "
-        "(4 s + 16 x 1 s), ratio %.4f\n",
+        "(4 s + 16 x (1 s + 10 ms)), ratio %.4f\n",
         rounds, meanMs, kFloorMs, meanMs / kFloorMs);
     return 0;
 }

@@ -1,12 +1,14 @@
 // A two-entry update package (a 100-byte and a 3000-byte entry) into the virtual printer over
-// loopback, through the same steps the window runs: do "dfu", each header with its status, the
-// data in chunks of 1024, the final status. The mandated pauses are 100 ms before each header's
-// status, 200 ms in all; the ratio of the measured time to that floor should stay close to 1.
+// loopback, paced as the window and tagsmith-cli run it: do "dfu", each header with its status,
+// the data in chunks of 1024, the final status, one timer tick before each of these 7 steps.
+// The floor is 100 ms before each header's status and the 7 ticks of 10 ms, 270 ms in all; the
+// ratio of the measured time to that floor should stay close to 1.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "PrinterCMD.h"
+#include "TransferPacing.h"
 #include "UpdatePackage.h"
 #include "mdlGlobal.h"
 #include "PrinterBinding.h"
@@ -38,6 +40,8 @@ int main(int argc, char** argv)
         {{2, "FONT", "1.0.0", bytes(100)}, {1, "FIRMWARE", "5.0.1", bytes(3000)}});
     const QByteArray package(reinterpret_cast<const char*>(made.data()), static_cast<qsizetype>(made.size()));
     const PackageLayout layout = WalkPackage(package);
+    // Every step and the final poll wait one tick.
+    const double floorMs = kFloorMs + static_cast<double>(layout.stepCount + 1) * TransferTickMs;
 
     double totalMs = 0;
     double worstMs = 0;
@@ -51,8 +55,7 @@ int main(int argc, char** argv)
             return 1;
         }
         PackageUpdate update(package, layout.stepCount, link);
-        PackageStep step = update.Step();
-        while (step.outcome == PackageOutcome::Continue) step = update.Step();
+        const PackageStep step = RunPackageUpdate(update, link);
         TsplBinding().Close();
         const auto end = std::chrono::steady_clock::now();
         if (step.outcome != PackageOutcome::Success || printer.updatesCompleted() != round + 2) {
@@ -69,7 +72,7 @@ int main(int argc, char** argv)
     const double meanMs = totalMs / rounds;
     std::printf(
         "update package, entries of 100 and 3000 bytes over loopback, %d rounds: mean %.2f ms, best %.2f ms, "
-        "worst %.2f ms, floor %.0f ms (2 x 100 ms), ratio %.4f (best %.4f)\n",
-        rounds, meanMs, bestMs, worstMs, kFloorMs, meanMs / kFloorMs, bestMs / kFloorMs);
+        "worst %.2f ms, floor %.0f ms (2 x 100 ms and 7 ticks of 10 ms), ratio %.4f (best %.4f)\n",
+        rounds, meanMs, bestMs, worstMs, floorMs, meanMs / floorMs, bestMs / floorMs);
     return 0;
 }
