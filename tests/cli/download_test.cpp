@@ -24,7 +24,8 @@ protected:
     void SetUp() override
     {
         CliTest::SetUp();
-        row = AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
+        // A key printer of a type that offers fonts and pictures in its storage and font libraries.
+        row = AddPrinter(QStringLiteral("TVK9"), ShippedProfile("qa.profile"));
     }
     QStringList Args(std::initializer_list<const char*> words) const
     {
@@ -86,7 +87,10 @@ TEST_F(DownloadTest, DeleteAllEmptiesTheClass)
     PrinterAt(row).putStoredFile("fonts", "E_A.TTF", {1, 2});
     PrinterAt(row).putStoredFile("fonts", "R_B.TTF", {3});
     PrinterAt(row).putStoredFile("bitmaps", "E_KEEP.GRF", {4});
-    const CliRun run = Cli(Args({"files", "fonts", "delete", "--all"}));
+    // Only a confirmed request deletes them all.
+    EXPECT_EQ(Cli(Args({"files", "fonts", "delete", "--all"})).exitCode, 2);
+    EXPECT_TRUE(PrinterAt(row).storedFile("fonts", "E_A.TTF").has_value());
+    const CliRun run = Cli(QStringList{QStringLiteral("--yes")} + Args({"files", "fonts", "delete", "--all"}));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_FALSE(PrinterAt(row).storedFile("fonts", "E_A.TTF").has_value());
     EXPECT_FALSE(PrinterAt(row).storedFile("fonts", "R_B.TTF").has_value());
@@ -95,8 +99,8 @@ TEST_F(DownloadTest, DeleteAllEmptiesTheClass)
 
 TEST_F(DownloadTest, StoredFontPrintsItsTestText)
 {
-    // The QA answers "ppl" with "tsc": a TSPL label.
-    const int tspl = AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
+    // A TSPL type: the font's test text is a TSPL label.
+    const int tspl = AddPrinter(QStringLiteral("TVK9"), ShippedProfile("qa.profile"));
     PrinterAt(tspl).putStoredFile("fonts", "E_SANS.TTF", {1, 2, 3});
     const CliRun run = Cli({QStringLiteral("-p"), QString::number(tspl), QStringLiteral("files"), QStringLiteral("fonts"),
                             QStringLiteral("print"), QStringLiteral("SANS.TTF"), QStringLiteral("--text"), QStringLiteral("Abc"),
@@ -125,6 +129,8 @@ TEST_F(DownloadTest, FontLibraryGoesOutWithItsEncoding)
 
 TEST_F(DownloadTest, UpdatePackageAppliedAndDamagedOneRefused)
 {
+    // Update packages are the QA family's firmware path.
+    row = AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
     const std::vector<uint8_t> package = virtualprinter::MakePackage({{1, "fw", "2.0.1", Vector(Pattern(2500))}});
     WriteFileBytes(FilePath(QStringLiteral("update.pkg")), QByteArray(reinterpret_cast<const char*>(package.data()), static_cast<qsizetype>(package.size())));
     const CliRun run = Cli(Args({"download", "package"}) + QStringList{FilePath(QStringLiteral("update.pkg"))});
@@ -142,7 +148,8 @@ TEST_F(DownloadTest, FirmwareImageApplied)
 {
     virtualprinter::Profile profile = ShippedProfile("qa.profile");
     profile.packLength = 64 * 1024;  // one packet
-    const int updating = AddPrinter(QStringLiteral("QA"), profile);
+    // Firmware packets are the K31P's firmware path.
+    const int updating = AddPrinter(QStringLiteral("K31P"), profile);
     const std::vector<uint8_t> image = virtualprinter::MakeFirmwareImage(Vector(Pattern(5000)), {3, 1, 4, 0});
     WriteFileBytes(FilePath(QStringLiteral("fw.bin")), QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())));
     const CliRun run = Cli({QStringLiteral("-p"), QString::number(updating), QStringLiteral("download"), QStringLiteral("firmware"), FilePath(QStringLiteral("fw.bin"))});
@@ -164,6 +171,8 @@ TEST_F(DownloadTest, InterruptCancelsAndReleasesThePort)
     ASSERT_TRUE(process.waitForStarted());
     // Once blocks are going out.
     for (int i = 0; i < 200 && !process.readAllStandardError().contains("KB"); ++i) process.waitForReadyRead(50);
+    // A process that already ended has no id, and kill(0) would interrupt this test's own group.
+    ASSERT_GT(process.processId(), 0) << process.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

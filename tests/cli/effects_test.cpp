@@ -33,6 +33,9 @@ const WireCase WireCases[] = {
     {"config_page_qa", 2, {"function", "config-page"}, "\x1B\x1C& V1 do \"configguration_page\"\r\n"},
     {"key_set_qa", 2, {"key", "set", "density=12", "speed=4"}, "\x1B\x1C& V1 setval \"density\" \"12\"\r\n"},
     {"key_do_quoted_qa", 2, {"key", "do", "bt_name", "Dock 7"}, "\x1B\x1C& V1 do \"bt_name\" \"Dock 7\"\r\n"},
+    {"key_reset_confirmed_qa", 2, {"--yes", "key", "do", "factory_default"}, "\x1B\x1C& V1 do \"factory_default\"\r\n"},
+    // A raw command to a type whose command test the window does not offer, as asked.
+    {"key_forced_k31", 1, {"key", "do", "print_test_page", "--force"}, "\x1B\x1C& V1 do \"print_test_page\"\r\n"},
     {"send_text_k31", 1, {"send", "SIZE 40 mm,20 mm\\r\\n\\x1B"}, "SIZE 40 mm,20 mm\r\n\x1B"},
 };
 

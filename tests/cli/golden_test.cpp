@@ -14,7 +14,8 @@ struct GoldenCase {
     QStringList arguments;
 };
 
-// Row 1: the demo's K31 (TSPL, parameter block); row 2: a QA key printer.
+// Row 1: the demo's K31 (TSPL, parameter block); row 2: a QA key printer; row 3: a TVK9, whose
+// type offers fonts in the printer's storage, on a key printer.
 const GoldenCase GoldenCases[] = {
     {"list", {"list"}},
     {"test", {"-p", "1", "test"}},
@@ -31,13 +32,13 @@ const GoldenCase GoldenCases[] = {
     {"block_read", {"-p", "1", "block", "read"}},
     {"print_test_tspl", {"-p", "1", "print-test", "Hello\\nWorld", "--width", "40", "--height", "20"}},
     {"print_test_port_string", {"-p", "<port2>", "-t", "QA", "print-test", "Hello"}},
-    {"download_font", {"-p", "2", "download", "font", "<font>"}},
+    {"download_font", {"-p", "3", "download", "font", "<font>"}},
     {"settings_get_k31", {"-p", "1", "settings"}},
     {"settings_get_some", {"-p", "1", "settings", "get", "Density", "ReprintWhenError", "PrintToStop"}},
     {"settings_set_k31", {"-p", "1", "settings", "set", "Density=5", "ReprintWhenError=off", "SenserLoaction=#0"}},
     {"files_images_list", {"-p", "2", "files", "images", "list"}},
     {"files_images_print", {"-p", "2", "files", "images", "print", "LOGO.GRF"}},
-    {"files_fonts_delete", {"-p", "2", "files", "fonts", "delete", "R_A.TTF"}},
+    {"files_fonts_delete", {"-p", "3", "files", "fonts", "delete", "R_A.TTF"}},
 };
 
 void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name; }
@@ -70,14 +71,15 @@ TEST_P(GoldenTest, TextAndJsonOutputAsRecorded)
         printers.clear();
         AddPrinter(QStringLiteral("K31"), ShippedProfile("demo-k31.profile"));
         AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
-        // Ribbon out and cover open; two pictures and a font stored.
+        AddPrinter(QStringLiteral("TVK9"), ShippedProfile("qa.profile"));
+        // Ribbon out and cover open; two pictures stored, and a font in row 3.
         std::array<uint8_t, virtualprinter::kStatusSize> status{};
         status[18] = 0x20;
         status[17] = 0x20;
         PrinterAt(2).setStatus(status);
         PrinterAt(2).putStoredFile("bitmaps", "E_LOGO.GRF", {1, 0, 1, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0});
         PrinterAt(2).putStoredFile("bitmaps", "R_ARROW.GRF", {1, 0, 1, 0, 0x18, 0, 0, 0, 0, 0, 0, 0});
-        PrinterAt(2).putStoredFile("fonts", "R_A.TTF", {1, 2, 3});
+        PrinterAt(3).putStoredFile("fonts", "R_A.TTF", {1, 2, 3});
         QStringList arguments = options + golden.arguments;
         for (QString& argument : arguments) {
             argument.replace(QStringLiteral("<port2>"), printers[1]->port);

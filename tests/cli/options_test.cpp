@@ -54,6 +54,8 @@ TEST_F(CliTest, WatchRepeatsUntilInterrupted)
     QByteArray out;
     // Two rounds, then Ctrl-C.
     while (out.count('\n') < 2 && process.waitForReadyRead(5000)) out += process.readAllStandardOutput();
+    // A process that already ended has no id, and kill(0) would interrupt this test's own group.
+    ASSERT_GT(process.processId(), 0) << out.toStdString();
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(10000));
     out += process.readAllStandardOutput();

@@ -34,7 +34,7 @@ const RefusalCase RefusalCases[] = {
     {"unknown_function", {"-p", "1", "function", "self-destruct"}, {}, 2, "Name one function"},
     {"unknown_key", {"-p", "2", "key", "set", "density=3", "denisty=4"}, {}, 2, "no key denisty"},
     {"key_without_value", {"-p", "2", "key", "set", "density"}, {}, 2, "write KEY=VALUE"},
-    {"bad_hex", {"-p", "1", "send", "--hex", "1B", "4G"}, {}, 2, "4G (piece 2) is not a hexadecimal number"},
+    {"bad_hex", {"-p", "1", "send", "--hex", "1B", "4G"}, {}, 2, "Piece 2, \"4G\", is not hexadecimal"},
     {"read_length", {"-p", "1", "send", "X", "--read", "300"}, {}, 2, "--read: 300 is not a whole number from 1 to 256"},
     {"unknown_command", {"-p", "1", "frobnicate"}, {}, 2, "Unknown command: frobnicate"},
     {"unknown_option", {"--colour", "list"}, {}, 2, "Unknown option: --colour"},
@@ -46,6 +46,32 @@ const RefusalCase RefusalCases[] = {
     {"setting_outside_list", {"-p", "1", "settings", "set", "Density=9"}, {}, 2, "Density: \"9\" is not one of 1|2|3|4|5|"},
     {"setting_outside_range", {"-p", "1", "settings", "set", "HOrigin=90"}, {}, 2, "HOrigin: 90 is not a whole number from 0 to 89"},
     {"setting_not_on_off", {"-p", "1", "settings", "set", "PrintReprint=maybe"}, {}, 2, "\"maybe\" is not one of on|off"},
+    // Functions the printer's type does not offer: refused before the port opens (a port string
+    // nobody listens on would otherwise fail with status 1).
+    {"status_k31", {"-p", "1", "status"}, {}, 3, "Printers of type K31 do not offer Printer Status; nothing was sent."},
+    {"stored_fonts_k31", {"-p", "1", "files", "fonts"}, {}, 3, "Printers of type K31 do not offer Font Download"},
+    {"stored_fonts_qa", {"-p", "2", "files", "--text", "x", "fonts", "print", "A.TTF"}, {}, 3, "Printers of type QA do not offer Font Download"},
+    {"images_k31", {"-p", "1", "files", "images", "list"}, {}, 3, "Printers of type K31 do not offer File Download"},
+    {"key_k31", {"-p", "1", "key", "get", "density"}, {}, 3, "Printers of type K31 do not offer Key Protocol; nothing was sent (--force"},
+    {"firmware_k31", {"-p", "1", "download", "firmware", "<file>"}, SealedBlock(0x78), 3, "Printers of type K31 do not offer Firmware Update"},
+    {"firmware_never_forced", {"-p", "1", "download", "firmware", "<file>", "--force"}, SealedBlock(0x78), 3, "do not offer Firmware Update"},
+    {"firmware_qa", {"-p", "2", "download", "firmware", "<file>"}, SealedBlock(0x78), 3, "Printers of type QA do not offer Firmware Update"},
+    {"package_k31", {"-p", "1", "download", "package", "<file>"}, SealedBlock(0x78), 3, "Printers of type K31 do not offer General Download"},
+    {"library_k31", {"-p", "1", "download", "library", "<file>", "--encoding", "gbk"}, SealedBlock(0x78), 3, "do not offer User Font Download"},
+    {"block_qa", {"-p", "2", "block", "read"}, {}, 3, "Printers of type QA keep their settings in keys"},
+    {"learning_tmr", {"-p", "NET,127.0.0.1:1", "-t", "TMR", "function", "label-learning"}, {}, 3, "Printers of type TMR do not offer Label Learning"},
+    {"module_test_b5", {"-p", "NET,127.0.0.1:1", "-t", "B5", "function", "module-test"}, {}, 3, "Printers of type B5 do not offer Print Module Test"},
+    {"command_kt58", {"-p", "NET,127.0.0.1:1", "-t", "KT58", "send", "X"}, {}, 3, "Printers of type KT58 do not offer Command Test"},
+    // Destructive requests wait for --yes.
+    {"key_reset_unconfirmed", {"-p", "2", "key", "do", "reset_printer"}, {}, 2, "add --yes to confirm"},
+    {"key_factory_default_unconfirmed", {"-p", "2", "key", "do", "factory_default"}, {}, 2, "add --yes to confirm"},
+    {"delete_all_unconfirmed", {"-p", "2", "files", "images", "delete", "--all"}, {}, 2, "add --yes to confirm"},
+    // A row keeps its type.
+    {"row_type_replaced", {"-p", "2", "-t", "K31", "block", "read"}, {}, 2, "Row 2 holds a printer of type QA; -t K31 cannot change that"},
+    {"fleet_type_replaced", {"--all", "-t", "K31", "block", "read"}, {}, 2, "-t K31 does not name the type of rows 2 (QA)"},
+    // Port strings the port library cannot take.
+    {"malformed_port", {"-p", "NET,host:99999", "-t", "K31", "test"}, {}, 2, "The port string NET,host:99999 cannot be used: not a valid port string.\nPort strings: NET,HOST[:PORT]"},
+    {"port_without_baud_rate", {"-p", "COM1", "-t", "K31", "test"}, {}, 2, "cannot be used: baud rate missing or not supported"},
 };
 
 void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
@@ -85,7 +111,8 @@ TEST_F(CliTest, PortErrorsAndPrinterFailuresExitWithOne)
 
     const CliRun unreachable = Cli({QStringLiteral("-p"), QStringLiteral("NET,127.0.0.1:1"), QStringLiteral("-t"), QStringLiteral("K31"), QStringLiteral("test")});
     EXPECT_EQ(unreachable.exitCode, 1);
-    EXPECT_TRUE(unreachable.err.contains(QStringLiteral("The port could not be opened:-352"))) << unreachable.err.toStdString();
+    // One message, naming the port and the cause, the code in brackets.
+    EXPECT_EQ(unreachable.err, QStringLiteral("tagsmith-cli: The port could not be opened: NET,127.0.0.1:1 \u2013 connection refused (-352)\n"));
 
     const CliRun noAnswer = Cli({QStringLiteral("-p"), QString::number(mute), QStringLiteral("block"), QStringLiteral("read")});
     EXPECT_EQ(noAnswer.exitCode, 1);
