@@ -73,11 +73,11 @@ TEST_F(DetectionTest, SingleLanguageTypesComeFromTheProtocolTableInItsOrder)
     EXPECT_TRUE(ScriptedLibrary::Get().calls.empty());  // no exchange for single-language types
 }
 
-TEST_F(DetectionTest, ListsWithoutEnclosingCommasMissTheirFirstName)
+TEST_F(DetectionTest, ListsWithoutEnclosingCommasStillHoldTheirFirstName)
 {
     WriteFile(folder.path() + QStringLiteral("/files/ProtocolType.ini"), "[Protocol]\r\nESC=E1,E2,\r\n");
     CurPrinterType = QStringLiteral("E1");
-    EXPECT_EQ(DetectProtocol(), ProtocolTspl);
+    EXPECT_EQ(DetectProtocol(), ProtocolEsc);
     CurPrinterType = QStringLiteral("E2");
     EXPECT_EQ(DetectProtocol(), ProtocolEsc);
 }
@@ -214,14 +214,15 @@ TEST_F(DetectionTest, VersionGateWithAFailedRequestDoesNotReadAndAnswersFalse)
     EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "close"}));
 }
 
-TEST_F(DetectionTest, VersionGateThatCannotOpenShowsTheCodeFirst)
+TEST_F(DetectionTest, VersionGateThatCannotOpenShowsTheOpenError)
 {
     TsplBinding().SetApi(ScriptedLibrary::Api());  // no printer object: -6
     ScriptedLibrary::ClearCalls();                 // (the one it held is destroyed)
     EXPECT_FALSE(VersionGate(QStringLiteral("1.0.0")));
     EXPECT_TRUE(ScriptedLibrary::Get().calls.empty());
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("-6:")));
+    // The one form of every open error: the port, then the code.
+    EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral("(-6)"))) << ui.messages[0].text.toStdString();
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
 }
 

@@ -175,7 +175,7 @@ TEST_F(KeyProtocolTest, KeyDoWithAPortThatWillNotOpenShowsTheErrorOnceAndWritesN
     EXPECT_EQ(KeyDo(Key_factory_default), 0);
     EXPECT_EQ(Names(), (CallList{"open"}));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral(":-352")));
+    EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral("(-352)"))) << ui.messages[0].text.toStdString();
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(LastResult.load(), -352);
 }
@@ -187,7 +187,7 @@ TEST_F(KeyProtocolTest, KeyDoWithoutPrinterObjectReportsMinusSix)
     EXPECT_EQ(KeyDo(Key_dfu), 0);
     EXPECT_TRUE(Names().empty());
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral(":-6")));
+    EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral("(-6)"))) << ui.messages[0].text.toStdString();
 }
 
 TEST_F(KeyProtocolTest, OpenAnsweringFiveCountsAsOpen)
@@ -342,7 +342,7 @@ TEST_F(KeyProtocolTest, AcquirePortTakesOnlyZeroAndTriesAgainAfterAFailure)
     ScriptedLibrary::Load({.openAnswers = {5, 5, -352}});
     EXPECT_FALSE(AcquirePort());  // 5 (retried, 5 again) is not good enough here
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral(":5")));
+    EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral("(5)"))) << ui.messages[0].text.toStdString();
     // A failed attempt holds nothing: the next one opens again and reports its own failure.
     EXPECT_FALSE(AcquirePort());
     EXPECT_EQ(ui.messages.size(), 2u);
@@ -358,7 +358,7 @@ TEST_F(KeyProtocolTest, ExchangesFollowTheCurrentProtocolsBinding)
     EXPECT_EQ(KeyDo(Key_reset_printer), 0);
     EXPECT_TRUE(Names().empty());
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral(":-6")));
+    EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral("(-6)"))) << ui.messages[0].text.toStdString();
     CpclBinding().Create(QStringLiteral("RX100"));
     ScriptedLibrary::ClearCalls();
     EXPECT_EQ(KeyDo(Key_reset_printer), 0);
