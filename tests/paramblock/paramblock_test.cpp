@@ -317,13 +317,13 @@ TEST_F(ParameterBlockExchange, WriteFailures)
     EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "write", "close"}));
     EXPECT_EQ(LastResult.load(), -322);
     EXPECT_TRUE(ui.messages.empty());
-    // The port does not open: shown at once, code first.
+    // The port does not open: shown at once, in the one form of every open error.
     TsplBinding().SetApi(ScriptedLibrary::Api());  // destroys the object it held
     ScriptedLibrary::ClearCalls();
     EXPECT_FALSE(WriteParameterBlock(block));
     EXPECT_TRUE(ScriptedLibrary::Get().calls.empty());
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, QStringLiteral("-6:Open failed"));
+    EXPECT_EQ(ui.messages[0].text, QStringLiteral("Open failed: %1 (-6)").arg(CurPortString));
     EXPECT_EQ(ui.messages[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
 }
@@ -426,8 +426,9 @@ TEST_F(ParameterBlockOverTcp, AnUnreachablePrinterCannotBeOpened)
     EXPECT_EQ(text, QStringLiteral("Open failed"));
     EXPECT_FALSE(WriteParameterBlock(destination));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral(":Open failed")));
-    EXPECT_TRUE(ui.messages[0].text.startsWith(QString::number(LastResult.load()) + QLatin1Char(':')));
+    // The port named, the code in brackets.
+    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("Open failed: ") + CurPortString)) << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral("(%1)").arg(LastResult.load()))) << ui.messages[0].text.toStdString();
 }
 
 // ---- A peer whose reply comes in pieces: the second piece arrives during a mandated pause ----

@@ -84,7 +84,7 @@ TEST_F(FrameBehaviour, AFailedWriteShowsTheParameterError)
     CurPortString = QStringLiteral("MEM,paramdialogs-nobody");  // the port no longer opens
     frame->btnSet->click();
     ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_TRUE(ui.messages[0].text.endsWith(LangText("_Err_OpenPort")));
+    EXPECT_TRUE(ui.messages[0].text.startsWith(LangText("_Err_OpenPort") + ": MEM,paramdialogs-nobody")) << ui.messages[0].text.toStdString();
     EXPECT_EQ(ui.messages[1].text, LangText("_Err_ParaSet"));
     EXPECT_EQ(ui.messages[1].caption, LangText("_MSG_Title_Error"));
     EXPECT_EQ(ui.messages[1].icon, MessageIcon::Error);
