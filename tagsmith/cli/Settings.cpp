@@ -289,8 +289,11 @@ int Settings(const Options& options)
     const QString verb = arguments.isEmpty() ? QStringLiteral("get") : arguments.takeFirst();
     if (showPin && verb != u"get") return UsageError(Text("Cli_ErrSettingsUsage"));
     // Key-protocol dialogs keep their settings in keys: their own model reads and writes them.
-    if (verb == u"get" && HasKeyProtocolSettings()) return KeyProtocolSettingsGet(arguments, showPin);
-    if (verb == u"set" && HasKeyProtocolSettings()) return KeyProtocolSettingsSet(arguments);
+    // The dialog's family decides without the printer: a family gated on the firmware version
+    // keeps its settings in a block either way, and its gate comes once, after the port opened.
+    const bool keys = !BlockLayoutOfDialog(ParameterDialogFamilyOfType(CurPrinterType)) && HasKeyProtocolSettings();
+    if (verb == u"get" && keys) return KeyProtocolSettingsGet(arguments, showPin);
+    if (verb == u"set" && keys) return KeyProtocolSettingsSet(arguments);
     if (verb == u"get") return SettingsGet(arguments, showPin);
     if (verb == u"set") return SettingsSet(arguments);
     return UsageError(Text("Cli_ErrSettingsUsage"));

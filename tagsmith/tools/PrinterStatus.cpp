@@ -29,7 +29,7 @@ StatusReadResult ReadPrinterStatus(QStringList& lines, QStringList* codes)
     if (codes) codes->clear();
     const int32_t opened = TsplBinding().Open(CurPortString);
     if (opened != 0 && opened != kPortAlreadyOpen) {
-        ShowError(SharedText(QStringLiteral("_Err_OpenPort")));
+        ShowOpenError(opened);
         return StatusReadResult::OpenFailed;
     }
     QByteArray reply(StatusReplySize, '\0');

@@ -139,11 +139,12 @@ bool PrintTsplTestLabel(const QString& text, const QString& width, const QString
 
 bool PrintTestText(const QString& text, int codePage)
 {
-    // A failed creation shows up as the open error.
+    // A failed creation shows up as the open error, whose words say that the library made no
+    // printer object for the model.
     ProtocolCreate(CurSdkModel);
     const int32_t opened = ProtocolOpen(CurPortString);
     if (opened != 0 && opened != kPortAlreadyOpen) {
-        ShowError(SharedText(QStringLiteral("_Err_OpenPort")));
+        ShowOpenError(opened);
         return false;
     }
     bool sent = false;

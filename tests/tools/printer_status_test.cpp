@@ -125,7 +125,7 @@ TEST_F(PrinterStatusWindow, OpenFailureShowsTheOpenTextAndKeepsTheList)
     CurPortString = QStringLiteral("MEM,no-such-printer");
     window->btnRefresh->click();
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, SharedText(QStringLiteral("_Err_OpenPort")));
+    EXPECT_TRUE(ui.messages[0].text.startsWith(SharedText(QStringLiteral("_Err_OpenPort")) + QStringLiteral(": MEM,no-such-printer")));
     EXPECT_EQ(ui.messages[0].caption, SharedText(QStringLiteral("_MSG_Title_Error")));
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(Lines(window), before);

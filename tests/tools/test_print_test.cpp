@@ -285,7 +285,10 @@ TEST_F(TextWindow, BlankTextAndOpenFailureEndWithTheirMessages)
     CurPortString = QStringLiteral("MEM,no-such-printer");
     window->txtPrintText->setPlainText(QStringLiteral("A"));
     window->btnPrint->click();
-    EXPECT_EQ(MessageTexts(), (QStringList{SharedText(QStringLiteral("_Err_ImportNull")), SharedText(QStringLiteral("_Err_OpenPort"))}));
+    const QStringList texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], SharedText(QStringLiteral("_Err_ImportNull")));
+    EXPECT_TRUE(texts[1].startsWith(SharedText(QStringLiteral("_Err_OpenPort")) + QStringLiteral(": MEM,no-such-printer")));
     EXPECT_TRUE(Received().empty());
     EXPECT_EQ(ProtocolBinding().Close(), PortNotOpen);
 }
