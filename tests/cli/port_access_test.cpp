@@ -120,6 +120,20 @@ TEST(PortAccessHint, UdevRulesForUsbAndTheGroupForSerial)
     EXPECT_TRUE(serialHint.contains(QStringLiteral("/dev/ttyUSB0")));
     EXPECT_TRUE(serialHint.contains(QStringLiteral("sudo usermod -aG dialout $USER")));
     EXPECT_FALSE(serialHint.contains(QStringLiteral("udev")));
+
+    // A node of root's group: nobody should join root; a rule gives the node a group of its own.
+    for (const auto& [node, group] : {std::pair{"/dev/ttyACM0", "dialout"}, std::pair{"/dev/lp0", "lp"}}) {
+        PortAccessProblem rooted;
+        rooted.denied = true;
+        rooted.node = QString::fromLatin1(node);
+        rooted.group = QStringLiteral("root");
+        const QString hint = PortAccessHint(rooted);
+        EXPECT_FALSE(hint.contains(QStringLiteral("-aG root"))) << hint.toStdString();
+        EXPECT_TRUE(hint.contains(QStringLiteral("KERNEL==\"%1\", GROUP=\"%2\", MODE=\"0660\"")
+                                      .arg(QFileInfo(rooted.node).fileName(), QLatin1String(group))))
+            << hint.toStdString();
+        EXPECT_TRUE(hint.contains(QStringLiteral("sudo usermod -aG %1 $USER").arg(QLatin1String(group)))) << hint.toStdString();
+    }
 }
 
 }  // namespace
