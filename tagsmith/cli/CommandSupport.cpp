@@ -1,5 +1,7 @@
 #include "CommandSupport.h"
 
+#include <algorithm>
+
 #include "CliSupport.h"
 #include "Detection.h"
 #include "Numbers.h"
@@ -60,9 +62,9 @@ bool ParseNumber(const QString& text, const QString& option, int minimum, int ma
     return false;
 }
 
-QString Unescape(const QString& text)
+bool Unescape(const QString& text, QString& out, QString& badEscape)
 {
-    QString out;
+    out.clear();
     for (int i = 0; i < text.size(); ++i) {
         if (text[i] != u'\\' || i + 1 >= text.size()) {
             out += text[i];
@@ -77,15 +79,24 @@ QString Unescape(const QString& text)
             out += u'\t';
         else if (next == u'\\')
             out += u'\\';
-        else if (next == u'x' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
-            out += QChar(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
+        else if (next == u'x') {
+            // As in send: a \x without two hexadecimal digits is a mistake, not text to print.
+            const QString digits = text.mid(i + 1, 2);
+            const bool hex = digits.size() == 2 && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+                                 return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+                             });
+            if (!hex) {
+                badEscape = text.mid(i - 1, 4);
+                return false;
+            }
+            out += QChar(digits.toInt(nullptr, 16));
             i += 2;
         } else {
             out += u'\\';
             out += next;
         }
     }
-    return out;
+    return true;
 }
 
 int OpenAndDetect()

@@ -17,8 +17,9 @@ bool TakeFlag(QStringList& arguments, const QString& name);
 bool NoOptionsLeft(const QStringList& arguments);
 // A whole number from minimum to maximum; false (usage error shown) for anything else.
 bool ParseNumber(const QString& text, const QString& option, int minimum, int maximum, int& value);
-// C-style escapes of typed text: \r \n \t \\ \xHH; anything else stays as typed.
-QString Unescape(const QString& text);
+// C-style escapes of typed text: \r \n \t \\ \xHH; any other backslash stays as typed. False,
+// with the faulty escape in badEscape, for a \x without two hexadecimal digits after it.
+bool Unescape(const QString& text, QString& out, QString& badEscape);
 // The main window's first steps of a function: the port opened through the TSPL binding and the
 // protocol worked out into CurProtocol. The port stays open. An exit status.
 int OpenAndDetect();

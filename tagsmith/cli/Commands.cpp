@@ -581,7 +581,8 @@ int PrintTest(const Options& options)
     if (arguments.size() != 1) return UsageError(Text("Cli_ErrPrintText"));
     int codePage = 0;
     if (codePageGiven && !ParseNumber(codePageText, QStringLiteral("--codepage"), 0, 65535, codePage)) return ExitUsage;
-    const QString text = Unescape(arguments.first());
+    QString text, badEscape;
+    if (!Unescape(arguments.first(), text, badEscape)) return UsageError(Text("Cli_ErrEscape", {badEscape}));
     const int status = OpenAndDetect();
     TsplBinding().Close();
     if (status != ExitDone) return status;
@@ -645,16 +646,18 @@ constexpr CommandInfo Commands[] = {
      "  resets or erases (factory_default, reset_printer, delete ...) needs the global option --yes;\n"
      "  --force sends to a printer type without the key protocol.\n"},
     {"send", true, Send,
-     "send [--hex] DATA | send [--hex] --file FILE   [--read N] [--wait MS]\n"
+     "send [--hex] DATA | send [--hex] --file FILE   [--read N] [--wait MS] [--force]\n"
      "  Sends raw bytes as the command test does: DATA as text in the system code page, with the\n"
      "  escapes \\r \\n \\t \\\\ and \\xHH (the byte HH itself), or hexadecimal with --hex: two digits a\n"
      "  byte, pieces apart by blanks, tabs, line breaks, \",\", \"-\" or \":\" (\"1B 40\", \"0x1B,0x40\", \"1B-40\").\n"
      "  A piece of odd length or with another character, or a bad \\x escape, sends nothing. --read N\n"
-     "  reads up to N bytes (1-256) after MS milliseconds (100 by default) and prints them in hexadecimal.\n"},
+     "  reads up to N bytes (1-256) after MS milliseconds (100 by default) and prints them in hexadecimal.\n"
+     "  --force sends to a printer type whose command test is not offered.\n"},
     {"print-test", true, PrintTest,
      "print-test TEXT [--width MM] [--height MM] [--codepage N]\n"
-     "  Prints TEXT (\\n starts a new line): a label of the given size on TSPL printers (the type's\n"
-     "  paper width and 30 mm by default), the text in the printer's language otherwise, in code page N.\n"},
+     "  Prints TEXT (\\n starts a new line, \\xHH is the character HH; a bad \\x escape prints nothing):\n"
+     "  a label of the given size on TSPL printers (the type's paper width and 30 mm by default), the\n"
+     "  text in the printer's language otherwise, in code page N.\n"},
     {"download", true, Download,
      "download font FILE [--ram|--flash] | library FILE --encoding gbk|big5|jis|euc|ascii\n"
      "         image FILE [--scale 1|1.5|2|2.5|3] [--ram|--flash] | firmware FILE | package FILE\n"

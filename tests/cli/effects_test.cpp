@@ -85,6 +85,12 @@ TEST_F(CliTest, TestLabelsReachThePrinterAsJobs)
     // An empty text is refused as in the window, and nothing is printed.
     const CliRun empty = Cli({QStringLiteral("-p"), QString::number(k31), QStringLiteral("print-test"), QString()});
     EXPECT_EQ(empty.exitCode, 2);
+    // So is a \x escape without two hexadecimal digits: it would print something nobody typed.
+    for (const char* text : {"Price \\xZZ", "Tail \\x4"}) {
+        const CliRun bad = Cli({QStringLiteral("-p"), QString::number(k31), QStringLiteral("print-test"), QString::fromLatin1(text)});
+        EXPECT_EQ(bad.exitCode, 2) << text;
+        EXPECT_TRUE(bad.err.contains(QStringLiteral("\\x"))) << bad.err.toStdString();
+    }
     EXPECT_EQ(PrinterAt(k31).printJobs().size(), 1u);
 }
 
