@@ -14,11 +14,13 @@ std::vector<BlockFieldRow> OriginRows()
     return rows;
 }
 
+// An octet above 255 is corrected to 255 as every ranged edit is: its low 8 bits would give
+// the printer an address nobody typed (300 became 44).
 std::vector<BlockFieldRow> AddressOctetRows()
 {
     std::vector<BlockFieldRow> rows;
     for (int i = 0; i < static_cast<int>(std::size(AddressEditControls)); ++i)
-        rows.push_back({.offset = 88 + i, .control = AddressEditControls[i], .encoding = FieldEncoding::AddressOctet, .maxLength = 3, .filter = InputFilter::Number});
+        rows.push_back({.offset = 88 + i, .control = AddressEditControls[i], .encoding = FieldEncoding::AddressOctet, .minimum = 0, .maximum = 255, .maxLength = 3, .filter = InputFilter::Number});
     return rows;
 }
 

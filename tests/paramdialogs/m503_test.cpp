@@ -5,7 +5,7 @@
 namespace blockdialogs {
 namespace {
 
-// Stored, then typed anew; 300 or 256 have no range and are kept as their low 8 bits.
+// Stored, then typed anew; 300 or 256 are corrected to 255, never kept as their low 8 bits.
 std::vector<FieldCase> Addresses()
 {
     return AddressCases({{172, 16, 0, 9, 255, 255, 0, 0, 172, 16, 0, 1}}, {{192, 168, 10, 20, 255, 255, 255, 0, 192, 168, 10, 256}});

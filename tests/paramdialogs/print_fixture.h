@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -71,7 +72,7 @@ inline std::vector<FieldCase> AddressCases(const std::array<int, 12>& stored, co
                                    "txtGateway1", "txtGateway2", "txtGateway3", "txtGateway4"};
     std::vector<FieldCase> cases;
     for (int i = 0; i < 12; ++i) {
-        cases.push_back({names[i], 88 + i, {uint8_t(stored[i])}, QString::number(stored[i]), QString::number(typed[i]), {uint8_t(typed[i] & 0xFF)}});
+        cases.push_back({names[i], 88 + i, {uint8_t(stored[i])}, QString::number(stored[i]), QString::number(typed[i]), {uint8_t(std::min(typed[i], 255))}});
     }
     return cases;
 }

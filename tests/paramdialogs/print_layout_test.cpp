@@ -5,7 +5,7 @@
 namespace blockdialogs {
 namespace {
 
-// Stored, then typed anew; 300 or 256 have no range and are kept as their low 8 bits.
+// Stored, then typed anew; 300 or 256 are corrected to 255, never kept as their low 8 bits.
 std::vector<FieldCase> Addresses()
 {
     return AddressCases({{192, 168, 1, 50, 255, 255, 255, 0, 192, 168, 1, 1}}, {{10, 0, 0, 300, 255, 255, 0, 0, 10, 0, 0, 254}});

@@ -82,7 +82,8 @@ TEST_F(PrintRules, LeavingANumberEditCorrectsItIntoItsRange)
         {"T_frmParaSet_TMR226", "TMR226", "txtMarkMaxLength", "999", "400"},
         {"T_frmParaSet_TMR226", "TMR226", "txtLabelMinLength", "20", "20"},  // no range of its own
         {"T_frmParaSet_TMR226", "TMR226", "txtLabelMinLength", "", "0"},
-        {"T_frmParaSet_TMR226", "TMR226", "txtIP1", "300", "300"},  // octets have no range
+        {"T_frmParaSet_TMR226", "TMR226", "txtIP1", "300", "255"},
+        {"T_frmParaSet_TVK9", "TVK9", "txtGateway4", "256", "255"},
         {"T_frmParaSet_X63", "X63", "txtLabelMaxLength", "600", "500"},
         {"T_frmParaSet_TVK9", "TVK9", "txtMarkMaxLength", "501", "500"},
         {"T_frmParaSet_B5", "B5", "txtStopPrint", "256", "255"},
