@@ -123,7 +123,12 @@ void T_frmMain_Label::btnParameterSettingClick()
     // the function before left in CurProtocol.
     CurProtocol = ProtocolTspl;
     CurProtocol = DetectProtocol();
-    RunDialog(ParameterDialogClass(), btnParameterSetting);
+    ForgetVersionGateOpenFailure();
+    const QString dialog = ParameterDialogClass();
+    // A version gate that could not open the port again has said so; the older dialog it falls
+    // back to would meet the same port and report the same failure a second time.
+    if (VersionGateOpenFailure() != 0) return;
+    RunDialog(dialog, btnParameterSetting);
 }
 
 QString T_frmMain_Label::FirmwareToolPath() { return ProgramFolder() + QStringLiteral("FWUpdate/Firmloader"); }

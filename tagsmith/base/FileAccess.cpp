@@ -67,7 +67,15 @@ QString CheckFileName(const QString& name)
     for (QChar c : name) {
         if (c == u' ' || c.unicode() > 255) return LangText(QStringLiteral("msgASCIIFileName"));
     }
+    if (!FitsKeyRequestQuotes(name)) return LangText(QStringLiteral("msgASCIIFileName"));
     return {};
+}
+
+bool FitsKeyRequestQuotes(const QString& text)
+{
+    for (QChar c : text)
+        if (c == u'"' || c.category() == QChar::Other_Control) return false;
+    return true;
 }
 
 namespace {

@@ -19,8 +19,14 @@ int ReadFileInto(const QString& path, char* buffer, qint64 capacity);
 qint64 FileSizeOf(const QString& path);
 
 // Empty when the name may be sent to the printer; else the message to show
-// ("_Err_FileNameLength" with 32, or "msgASCIIFileName").
+// ("_Err_FileNameLength" with 32, or "msgASCIIFileName" for a blank, a character above 255 or
+// one that FitsKeyRequestQuotes refuses).
 QString CheckFileName(const QString& name);
+// Whether text can stand between the double quotes of a key request as it is. Requests quote
+// without escapes, so a double quote would end the text early and make the rest other
+// arguments (deleting the file A"B.GRF would delete the file A), and a control character (a
+// line end among them) would end or garble the request line.
+bool FitsKeyRequestQuotes(const QString& text);
 // Width in dots of a BMP, PNG, GIF or JPEG picture read from its header; -1 when unknown.
 int ImageFileWidth(const QString& path);
 // True when the picture is at most maxWidth dots wide; otherwise shows "_Err_FileNotExist",

@@ -15,6 +15,7 @@
 #include "FileAccess.h"
 #include "FirmwareUpdate.h"
 #include "ImageConversion.h"
+#include "PortAccess.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
 #include "PrinterCMD.h"
@@ -333,7 +334,10 @@ int DownloadFirmware(QStringList arguments)
         if (update.InUpdateMode()) Out().Error(UpdateModeNote());
         return CancelledStatus();
     }
-    if (step.failure == FirmwareFailure::PackLengthOpen) ShowOpenError(step.code);
+    // A port that would not open again is told as such, once, with the update mode the printer
+    // may now wait in.
+    if (step.failure == FirmwareFailure::Reopen || step.failure == FirmwareFailure::PackLengthOpen)
+        return UpdateFailed(OpenErrorText(step.code, CurPortString), update.InUpdateMode(), ExitPortError);
     const bool refused = step.failure == FirmwareFailure::Acknowledgement && step.received == FirmwareAckSize;
     return UpdateFailed(LangText(QStringLiteral("FormDownloadFont_ErrIO")), update.InUpdateMode(),
                         refused ? ExitRefused : ExitPortError);
@@ -362,8 +366,7 @@ int DownloadPackage(QStringList arguments)
     }
     if (LastResult != 0) return ExitPortError;
     const int32_t opened = TsplBinding().Open(CurPortString);
-    if (opened != 0 && opened != kPortAlreadyOpen)
-        return UpdateFailed(LangText(QStringLiteral("_Err_OpenPort")) + QLatin1Char(':') + QString::number(opened), true, ExitPortError);
+    if (opened != 0 && opened != kPortAlreadyOpen) return UpdateFailed(OpenErrorText(opened, CurPortString), true, ExitPortError);
     UpdateLink link;
     PackageUpdate update(package, layout.stepCount, link);
     PackageStep step;
@@ -459,6 +462,11 @@ int Files(const Options& options)
     for (const StoredFileRow& file : chosen) {
         const QString prefixed = StoragePrefix(file.ram) + file.name;
         const QString storage = file.ram ? QStringLiteral("ram") : QStringLiteral("flash");
+        if (verb != u"list" && !StoredNameSendable(prefixed)) {
+            // A name that would change the request: nothing is sent for it.
+            status = ExitRefused;
+            continue;
+        }
         if (verb == u"list") {
             Out().Line(storage + u'\t' + file.name);
         } else if (verb == u"print" && !images) {

@@ -14,6 +14,8 @@ namespace {
 
 // Detection and the gate record their own codes here instead of in LastResult.
 int32_t detectionResult = 0;
+// The failed open of the latest version gate, until a caller forgets it.
+int32_t versionGateOpenFailure = 0;
 
 constexpr uint8_t kLanguageProbe[] = {0x1B, 0x1B, 0x08};
 constexpr char kVersionRequest[] = "ZZZGETVERSION\r\n";
@@ -59,6 +61,10 @@ int32_t ProbeLanguage()
 }  // namespace
 
 int32_t DetectionResult() { return detectionResult; }
+
+int32_t VersionGateOpenFailure() { return versionGateOpenFailure; }
+
+void ForgetVersionGateOpenFailure() { versionGateOpenFailure = 0; }
 
 int32_t ProtocolFromProbeReply(int32_t readResult, const uint8_t* data, int32_t received)
 {
@@ -159,7 +165,9 @@ bool VersionGate(const QString& required)
 {
     PrinterBinding& binding = TsplBinding();
     const int32_t opened = binding.Open(CurPortString);
+    versionGateOpenFailure = 0;
     if (opened != 0 && opened != kPortAlreadyOpen) {
+        versionGateOpenFailure = opened;
         ShowOpenErrorCodeFirst(opened);
         return false;
     }

@@ -22,6 +22,12 @@ int32_t ProtocolFromLanguageKey(const QString& reply);
 // text and answers false; a failed request, a failed read or a reply that does not fit the
 // type (VersionReplyFits) answers false.
 bool VersionGate(const QString& required);
+// The code of the open that the latest VersionGate could not make (its message has been shown),
+// 0 when it opened the port or no gate ran since ForgetVersionGateOpenFailure. A caller that
+// chose a dialog through the gate asks this before opening it: the dialog would only meet the
+// same port and report the same failure a second time.
+int32_t VersionGateOpenFailure();
+void ForgetVersionGateOpenFailure();
 // The comparison of the gate: the 3 version bytes (major, minor, revision) against the dotted
 // required parts, numerically and in that order; missing required parts count as 0, parts
 // after the third are ignored, a part that is not a decimal number counts as 0.

@@ -10,6 +10,9 @@
 #include "CodePageText.h"
 #include "Numbers.h"
 #include "Checksums.h"
+#include "FileAccess.h"
+#include "IniTexts.h"
+#include "UiServices.h"
 #include "PrinterBinding.h"
 
 namespace {
@@ -144,8 +147,16 @@ QList<StoredFileRow> ParseStoredFileList(const QString& reply)
     return rows;
 }
 
+bool StoredNameSendable(const QString& prefixedName)
+{
+    if (FitsKeyRequestQuotes(prefixedName)) return true;
+    ShowError(LangText(QStringLiteral("msgASCIIFileName")) + u'\n' + prefixedName);
+    return false;
+}
+
 bool DeleteStoredFile(const QString& classKey, const QString& prefixedName)
 {
+    if (!FitsKeyRequestQuotes(prefixedName)) return false;
     KeyDoArgs(QString::fromLatin1(Key_delete), classKey, prefixedName);
     for (int poll = 0; poll < DeletePolls; ++poll) {
         Pause(DeletePollPauseMs);

@@ -83,8 +83,13 @@ struct StoredFileRow {
 // The rows of a stored-file list answer "E:LOGO.GRF,R:FONT.TTF".
 QList<StoredFileRow> ParseStoredFileList(const QString& reply);
 
+// Whether a stored file's name can go into a request (FitsKeyRequestQuotes). A name another
+// tool stored with a double quote or a control character would make the request one about
+// another file: the file-name error naming it is shown and the answer is false.
+bool StoredNameSendable(const QString& prefixedName);
 // Deletes a stored file: do "delete" with the class key and the prefixed name, then up to 11
-// polls (50 ms, then a read of any waiting answer) until the answer is "OK". True for "OK".
+// polls (50 ms, then a read of any waiting answer) until the answer is "OK". True for "OK";
+// false at once, with nothing sent, for a name that cannot go into the request.
 bool DeleteStoredFile(const QString& classKey, const QString& prefixedName);
 
 // ---- The threaded driver ----

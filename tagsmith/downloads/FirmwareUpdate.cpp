@@ -90,11 +90,13 @@ FirmwareStep FirmwareUpdate::EnterUpdateMode()
     if (TsplBinding().Write(UpdateModeRequest, sizeof UpdateModeRequest) != 0) return Fail(FirmwareFailure::RequestWrite);
     inUpdateMode_ = true;
     if (!link_.Wait(UpdateModePauseMs)) return Fail(FirmwareFailure::Cancelled);
-    if (!Opened(TsplBinding().Open(portString_))) return Fail(FirmwareFailure::Reopen);
+    int32_t opened = TsplBinding().Open(portString_);
+    if (!Opened(opened)) return Fail(FirmwareFailure::Reopen, opened);
     FirmwareStep asked = AskPacketLength();
     if (asked.failure != FirmwareFailure::None) return asked;
     if (link_.Cancelled()) return Fail(FirmwareFailure::Cancelled);
-    if (!Opened(TsplBinding().Open(portString_))) return Fail(FirmwareFailure::Reopen);
+    opened = TsplBinding().Open(portString_);
+    if (!Opened(opened)) return Fail(FirmwareFailure::Reopen, opened);
     return {};
 }
 

@@ -59,7 +59,7 @@ FirmwareAck CheckFirmwareAck(const uint8_t* ack, int received);
 enum class FirmwareFailure {
     None,
     RequestWrite,     // the update-mode request could not be written (printer not switched)
-    Reopen,           // the port would not open again
+    Reopen,           // the port would not open again (code: the open's)
     PackLengthOpen,   // the port would not open for the packet-length request (code: the open's)
     PackLength,       // the answer to "pack_length" was not 4 bytes, or gave 0
     PacketWrite,      // a packet could not be written

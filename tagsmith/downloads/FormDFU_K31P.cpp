@@ -15,6 +15,7 @@
 #include "UiServices.h"
 #include "IniTexts.h"
 #include "FileAccess.h"
+#include "PortAccess.h"
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
 
@@ -105,8 +106,12 @@ void TfrmDFU_K31P::btnDownloadClick()
         ShowError(LangText(QStringLiteral("_Err_FileNotExist")));
         return;
     }
+    // Without a printer object the open could only fail again: one failure, one message.
     const int32_t created = TsplBinding().Create(CurSdkModel);
-    if (created != 0) ShowCreateError(created);
+    if (created != 0) {
+        ShowCreateError(created);
+        return;
+    }
     const int32_t opened = TsplBinding().Open(CurPortString);
     if (opened != 0 && opened != kPortAlreadyOpen) {
         ShowOpenError(opened);
@@ -185,8 +190,12 @@ void TfrmDFU_K31P::PacketAnswered(const FirmwareStep& step)
 
 void TfrmDFU_K31P::Failed(const FirmwareStep& step)
 {
-    // The packet-length request opens the port itself; its open failure is told first.
-    if (step.failure == FirmwareFailure::PackLengthOpen) ShowOpenError(step.code);
+    // A port that would not open again (after the switch into update mode, or for the
+    // packet-length request) is told as such, once, with the update mode the printer may wait in.
+    if (step.failure == FirmwareFailure::Reopen || step.failure == FirmwareFailure::PackLengthOpen) {
+        FailWith(OpenErrorText(step.code, CurPortString));
+        return;
+    }
     FailWith(LangText(QStringLiteral("FormDownloadFont_ErrIO")));
 }
 

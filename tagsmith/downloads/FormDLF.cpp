@@ -354,9 +354,11 @@ void TfrmDLF::btnDeleteCurFontClick()
     if (!AcquirePort()) return;
     if (QTreeWidgetItem* row = lvFonts->currentItem()) {
         const QString name = StoredFileName(row, RamText());
-        delete row;
-        DeleteStoredFile(QString::fromLatin1(Key_fonts), name);
-        RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
+        if (StoredNameSendable(name)) {
+            delete row;
+            DeleteStoredFile(QString::fromLatin1(Key_fonts), name);
+            RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
+        }
     }
     ReleasePort();
 }
@@ -364,9 +366,16 @@ void TfrmDLF::btnDeleteCurFontClick()
 void TfrmDLF::btnDeleteAllFontClick()
 {
     if (!AcquirePort()) return;
-    for (int i = 0; i < lvFonts->topLevelItemCount(); ++i)
-        DeleteStoredFile(QString::fromLatin1(Key_fonts), StoredFileName(lvFonts->topLevelItem(i), RamText()));
-    lvFonts->clear();
+    // A font whose name cannot be sent stays, and stays listed.
+    QList<QTreeWidgetItem*> deleted;
+    for (int i = 0; i < lvFonts->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = lvFonts->topLevelItem(i);
+        const QString name = StoredFileName(row, RamText());
+        if (!StoredNameSendable(name)) continue;
+        DeleteStoredFile(QString::fromLatin1(Key_fonts), name);
+        deleted.append(row);
+    }
+    qDeleteAll(deleted);
     RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
     ReleasePort();
 }
@@ -380,9 +389,11 @@ QByteArray TfrmDLF::TestJob(int protocol, const QString& text, const QString& fo
 void TfrmDLF::btnTestFontClick()
 {
     QTreeWidgetItem* row = lvFonts->currentItem();
-    if (!row || !AcquirePort()) return;
-    const QByteArray job = TestJob(CurProtocol, txtTestText->text(), row->text(1), StoragePrefix(row->text(0) == RamText()),
-                                   txtWidth->text(), txtHeight->text());
+    if (!row) return;
+    // The font's name stands in quotes in the job as in a request.
+    const QString prefix = StoragePrefix(row->text(0) == RamText());
+    if (!StoredNameSendable(prefix + row->text(1)) || !AcquirePort()) return;
+    const QByteArray job = TestJob(CurProtocol, txtTestText->text(), row->text(1), prefix, txtWidth->text(), txtHeight->text());
     if (TsplBinding().Write(job.constData(), static_cast<int32_t>(job.size())) != 0) {
         ShowWriteError();
         return;

@@ -385,7 +385,8 @@ void TfrmDLFile::btnPrintImageClick()
                          MessageIcon::Information, MessageButtons::Ok);
         return;
     }
-    KeyDoArgs(QString::fromLatin1(Key_print), QString::fromLatin1(Key_bitmaps), StoredFileName(row, RamText()));
+    const QString name = StoredFileName(row, RamText());
+    if (StoredNameSendable(name)) KeyDoArgs(QString::fromLatin1(Key_print), QString::fromLatin1(Key_bitmaps), name);
     ReleasePort();
 }
 
@@ -399,16 +400,26 @@ void TfrmDLFile::btnDelCurImageClick()
                          MessageIcon::Information, MessageButtons::Ok);
         return;
     }
-    DeleteStoredFile(QString::fromLatin1(Key_bitmaps), StoredFileName(row, RamText()));
-    delete row;
+    const QString name = StoredFileName(row, RamText());
+    if (StoredNameSendable(name)) {
+        DeleteStoredFile(QString::fromLatin1(Key_bitmaps), name);
+        delete row;
+    }
     ReleasePort();
 }
 
 void TfrmDLFile::btnDelAllImageClick()
 {
     if (!AcquirePort()) return;
-    for (int i = 0; i < lvImages->topLevelItemCount(); ++i)
-        DeleteStoredFile(QString::fromLatin1(Key_bitmaps), StoredFileName(lvImages->topLevelItem(i), RamText()));
-    lvImages->clear();
+    // A picture whose name cannot be sent stays, and stays listed.
+    QList<QTreeWidgetItem*> deleted;
+    for (int i = 0; i < lvImages->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = lvImages->topLevelItem(i);
+        const QString name = StoredFileName(row, RamText());
+        if (!StoredNameSendable(name)) continue;
+        DeleteStoredFile(QString::fromLatin1(Key_bitmaps), name);
+        deleted.append(row);
+    }
+    qDeleteAll(deleted);
     ReleasePort();
 }

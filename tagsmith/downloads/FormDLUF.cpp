@@ -158,11 +158,15 @@ void TfrmDLUF::btnDownloadClick()
         TsplBinding().Close();
     }
     ++run_;
+    // Without a printer object the open could only fail again: one failure, one message.
     const int32_t created = TsplBinding().Create(CurSdkModel);
-    if (created != 0) ShowCreateError(created);
+    if (created != 0) {
+        ShowCreateError(created);
+        return;
+    }
     const int32_t opened = TsplBinding().Open(CurPortString);
     if (opened != 0 && opened != kPortAlreadyOpen) {
-        ShowError(LangText(QStringLiteral("_Err_OpenPort")));
+        ShowOpenError(opened);
         return;
     }
     QString readError;

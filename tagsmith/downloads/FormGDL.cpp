@@ -19,6 +19,7 @@
 #include "UiServices.h"
 #include "IniTexts.h"
 #include "FileAccess.h"
+#include "PortAccess.h"
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
 
@@ -190,7 +191,7 @@ void TfrmGDL::btnDownloadClick()
     inUpdateMode_ = true;
     const int32_t opened = TsplBinding().Open(CurPortString);
     if (opened != 0 && opened != kPortAlreadyOpen) {
-        FailWith(LangText(QStringLiteral("_Err_OpenPort")) + QLatin1Char(':') + QString::number(opened));
+        FailWith(OpenErrorText(opened, CurPortString));
         return;
     }
     update_ = std::make_shared<PackageUpdate>(package_, layout_.stepCount, link_);

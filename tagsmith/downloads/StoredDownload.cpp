@@ -35,6 +35,8 @@ QByteArray PrinterImageForStorage(const QString& picturePath, float factor, cons
 
 bool BeginStoredDownload(const QString& classKey, const QString& prefixedName)
 {
+    // Names come checked by CheckFileName; none that would change the request goes out.
+    if (!StoredNameSendable(prefixedName)) return false;
     KeyDoArgs(QString::fromLatin1(Key_download), classKey, prefixedName);
     if (AwaitDownloadStart()) return true;
     ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));

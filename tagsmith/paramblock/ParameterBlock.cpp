@@ -9,6 +9,7 @@
 #include "Pause.h"
 #include "IniTexts.h"
 #include "Checksums.h"
+#include "PortAccess.h"
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
 
@@ -79,7 +80,7 @@ bool ReadParameterBlock(ParameterBlock& destination, QString& resultText)
 {
     resultText = QStringLiteral("OK");
     if (!OpenBlockPort()) {
-        resultText = LangText(QStringLiteral("_Err_OpenPort"));
+        resultText = OpenErrorText(LastResult, CurPortString);
         return false;
     }
     PrinterBinding& binding = TsplBinding();

@@ -26,9 +26,9 @@ enum class ParameterBlockCheck { Ok,
 // Magic first, then checksum: a reply wrong in both is WrongMagic.
 ParameterBlockCheck CheckParameterBlock(const ParameterBlock& block);
 
-// Reads the block through the TSPL binding. resultText is "OK" on success, else the language
-// text of "_Err_OpenPort", "_Err_WriteData", "_Err_ReadData" (wrong magic, also silence) or
-// "_Err_CheckSum". destination changes only on success. Returns resultText == "OK".
+// Reads the block through the TSPL binding. resultText is "OK" on success, else the open error
+// of the port in words (OpenErrorText) or the language text of "_Err_WriteData", "_Err_ReadData"
+// (wrong magic, also silence) or "_Err_CheckSum". destination changes only on success. Returns resultText == "OK".
 bool ReadParameterBlock(ParameterBlock& destination, QString& resultText);
 // Writes the request, pauses 20 ms and writes the block with a fresh checksum. The block is a
 // copy: the caller's checksum bytes stay as they were read. An open failure is shown at once

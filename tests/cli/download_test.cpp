@@ -97,6 +97,62 @@ TEST_F(DownloadTest, DeleteAllEmptiesTheClass)
     EXPECT_TRUE(PrinterAt(row).storedFile("bitmaps", "E_KEEP.GRF").has_value());
 }
 
+// A name another tool stored with a double quote would, sent in quotes, make the request one
+// about another file (deleting A"B.GRF would delete A): nothing is sent for it and the file-name
+// error names it.
+TEST_F(DownloadTest, AStoredNameThatWouldChangeTheRequestIsNeverSent)
+{
+    PrinterAt(row).putStoredFile("bitmaps", "E_A", {1});
+    PrinterAt(row).putStoredFile("bitmaps", "E_A\"B.GRF", {2});
+    for (const char* verb : {"print", "delete"}) {
+        SCOPED_TRACE(verb);
+        PrinterAt(row).clearTranscript();
+        const CliRun run = Cli(Args({"files", "images", verb, "A\"B.GRF"}));
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.err, QStringLiteral("tagsmith-cli: The file name must be made of ASCII characters without blanks.\n"
+                                          "E_A\"B.GRF\n"));
+        for (const std::string& kind : RequestKinds(PrinterAt(row))) EXPECT_EQ(kind, "getval") << kind;
+        EXPECT_TRUE(PrinterAt(row).storedFile("bitmaps", "E_A"));
+        EXPECT_TRUE(PrinterAt(row).storedFile("bitmaps", "E_A\"B.GRF"));
+    }
+    // Deleting them all deletes the others and says which one stays.
+    const CliRun all = Cli(QStringList{QStringLiteral("--yes")} + Args({"files", "images", "delete", "--all"}));
+    EXPECT_EQ(all.exitCode, 3);
+    EXPECT_FALSE(PrinterAt(row).storedFile("bitmaps", "E_A"));
+    EXPECT_TRUE(PrinterAt(row).storedFile("bitmaps", "E_A\"B.GRF"));
+    // And such a name is never given to a file the tool stores.
+    WriteFileBytes(FilePath(QStringLiteral("MY\"FONT.TTF")), Pattern(100));
+    const CliRun font = Cli(Args({"download", "font"}) + QStringList{FilePath(QStringLiteral("MY\"FONT.TTF"))});
+    EXPECT_EQ(font.exitCode, 2);
+    EXPECT_TRUE(font.err.contains(QStringLiteral("The file name must be made of ASCII characters without blanks."))) << font.err.toStdString();
+    EXPECT_FALSE(PrinterAt(row).storedFile("fonts", "E_MY\"FONT.TTF"));
+}
+
+// Every download meets a port that cannot be opened the same way: one message naming the port
+// and the cause, the code in brackets, and nothing else.
+TEST_F(DownloadTest, APortThatCannotBeOpenedIsNamedOnce)
+{
+    WriteFileBytes(FilePath(QStringLiteral("SANS.TTF")), Pattern(100));
+    const std::vector<uint8_t> package = virtualprinter::MakePackage({{1, "fw", "2.0.1", Vector(Pattern(100))}});
+    WriteFileBytes(FilePath(QStringLiteral("update.pkg")), QByteArray(reinterpret_cast<const char*>(package.data()), static_cast<qsizetype>(package.size())));
+    struct Case {
+        const char* type;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"TVK9", {"download", "font", FilePath(QStringLiteral("SANS.TTF"))}},
+        {"TVK9", {"download", "library", "--encoding", "gbk", FilePath(QStringLiteral("SANS.TTF"))}},
+        {"QA", {"download", "package", FilePath(QStringLiteral("update.pkg"))}},
+        {"K31P", {"download", "firmware", FilePath(QStringLiteral("SANS.TTF"))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CliRun run = Cli(QStringList{"-p", "NET,127.0.0.1:1", "-t", QString::fromLatin1(c.type)} + c.arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, QStringLiteral("tagsmith-cli: The port could not be opened: NET,127.0.0.1:1 \u2013 connection refused (-352)\n"));
+    }
+}
+
 TEST_F(DownloadTest, StoredFontPrintsItsTestText)
 {
     // A TSPL type: the font's test text is a TSPL label.

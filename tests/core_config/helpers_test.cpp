@@ -297,6 +297,16 @@ TEST_F(FileHelpersTest, CheckFileName)
         {QString::fromUtf8("café.bmp"), QString()},  // é is within 8 bits
         {QString(40, u' '), tooLong},                // length is checked first
         {QString(), QString()},
+        // The name goes between the double quotes of a key request, which has no escapes: a
+        // quote would end it early and a control character would end or garble the line.
+        {QStringLiteral("A\"B.GRF"), ascii},
+        {QStringLiteral("\""), ascii},
+        {QStringLiteral("LOGO.GRF\r\n"), ascii},
+        {QStringLiteral("A\tB.GRF"), ascii},
+        {QString(QStringLiteral("A")) + QChar(0) + QStringLiteral("B.GRF"), ascii},
+        {QStringLiteral("A\x7F.GRF"), ascii},
+        {QString(QStringLiteral("A")) + QChar(0x85) + QStringLiteral("B.GRF"), ascii},  // C1 next line
+        {QStringLiteral("it's_(1)\\[2]&#.GRF"), QString()},                             // other ASCII marks stay
     };
     for (const auto& [name, message] : cases) EXPECT_EQ(CheckFileName(name), message) << name.toStdString();
 }

@@ -271,6 +271,69 @@ TEST_F(DialogTest, StoredImagesAreListedPrintedAndDeleted)
     EXPECT_FALSE(PortHeld());
 }
 
+// A name another tool stored with a double quote would, sent in quotes, make the request one
+// about another file (deleting A"B.GRF would delete A): nothing is sent for it, the file-name
+// error names it, and it stays listed.
+TEST_F(DialogTest, AStoredNameThatWouldChangeTheRequestIsNeverSent)
+{
+    StartPrinter();
+    printer->putStoredFile("bitmaps", "E_A", {1});
+    printer->putStoredFile("bitmaps", "E_A\"B.GRF", {2});
+    auto* form = Show<TfrmDLFile>();
+    ReleasePort();
+    form->btnGetAllImage->click();
+    ASSERT_EQ(form->lvImages->topLevelItemCount(), 2);
+    QTreeWidgetItem* quoted = form->lvImages->findItems(QStringLiteral("A\"B.GRF"), Qt::MatchExactly, 1).value(0);
+    ASSERT_TRUE(quoted);
+    const QString refusal = LangText(QStringLiteral("msgASCIIFileName")) + QStringLiteral("\nE_A\"B.GRF");
+    form->lvImages->setCurrentItem(quoted);
+    form->btnPrintImage->click();
+    form->btnDelCurImage->click();
+    EXPECT_EQ(MessageTexts(), (std::vector<QString>{refusal, refusal}));
+    EXPECT_EQ(Count("print-stored") + Count("print-missing") + Count("delete-stored") + Count("delete-missing"), 0);
+    EXPECT_TRUE(printer->storedFile("bitmaps", "E_A"));
+
+    // Delete all deletes the others and keeps that one, listed.
+    ui.messages.clear();
+    form->btnDelAllImage->click();
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{refusal});
+    EXPECT_FALSE(printer->storedFile("bitmaps", "E_A"));
+    EXPECT_TRUE(printer->storedFile("bitmaps", "E_A\"B.GRF"));
+    ASSERT_EQ(form->lvImages->topLevelItemCount(), 1);
+    EXPECT_EQ(form->lvImages->topLevelItem(0)->text(1), QStringLiteral("A\"B.GRF"));
+    EXPECT_EQ(Count("delete-stored"), 1);
+    EXPECT_FALSE(PortHeld());
+}
+
+// The font-library window meets a printer object it cannot create or a port it cannot open:
+// one message for the one failure, the port named with its cause, and nothing sent.
+TEST_F(DialogTest, FontLibraryDownloadThatCannotReachThePrinterSaysWhyOnce)
+{
+    StartPrinter();
+    auto* form = Show<TfrmDLUF>();
+    ui.fileDialogAnswers = {WriteFile(QStringLiteral("gbk.lib"), PatternBytes(2048))};
+    form->btnSelectFile->click();
+    const QString printerPort = CurPortString;
+
+    CurPortString = QStringLiteral("MEM,downloads-nobody");
+    form->btnDownload->click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.startsWith(LangText(QStringLiteral("_Err_OpenPort")) + QStringLiteral(": MEM,downloads-nobody \u2013 ") +
+                                               LangText(QStringLiteral("_PortCause_NoDevice"))))
+        << ui.messages[0].text.toStdString();
+    EXPECT_EQ(ui.messages[0].caption, LangText(QStringLiteral("_MSG_Title_Error")));
+    EXPECT_FALSE(form->Sending());
+
+    ui.messages.clear();
+    CurPortString = printerPort;
+    CurSdkModel = QString(40, u'X');  // no library makes a printer object of this model
+    form->btnDownload->click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.startsWith(LangText(QStringLiteral("_Err_CreatePrinter")) + u':')) << ui.messages[0].text.toStdString();
+    EXPECT_FALSE(form->Sending());
+    EXPECT_EQ(Count("userfont_download") + Count("download-block"), 0);
+}
+
 TEST_F(DialogTest, FontDownloadStoresTheFontAndReportsEachInjectedFault)
 {
     struct Case {
@@ -373,6 +436,7 @@ TEST_F(DialogTest, AFontNameTheDialogRefusedIsNeverSent)
         QString refusal;
     };
     for (const Case& c : {Case{"MY FONT.TTF", LangText(QStringLiteral("msgASCIIFileName"))},
+                          Case{"MY\"FONT.TTF", LangText(QStringLiteral("msgASCIIFileName"))},
                           Case{"AVERYLONGFONTNAMEOFMORETHAN32.TTF", LangTextWith(QStringLiteral("_Err_FileNameLength"), QStringLiteral("32"))}}) {
         SCOPED_TRACE(c.name);
         ui.messages.clear();

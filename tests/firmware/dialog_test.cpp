@@ -10,6 +10,7 @@
 #include "DialogFactory.h"
 #include "FormDFU_K31P.h"
 #include "FormGDL.h"
+#include "PortAccess.h"
 #include "firmware_fixture.h"
 
 using namespace firmware;
@@ -207,6 +208,52 @@ TEST_F(WindowTest, EveryPackageFaultEndsInItsMessageWithTheNoteAndThePortClosed)
         EXPECT_FALSE(PortWatch::IsOpen());
         EXPECT_EQ(!Received("package-data").empty(), c.dataSent);
         EXPECT_EQ(printer->updatesCompleted(), 0);
+    }
+}
+
+// The printer is unplugged while the windows switch it into its update mode: the port that
+// will not open again is named with its cause, once, beside the note that the printer may now
+// wait in its update mode.
+TEST_F(WindowTest, APortThatWillNotOpenAgainIsNamedOnceBesideTheNote)
+{
+    struct Case {
+        const char* name;
+        bool package;
+        int unplugAtOpen;  // counted through the binding, whose open retries once on an open port
+    };
+    const Case cases[] = {
+        {"package, the open after the switch", true, 2},
+        {"firmware, the open after the switch", false, 2},
+        {"firmware, the open for the packet length", false, 4},
+        {"firmware, the open before the packets", false, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        StartUpdatePrinter();
+        const QString port = CurPortString;
+        int opens = 0;
+        PortWatch::BeforeOpen() = [this, &opens, &c] {
+            if (++opens == c.unplugAtOpen) peer.reset();
+        };
+        if (c.package) {
+            ShowGDLWith(PackageFile(TwoEntries()))->btnDownloadClick();
+        } else {
+            auto* dfu = Show<TfrmDFU_K31P>();
+            ui.fileDialogAnswers.push_back(FirmwareFile(10000));
+            dfu->btnSelectFileClick();
+            dfu->btnDownloadClick();
+        }
+        auto* window = static_cast<UpdateDialogBase*>(dialog.get());
+        ASSERT_TRUE(WaitFor([&] { return !ui.messages.empty() && Idle(window); }));
+        PortWatch::BeforeOpen() = nullptr;
+        ASSERT_EQ(MessageTexts(), std::vector<QString>{OpenErrorText(PortWatch::LastOpen(), port) + "\n\n" + Note()});
+        EXPECT_TRUE(ui.messages[0].text.startsWith(LangText(QStringLiteral("_Err_OpenPort")) + QStringLiteral(": ") + port))
+            << ui.messages[0].text.toStdString();
+        EXPECT_NE(PortWatch::LastOpen(), 0);
+        EXPECT_TRUE(Received("firmware-packet").empty());
+        EXPECT_TRUE(Received("package-header").empty());
+        EXPECT_FALSE(window->Sending());
     }
 }
 

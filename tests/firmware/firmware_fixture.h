@@ -79,9 +79,23 @@ struct PortWatch {
         static std::atomic<bool> open{false};
         return open;
     }
+    // Called before every open (from whichever thread opens): a test unplugs the printer here.
+    static std::function<void()>& BeforeOpen()
+    {
+        static std::function<void()> hook;
+        return hook;
+    }
+    // The answer of the latest open.
+    static std::atomic<int32_t>& LastOpen()
+    {
+        static std::atomic<int32_t> result{0};
+        return result;
+    }
     static int32_t Open(void* printer, const char16_t* port)
     {
+        if (BeforeOpen()) BeforeOpen()();
         const int32_t result = Real().open(printer, port);
+        LastOpen() = result;
         if (result == 0) IsOpen() = true;
         return result;
     }
@@ -114,6 +128,7 @@ struct PortWatch {
     {
         Real() = TarvekApi();
         IsOpen() = false;
+        BeforeOpen() = nullptr;
         {
             std::lock_guard lock(EventsMutex());
             Events().clear();
@@ -157,6 +172,7 @@ protected:
     void TearDown() override
     {
         release = true;
+        PortWatch::BeforeOpen() = nullptr;
         ReleasePort();
         TsplBinding().Close();
         peer.reset();

@@ -224,13 +224,22 @@ TEST_F(DetectionTest, VersionGateThatCannotOpenShowsTheOpenError)
     // The one form of every open error: the port, then the code.
     EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral("(-6)"))) << ui.messages[0].text.toStdString();
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+    // Kept for the caller, which must not open a dialog to report the same failure again.
+    EXPECT_EQ(VersionGateOpenFailure(), -6);
+    ForgetVersionGateOpenFailure();
+    EXPECT_EQ(VersionGateOpenFailure(), 0);
 }
 
 TEST_F(DetectionTest, VersionGateTakesAnOpenAnsweringFive)
 {
-    ScriptedLibrary::Load({.openAnswers = {5, 5}, .replies = {{{1, 0, 0}, 0}}});
+    // A gate that opens clears what an earlier one could not open.
+    ScriptedLibrary::Load({.openAnswers = {-352, 5, 5}, .replies = {{{1, 0, 0}, 0}}});
+    EXPECT_FALSE(VersionGate(QStringLiteral("1.0.0")));
+    EXPECT_EQ(VersionGateOpenFailure(), -352);
+    ui.messages.clear();
     EXPECT_TRUE(VersionGate(QStringLiteral("1.0.0")));
     EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(VersionGateOpenFailure(), 0);
 }
 
 // ---- Against the virtual printer ----

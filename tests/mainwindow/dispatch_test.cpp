@@ -7,7 +7,10 @@
 #include "PrinterCMD.h"
 #include "PrinterBinding.h"
 #include "Detection.h"
+#include "FormParaSet_K31_Seagull.h"
 #include "ParameterBlock.h"
+#include "PortAccess.h"
+#include "ScriptedLibrary.h"
 #include "window_fixture.h"
 
 namespace {
@@ -166,6 +169,53 @@ TEST_F(DispatchTest, VersionGateThatCannotOpenShowsTheOpenErrorAndTakesTheOlderD
     ASSERT_EQ(ui.messages.size(), 1u);
     // The one open error form, as every other open error reads.
     EXPECT_EQ(ui.messages[0].text, "Open port failed: NET,127.0.0.1:1 \u2013 connection refused (-352)");
+}
+
+// One failure, one message: the printer answers the button's open, then the port will not open
+// again for the version gate. The gate says so; the older dialog it falls back to would meet the
+// same port and say it a second time, so no dialog opens.
+TEST_F(DispatchTest, AVersionGateThatLosesThePortShowsOneMessageAndOpensNoDialog)
+{
+    const QString port = QStringLiteral("NET,192.0.2.7");
+    WriteParameterSet({{"K31_ParameterSetting", ",K31,"}});
+    WritePrinterList({"K31|NET|" + port});
+    TsplBinding().SetApi(ScriptedLibrary::Api());
+    StartWindow();
+    // The real older dialog, which reads the block (and reports its failure) as it is shown.
+    QStringList shown;
+    DialogFactory::Instance().Register("T_frmParaSet_K31_Seagull",
+                                       [](QWidget* parent) { return new T_frmParaSet_K31_Seagull(parent); });
+    DialogFactory::Instance().SetModalRunner([&shown](QDialog* dialog) {
+        shown.append(dialog->metaObject()->className());
+        dialog->show();
+        dialog->hide();
+        return int(QDialog::Rejected);
+    });
+    struct Case {
+        const char* name;
+        std::deque<int32_t> opens;  // the button's, the gate's (and its retry), the dialog's
+        int messages;
+        QStringList dialogs;
+    };
+    const Case cases[] = {
+        {"the gate's open fails", {0, -352, -352}, 1, {}},
+        {"the gate's retry on an open port fails", {0, kPortAlreadyOpen, -352, -352}, 1, {}},
+        // A printer that gives no version is no failure of the port: the older dialog opens and
+        // says what its own read met, once.
+        {"the port opens for the gate but not for the dialog", {0, 0, -352}, 1, {"T_frmParaSet_K31_Seagull"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        shown.clear();
+        ScriptedLibrary::Load({.openAnswers = c.opens});
+        window->btnParameterSettingClick();
+        ASSERT_EQ(ui.messages.size(), size_t(c.messages));
+        EXPECT_EQ(ui.messages[0].text, OpenErrorText(-352, port));
+        EXPECT_TRUE(ui.messages[0].text.contains(port));
+        EXPECT_EQ(shown, c.dialogs);
+    }
+    DialogFactory::Instance().Unregister("T_frmParaSet_K31_Seagull");
 }
 
 TEST_F(DispatchTest, FunctionDialogsAndTheProtocolRules)

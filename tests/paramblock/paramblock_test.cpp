@@ -17,6 +17,7 @@
 #include "UiServices.h"
 #include "PrinterBinding.h"
 #include "ParameterBlock.h"
+#include "PortAccess.h"
 #include "mdlGlobal.h"
 #include "virtual_printer.h"
 #include "zemoio.h"
@@ -260,7 +261,9 @@ TEST_F(ParameterBlockExchange, AReadThatCannotOpenOrAskStopsThere)
     QString text;
     ScriptedLibrary::Load({.openAnswers = {-352}});
     EXPECT_FALSE(ReadParameterBlock(destination, text));
-    EXPECT_EQ(text, QStringLiteral("Open failed"));
+    // The one open error: the port named, the code in brackets.
+    EXPECT_EQ(text, OpenErrorText(-352, CurPortString));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Open failed: ") + CurPortString)) << text.toStdString();
     EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open"}));  // nothing to close
     EXPECT_EQ(LastResult.load(), -352);
 
@@ -423,7 +426,8 @@ TEST_F(ParameterBlockOverTcp, AnUnreachablePrinterCannotBeOpened)
     ParameterBlock destination{};
     QString text;
     EXPECT_FALSE(ReadParameterBlock(destination, text));
-    EXPECT_EQ(text, QStringLiteral("Open failed"));
+    EXPECT_EQ(text, OpenErrorText(LastResult, CurPortString));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Open failed: ") + CurPortString)) << text.toStdString();
     EXPECT_FALSE(WriteParameterBlock(destination));
     ASSERT_EQ(ui.messages.size(), 1u);
     // The port named, the code in brackets.
