@@ -261,7 +261,10 @@ int DownloadLibrary(QStringList arguments)
     if (!ReadInputFile(arguments.first(), data, status)) return status;
     status = OpenAndDetect();
     if (status != ExitDone) return status;
-    KeyDoQuoted(QString::fromLatin1(Key_userfont_download), encoding);
+    if (KeyRequestOpenFailed(KeyDoQuoted(QString::fromLatin1(Key_userfont_download), encoding))) {
+        TsplBinding().Close();
+        return ExitPortError;
+    }
     if (!AwaitDownloadStart()) {
         TsplBinding().Close();
         ShowError(LangText(QStringLiteral("FormDownloadFont_ErrIO")));

@@ -13,6 +13,7 @@
 #include "FileAccess.h"
 #include "IniTexts.h"
 #include "UiServices.h"
+#include "mdlGlobal.h"
 #include "PrinterBinding.h"
 
 namespace {
@@ -107,6 +108,8 @@ bool AwaitDownloadStart()
     TsplBinding().ReadExact(reply, 2, &received, StartReadPauseMs, StartReadAttempts, StartPauseMs);
     return received == 2 && reply[0] == 'O' && reply[1] == 'K';
 }
+
+bool KeyRequestOpenFailed(int sent) { return sent == 0 && LastResult != 0; }
 
 // ---- Storage queries ----
 

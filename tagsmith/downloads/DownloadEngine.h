@@ -55,6 +55,9 @@ BlockResult SendDownloadBlock(const QByteArray& data, uint32_t sequence, Downloa
 // The printer's answer to a start request: after 100 ms, two bytes "OK" within two reads
 // 100 ms apart. Anything else answers false.
 bool AwaitDownloadStart();
+// Whether a KeyDo… request that answered sent (its result) failed at its own open: that failure
+// has been shown and nothing was sent, so waiting for an answer would only add a second message.
+bool KeyRequestOpenFailed(int sent);
 
 // ---- Storage queries (key protocol, on a port the caller holds) ----
 

@@ -176,7 +176,7 @@ void TfrmDLUF::btnDownloadClick()
         return;
     }
     encoding_ = cmbLanguage->currentText();
-    KeyDoQuoted(QString::fromLatin1(Key_userfont_download), encoding_.toLower());
+    if (KeyRequestOpenFailed(KeyDoQuoted(QString::fromLatin1(Key_userfont_download), encoding_.toLower()))) return;
     if (!AwaitDownloadStart()) {
         ShowError(LangText(QStringLiteral("FormDownloadFont_ErrIO")));
         return;

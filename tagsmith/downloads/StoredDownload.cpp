@@ -37,7 +37,7 @@ bool BeginStoredDownload(const QString& classKey, const QString& prefixedName)
 {
     // Names come checked by CheckFileName; none that would change the request goes out.
     if (!StoredNameSendable(prefixedName)) return false;
-    KeyDoArgs(QString::fromLatin1(Key_download), classKey, prefixedName);
+    if (KeyRequestOpenFailed(KeyDoArgs(QString::fromLatin1(Key_download), classKey, prefixedName))) return false;
     if (AwaitDownloadStart()) return true;
     ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
     return false;

@@ -332,6 +332,21 @@ TEST_F(DialogTest, FontLibraryDownloadThatCannotReachThePrinterSaysWhyOnce)
     EXPECT_TRUE(ui.messages[0].text.startsWith(LangText(QStringLiteral("_Err_CreatePrinter")) + u':')) << ui.messages[0].text.toStdString();
     EXPECT_FALSE(form->Sending());
     EXPECT_EQ(Count("userfont_download") + Count("download-block"), 0);
+
+    // Unplugged after the window's open, at the start request's own: its open error alone.
+    ui.messages.clear();
+    CurSdkModel = QStringLiteral("RX100");
+    int opens = 0;
+    PortWatch::BeforeOpen() = [this, &opens] {
+        if (++opens == 2) peer.reset();
+    };
+    form->btnDownload->click();
+    PortWatch::BeforeOpen() = nullptr;
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.messages.back().text.toStdString();
+    EXPECT_TRUE(ui.messages[0].text.startsWith(LangText(QStringLiteral("_Err_OpenPort")) + QStringLiteral(": ") + printerPort))
+        << ui.messages[0].text.toStdString();
+    EXPECT_FALSE(form->Sending());
+    EXPECT_EQ(Count("userfont_download") + Count("download-block"), 0);
 }
 
 TEST_F(DialogTest, FontDownloadStoresTheFontAndReportsEachInjectedFault)

@@ -97,8 +97,15 @@ struct PortWatch {
         static std::atomic<bool> open{false};
         return open;
     }
+    // Called before every open: a test unplugs the printer here.
+    static std::function<void()>& BeforeOpen()
+    {
+        static std::function<void()> hook;
+        return hook;
+    }
     static int32_t Open(void* printer, const char16_t* port)
     {
+        if (BeforeOpen()) BeforeOpen()();
         const int32_t result = Real().open(printer, port);
         if (result == 0) IsOpen() = true;
         return result;
@@ -112,6 +119,7 @@ struct PortWatch {
     {
         Real() = TarvekApi();
         IsOpen() = false;
+        BeforeOpen() = nullptr;
         PrinterLibraryApi api = Real();
         api.open = &Open;
         api.close = &Close;
@@ -135,6 +143,7 @@ protected:
 
     void TearDown() override
     {
+        PortWatch::BeforeOpen() = nullptr;
         ReleasePort();
         peer.reset();
         printer.reset();
