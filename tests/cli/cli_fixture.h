@@ -118,6 +118,16 @@ inline bool Eventually(const std::function<bool()>& done)
 }
 
 // Bytes of a file; empty when it cannot be read.
+// Everything the printer received, in order.
+inline QByteArray Received(const virtualprinter::VirtualPrinter& printer)
+{
+    QByteArray bytes;
+    for (const auto& entry : printer.transcript())
+        if (entry.direction == virtualprinter::TranscriptEntry::Direction::In)
+            bytes.append(reinterpret_cast<const char*>(entry.bytes.data()), static_cast<qsizetype>(entry.bytes.size()));
+    return bytes;
+}
+
 inline QByteArray FileBytes(const QString& path)
 {
     QFile file(path);

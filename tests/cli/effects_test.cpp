@@ -8,16 +8,6 @@
 namespace clitest {
 namespace {
 
-// Everything the printer received, in order.
-QByteArray Received(const virtualprinter::VirtualPrinter& printer)
-{
-    QByteArray bytes;
-    for (const auto& entry : printer.transcript())
-        if (entry.direction == virtualprinter::TranscriptEntry::Direction::In)
-            bytes.append(reinterpret_cast<const char*>(entry.bytes.data()), static_cast<qsizetype>(entry.bytes.size()));
-    return bytes;
-}
-
 struct WireCase {
     const char* name;
     int row;  // 1 the K31, 2 the QA key printer

@@ -10,15 +10,6 @@
 namespace clitest {
 namespace {
 
-QByteArray Received(const virtualprinter::VirtualPrinter& printer)
-{
-    QByteArray bytes;
-    for (const auto& entry : printer.transcript())
-        if (entry.direction == virtualprinter::TranscriptEntry::Direction::In)
-            bytes.append(reinterpret_cast<const char*>(entry.bytes.data()), static_cast<qsizetype>(entry.bytes.size()));
-    return bytes;
-}
-
 QJsonObject JsonOf(const CliRun& run)
 {
     const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8());
