@@ -444,7 +444,10 @@ int LoadBlockFile(const QString& path, ParameterBlock& block)
 // identity (IP address, mask, gateway, Bluetooth name and PIN), read from the printer now.
 int KeepIdentity(ParameterBlock& block)
 {
+    ForgetVersionGateOpenFailure();
     const QString dialog = ParameterDialogClassForCurrentPrinter();
+    // A gate that could not open the port has said so; the block read would say it again.
+    if (VersionGateOpenFailure() != 0) return ExitPortError;
     const std::optional<std::vector<BlockFieldRow>> rows = BlockLayoutOfDialog(dialog);
     if (!rows) {
         Out().Error(Text("Cli_ErrNoBlockLayout", {CurPrinterType}));
@@ -553,7 +556,11 @@ int BlockWrite(QStringList arguments)
         const int kept = KeepIdentity(block);
         if (kept != ExitDone) return kept;
     }
-    if (!WriteParameterBlock(block)) return ExitPortError;
+    QString resultText;
+    if (!WriteParameterBlock(block, resultText)) {
+        Out().Error(resultText);
+        return ExitPortError;
+    }
     Out().Line(SharedText(QStringLiteral("_ParaSet_OK")));
     return ExitDone;
 }

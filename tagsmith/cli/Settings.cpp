@@ -5,6 +5,7 @@
 
 #include "CommandSupport.h"
 #include "Configuration.h"
+#include "Detection.h"
 #include "IniTexts.h"
 #include "KeyProtocolSettings.h"
 #include "ParameterBlock.h"
@@ -80,7 +81,13 @@ QStringList Entries(const BlockFieldRow& row)
 // The settings of the current printer's dialog; false (error shown, status set) when it has none.
 bool DialogSettings(std::vector<Setting>& settings, int& status)
 {
+    ForgetVersionGateOpenFailure();
     const QString dialog = ParameterDialogClassForCurrentPrinter();
+    // A gate that could not open the port has said so; the block read would say it again.
+    if (VersionGateOpenFailure() != 0) {
+        status = ExitPortError;
+        return false;
+    }
     const std::optional<std::vector<BlockFieldRow>> rows = BlockLayoutOfDialog(dialog);
     if (!rows) {
         Out().Error(Text("Cli_ErrNoBlockLayout", {CurPrinterType}));
@@ -274,7 +281,11 @@ int SettingsSet(const QStringList& pairs)
         if (!ReplaceField(setting->row.encoding, block, setting->row.offset, setting->row.width, state, errorText))
             return UsageError(errorText);
     }
-    if (!WriteParameterBlock(block)) return ExitPortError;
+    QString resultText;
+    if (!WriteParameterBlock(block, resultText)) {
+        Out().Error(resultText);
+        return ExitPortError;
+    }
     Out().Line(SharedText(QStringLiteral("_ParaSet_OK")));
     return ExitDone;
 }

@@ -88,8 +88,8 @@ QByteArray KeyRequestGetVal(const QString& key);
 // clamped; a null data pointer gives empty text.
 QString KeyReplyText(const uint8_t* data, int32_t size, int32_t stored, int32_t readResult);
 
-// Protocol-switched open of CurPortString; true for 0 and 5. Otherwise shows the open error
-// ("_Err_OpenPort" + ":" + code) and answers false.
+// Protocol-switched open of CurPortString; true for 0 and 5. Otherwise shows the open error in
+// words (the port, the cause, the code in brackets) and answers false.
 bool OpenPrinterPort();
 // Protocol-switched close, then the release step (the printer object stays usable).
 void ClosePrinterPort();

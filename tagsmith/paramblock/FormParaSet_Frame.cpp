@@ -564,14 +564,15 @@ void T_frmParaSet_Frame::btnSetClick()
     if (!PinAccepted() || !ApplyPreCheck()) return;
     if (!ReplacePrintSetting()) return;
     closing_ = true;
-    if (WriteParameterBlock(block_)) {
+    QString resultText;
+    if (WriteParameterBlock(block_, resultText)) {
         // The printer takes the new settings after a restart; its answer is not needed.
         if (pinLength_ > 0) KeyDo(QStringLiteral("reset_printer"));
         AfterWriteSucceeded();
         ShowInformation(LangText(QStringLiteral("_ParaSet_OK")));
         accept();
     } else {
-        ShowError(LangText(QStringLiteral("_Err_ParaSet")));
+        ShowError(resultText);
         reject();
     }
     closing_ = false;

@@ -126,21 +126,22 @@ bool ReadParameterBlock(ParameterBlock& destination, QString& resultText)
     return true;
 }
 
-bool WriteParameterBlock(ParameterBlock block)
+bool WriteParameterBlock(ParameterBlock block, QString& resultText)
 {
+    resultText = QStringLiteral("OK");
     if (!OpenBlockPort()) {
-        ShowOpenErrorCodeFirst(LastResult);
+        resultText = OpenErrorText(LastResult, CurPortString);
         return false;
     }
     PrinterBinding& binding = TsplBinding();
     const QByteArray request = ParameterBlockWriteRequest(CurProtocol);
     SealParameterBlock(block);
-    if (WriteBytes(request.constData(), static_cast<int32_t>(request.size())) != 0) {
-        binding.Close();
-        return false;
+    bool written = WriteBytes(request.constData(), static_cast<int32_t>(request.size())) == 0;
+    if (written) {
+        Pause(kWriteRequestPauseMs);
+        written = WriteBytes(block.data(), kBlockSize) == 0;
     }
-    Pause(kWriteRequestPauseMs);
-    const bool written = WriteBytes(block.data(), kBlockSize) == 0;
     binding.Close();
+    if (!written) resultText = LangText(QStringLiteral("_Err_ParaSet"));
     return written;
 }

@@ -31,6 +31,7 @@ ParameterBlockCheck CheckParameterBlock(const ParameterBlock& block);
 // (wrong magic, also silence) or "_Err_CheckSum". destination changes only on success. Returns resultText == "OK".
 bool ReadParameterBlock(ParameterBlock& destination, QString& resultText);
 // Writes the request, pauses 20 ms and writes the block with a fresh checksum. The block is a
-// copy: the caller's checksum bytes stay as they were read. An open failure is shown at once
-// (code first). True when both writes succeeded.
-bool WriteParameterBlock(ParameterBlock block);
+// copy: the caller's checksum bytes stay as they were read. Shows nothing: resultText is "OK" on
+// success, else the open error of the port in words (OpenErrorText) or the language text of
+// "_Err_ParaSet", so the caller shows one message for one failure. True when both writes succeeded.
+bool WriteParameterBlock(ParameterBlock block, QString& resultText);

@@ -52,7 +52,8 @@ public:
         if (file.open(QIODevice::WriteOnly))
             file.write(
                 "[1033]\r\n_Err_OpenPort=Open failed\r\n_Err_WriteData=Write failed\r\n"
-                "_Err_ReadData=Read failed\r\n_Err_CheckSum=Checksum wrong\r\n_MSG_Title_Error=Error\r\n");
+                "_Err_ReadData=Read failed\r\n_Err_CheckSum=Checksum wrong\r\n_MSG_Title_Error=Error\r\n"
+                "_Err_ParaSet=Parameter setting failed\r\n");
         file.close();
         SetProgramFolder(folder.path() + QLatin1Char('/'));
         SetLanguageSection(QStringLiteral("1033"));
@@ -171,7 +172,8 @@ TEST_F(ParameterBlockExchange, OtherProtocolsSendTheTwoByteRequests)
     ParameterBlock destination{};
     QString text;
     EXPECT_TRUE(ReadParameterBlock(destination, text));
-    EXPECT_TRUE(WriteParameterBlock(destination));
+    QString written;
+    EXPECT_TRUE(WriteParameterBlock(destination, written));
     const auto writes = ScriptedLibrary::Writes();
     ASSERT_EQ(writes.size(), 3u);
     EXPECT_EQ(writes[0], (std::vector<uint8_t>{0x12, 0x62}));
@@ -284,7 +286,8 @@ TEST_F(ParameterBlockExchange, AnOpenAnsweringFiveIsAnOpenPort)
     QString text;
     EXPECT_TRUE(ReadParameterBlock(destination, text));
     ScriptedLibrary::Load({.openAnswers = {5, 5}});
-    EXPECT_TRUE(WriteParameterBlock(destination));
+    QString written;
+    EXPECT_TRUE(WriteParameterBlock(destination, written));
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -293,7 +296,8 @@ TEST_F(ParameterBlockExchange, WriteSendsTheRequestThenTheBlockWithAFreshChecksu
     ParameterBlock block = SampleBlock();
     block[10] = 0x42;  // a changed setting; bytes 254 and 255 still hold the checksum read
     const ParameterBlock callers = block;
-    EXPECT_TRUE(WriteParameterBlock(block));
+    QString written;
+    EXPECT_TRUE(WriteParameterBlock(block, written));
     EXPECT_EQ(block, callers);  // the caller's array is untouched
     EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "write", "close"}));
     const auto writes = ScriptedLibrary::Writes();
@@ -310,25 +314,24 @@ TEST_F(ParameterBlockExchange, WriteFailures)
     const ParameterBlock block = SampleBlock();
     // The request fails: the block is not sent.
     ScriptedLibrary::Load({.writeAnswers = {-321}});
-    EXPECT_FALSE(WriteParameterBlock(block));
+    QString written;
+    EXPECT_FALSE(WriteParameterBlock(block, written));
     EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "close"}));
     EXPECT_EQ(LastResult.load(), -321);
+    EXPECT_EQ(written, QStringLiteral("Parameter setting failed"));
     // The block fails.
     ScriptedLibrary::ClearCalls();
     ScriptedLibrary::Load({.writeAnswers = {0, -322}});
-    EXPECT_FALSE(WriteParameterBlock(block));
+    EXPECT_FALSE(WriteParameterBlock(block, written));
     EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "write", "close"}));
     EXPECT_EQ(LastResult.load(), -322);
-    EXPECT_TRUE(ui.messages.empty());
-    // The port does not open: shown at once, in the one form of every open error.
+    // The port does not open: the one form of every open error, for the caller to show once.
     TsplBinding().SetApi(ScriptedLibrary::Api());  // destroys the object it held
     ScriptedLibrary::ClearCalls();
-    EXPECT_FALSE(WriteParameterBlock(block));
+    EXPECT_FALSE(WriteParameterBlock(block, written));
     EXPECT_TRUE(ScriptedLibrary::Get().calls.empty());
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, QStringLiteral("Open failed: %1 (-6)").arg(CurPortString));
-    EXPECT_EQ(ui.messages[0].caption, QStringLiteral("Error"));
-    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(written, QStringLiteral("Open failed: %1 (-6)").arg(CurPortString));
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 // ---- Over TCP from the virtual printer ----
@@ -372,7 +375,8 @@ TEST_F(ParameterBlockOverTcp, ReadsTheWholeBlockAndWritesItBack)
               std::vector<uint8_t>(profile.block.begin(), profile.block.end()));
 
     block[20] = 9;
-    EXPECT_TRUE(WriteParameterBlock(block));
+    QString written;
+    EXPECT_TRUE(WriteParameterBlock(block, written));
     // Nothing acknowledges a write: the printer's side may still be taking the bytes in.
     virtualprinter::Block stored = printer->parameterBlock();
     for (int wait = 0; wait < 200 && stored[20] != 9; ++wait) {
@@ -428,11 +432,12 @@ TEST_F(ParameterBlockOverTcp, AnUnreachablePrinterCannotBeOpened)
     EXPECT_FALSE(ReadParameterBlock(destination, text));
     EXPECT_EQ(text, OpenErrorText(LastResult, CurPortString));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Open failed: ") + CurPortString)) << text.toStdString();
-    EXPECT_FALSE(WriteParameterBlock(destination));
-    ASSERT_EQ(ui.messages.size(), 1u);
-    // The port named, the code in brackets.
-    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("Open failed: ") + CurPortString)) << ui.messages[0].text.toStdString();
-    EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral("(%1)").arg(LastResult.load()))) << ui.messages[0].text.toStdString();
+    QString written;
+    EXPECT_FALSE(WriteParameterBlock(destination, written));
+    // The port named, the code in brackets; shown by the caller, once.
+    EXPECT_TRUE(written.startsWith(QStringLiteral("Open failed: ") + CurPortString)) << written.toStdString();
+    EXPECT_TRUE(written.endsWith(QStringLiteral("(%1)").arg(LastResult.load()))) << written.toStdString();
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 // ---- A peer whose reply comes in pieces: the second piece arrives during a mandated pause ----

@@ -83,11 +83,11 @@ TEST_F(FrameBehaviour, AFailedWriteShowsTheParameterError)
     frame->findChild<QLineEdit*>("txtStopPrint")->setText("9");
     CurPortString = QStringLiteral("MEM,paramdialogs-nobody");  // the port no longer opens
     frame->btnSet->click();
-    ASSERT_EQ(ui.messages.size(), 2u);
+    // One failure, one message: the open error names the port.
+    ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_TRUE(ui.messages[0].text.startsWith(LangText("_Err_OpenPort") + ": MEM,paramdialogs-nobody")) << ui.messages[0].text.toStdString();
-    EXPECT_EQ(ui.messages[1].text, LangText("_Err_ParaSet"));
-    EXPECT_EQ(ui.messages[1].caption, LangText("_MSG_Title_Error"));
-    EXPECT_EQ(ui.messages[1].icon, MessageIcon::Error);
+    EXPECT_EQ(ui.messages[0].caption, LangText("_MSG_Title_Error"));
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(printer->parameterBlock(), read);
 }
