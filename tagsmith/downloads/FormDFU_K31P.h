@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "FirmwareUpdate.h"
-#include "FormUpdateShared.h"
+#include "UpdateDialogBase.h"
 
 class QLabel;
 class QLineEdit;

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "FormDLShared.h"
+#include "DownloadDialogSupport.h"
 
 class QComboBox;
 class QGroupBox;

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "DialogFactory.h"
-#include "FormDLShared.h"
+#include "DownloadDialogSupport.h"
 #include "StoredDownload.h"
 #include "TransferPacing.h"
 #include "LanguageFont.h"

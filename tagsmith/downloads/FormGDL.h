@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "FormUpdateShared.h"
+#include "UpdateDialogBase.h"
 #include "UpdatePackage.h"
 
 class QGroupBox;

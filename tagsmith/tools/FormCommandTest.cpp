@@ -24,7 +24,7 @@
 #include "CommandText.h"
 #include "DialogFactory.h"
 #include "DialogTeardown.h"
-#include "FormToolSupport.h"
+#include "ToolWindowBuilders.h"
 #include "LanguageFont.h"
 #include "UiServices.h"
 #include "IniTexts.h"

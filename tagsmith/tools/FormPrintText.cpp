@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "DialogFactory.h"
-#include "FormToolSupport.h"
+#include "ToolWindowBuilders.h"
 #include "LanguageFont.h"
 #include "TestPrintJobs.h"
 #include "IniTexts.h"

@@ -12,7 +12,7 @@
 
 #include "DialogFactory.h"
 #include "DialogTeardown.h"
-#include "FormToolSupport.h"
+#include "ToolWindowBuilders.h"
 #include "LanguageFont.h"
 #include "TestPrintJobs.h"
 #include "ValueLists.h"

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "DialogFactory.h"
-#include "FormToolSupport.h"
+#include "ToolWindowBuilders.h"
 #include "LanguageFont.h"
 #include "PrinterInformation.h"
 #include "IniTexts.h"

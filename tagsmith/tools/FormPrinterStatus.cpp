@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "DialogFactory.h"
-#include "FormToolSupport.h"
+#include "ToolWindowBuilders.h"
 #include "LanguageFont.h"
 #include "PrinterStatus.h"
 #include "IniTexts.h"

@@ -1,4 +1,4 @@
-#include "FormDLShared.h"
+#include "DownloadDialogSupport.h"
 
 #include <QAccessible>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "FormToolSupport.h"
+#include "ToolWindowBuilders.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

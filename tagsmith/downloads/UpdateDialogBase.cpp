@@ -1,4 +1,4 @@
-#include "FormUpdateShared.h"
+#include "UpdateDialogBase.h"
 
 #include <QIcon>
 #include <QLabel>
