@@ -13,10 +13,16 @@
  * answers -6 for it and touches nothing (a destroyed handle's memory may later serve another
  * printer object, so holding on to one is still a fault of the caller).
  *
- * Every operation returns a 32-bit result code: 0 for success, a negative code otherwise
- * (PrtFormatErrorA / PrtFormatErrorW turn any code into a text); no operation throws, aborts
- * or reads through a null pointer. -1 always means "an argument is wrong"; each function says
- * which. Codes from -300 downward come from the port library and are passed through unchanged.
+ * Results: every operation returns a 32-bit result code, 0 for success, with three
+ * exceptions: PrtPrinterCreatorS returns the new handle (null on failure), PrtSetPauseFunction
+ * returns nothing, and the CPCL_* calls may return a positive errno value: CPCL_AddImageA /
+ * CPCL_AddImageW when the picture file cannot be read or is not a picture (ENOENT, EINVAL, ...;
+ * see there), and every CPCL_* call while such a value is the latched error (see the CPCL
+ * section). Every other failure is a negative code. PrtFormatErrorA /
+ * PrtFormatErrorW turn any code, positive ones included, into a text; no operation throws,
+ * aborts or reads through a null pointer. -1 always means "an argument is wrong"; each function
+ * says which. Codes from -300 downward come from the port library and are passed through
+ * unchanged.
  *
  * Port strings (scheme names and "BAUDRATE_" in any letter case; at most 254 bytes):
  *   NET,<host>[:<port>]              TCP, port 9100 when none is given; host a name, an IPv4

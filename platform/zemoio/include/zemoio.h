@@ -61,10 +61,18 @@ enum {
     ZEMO_IO_WRITE_FAILED = -321,
     ZEMO_IO_WRITE_TIMEOUT = -322,
     ZEMO_IO_READ_FAILED = -331, /* also: the peer closed the connection */
+    /* Never returned by zemoio: a read that meets its deadline with nothing has read 0 bytes
+     * and succeeds. The printer libraries' read-until calls (PrtReadDataEOF) answer this
+     * number when the end byte never comes, and their result-text tables know it. */
     ZEMO_IO_READ_TIMEOUT = -332,
+    /* Reserved, never returned: no operation fails for a flush (a serial open discards stale
+     * bytes and goes on whatever that answers). Kept so that the number keeps its
+     * text in the printer libraries' result-text tables and is never given another meaning. */
     ZEMO_IO_FLUSH_FAILED = -341,
     ZEMO_IO_INVALID_BAUDRATE = -351, /* baud rate missing or not one the line supports */
     ZEMO_IO_NET_UNREACHABLE = -352,  /* host unknown, refused, or connect timed out */
+    /* Reserved, never returned: serial lines are opened without flow control, so there is no
+     * handshake setting to refuse. Kept for the same reason as ZEMO_IO_FLUSH_FAILED. */
     ZEMO_IO_INVALID_HANDSHAKE = -361,
     ZEMO_IO_INVALID_USB_PATH = -371, /* USB,<x> that is neither <vid>:<pid> nor a path */
     ZEMO_IO_USB_NOT_FOUND = -372,    /* no such printer attached, or no usblp device file */
