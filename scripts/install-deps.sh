@@ -8,7 +8,7 @@ packages=(
   libserialport-dev libusb-1.0-0-dev libicu-dev
   libpng-dev libjpeg-dev libgif-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 xauth xvfb
+  python3
   fonts-dejavu-core fonts-wqy-microhei
 )
 if [ "${TAGSMITH_WITH_BENCH:-0}" = 1 ]; then packages+=(imagemagick); fi
