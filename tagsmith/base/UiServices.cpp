@@ -51,30 +51,3 @@ bool StderrUiServices::StartProgram(const QString& path, const QStringList& argu
 {
     return QProcess::startDetached(path, arguments);
 }
-
-MessageAnswer RecordingUiServices::ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
-                                               MessageButtons buttons)
-{
-    messages.push_back({text, caption, icon, buttons});
-    if (!answers.empty()) {
-        MessageAnswer answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-    if (agreeToQuestions) return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
-    return UnattendedAnswer(buttons);
-}
-
-QString RecordingUiServices::OpenFileDialog(const QString&, const QString&)
-{
-    if (fileDialogAnswers.empty()) return {};
-    QString answer = fileDialogAnswers.front();
-    fileDialogAnswers.erase(fileDialogAnswers.begin());
-    return answer;
-}
-
-bool RecordingUiServices::StartProgram(const QString& path, const QStringList& arguments)
-{
-    startedPrograms.emplace_back(path, arguments);
-    return startProgramResult;
-}

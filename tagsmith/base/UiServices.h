@@ -51,27 +51,3 @@ public:
     QString OpenFileDialog(const QString& title, const QString& filter) override;
     bool StartProgram(const QString& path, const QStringList& arguments) override;
 };
-
-// Records every request and answers from a script; for tests.
-class RecordingUiServices : public UiServices {
-public:
-    struct Message {
-        QString text;
-        QString caption;
-        MessageIcon icon;
-        MessageButtons buttons;
-    };
-    std::vector<Message> messages;
-    // Consumed in order; when empty, questions get No/Cancel as nobody is there to agree,
-    // unless agreeToQuestions says Ok/Yes.
-    std::vector<MessageAnswer> answers;
-    bool agreeToQuestions = false;
-    std::vector<QString> fileDialogAnswers;
-    std::vector<std::pair<QString, QStringList>> startedPrograms;
-    bool startProgramResult = true;
-
-    MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
-                              MessageButtons buttons) override;
-    QString OpenFileDialog(const QString& title, const QString& filter) override;
-    bool StartProgram(const QString& path, const QStringList& arguments) override;
-};

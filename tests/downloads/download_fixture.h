@@ -16,9 +16,12 @@
 #include <functional>
 #include <memory>
 
+#include "MemPrinter.h"
 #include "PrinterCMD.h"
+#include "ScratchProgramFolder.h"
 #include "TestState.h"
 #include "UiServices.h"
+#include "WaitFor.h"
 #include "PrinterBinding.h"
 #include "ParameterBlock.h"
 #include "mdlGlobal.h"
@@ -72,18 +75,6 @@ inline QByteArray ExpectedImageFile(const QImage& picture)
     return file;
 }
 
-// Runs the event loop until done() or the time is up; answers done().
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return done();
-}
-
 // The real library behind the TSPL binding, with its open and close watched, so a test sees
 // whether a window left the port open.
 struct PortWatch {
@@ -127,16 +118,12 @@ struct PortWatch {
     }
 };
 
-class PrinterTest : public ::testing::Test {
+class PrinterTest : public ::testing::Test, protected MemPrinter {
 protected:
     void SetUp() override
     {
         ResetTestState();
-        QDir(folder.path()).mkpath(QStringLiteral("files"));
-        QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR "files/TagsmithForLabelLanguage.ini"),
-                    folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
-        SetProgramFolder(folder.path() + QLatin1Char('/'));
-        SetLanguageSection(QStringLiteral("1033"));
+        folder.Install();
         CurProtocol = ProtocolTspl;
         SetUiServices(&ui);
     }
@@ -144,19 +131,13 @@ protected:
     void TearDown() override
     {
         PortWatch::BeforeOpen() = nullptr;
-        ReleasePort();
-        peer.reset();
-        printer.reset();
         ResetTestState();
+        StopMemPrinter();
     }
 
     void StartPrinter(virtualprinter::Profile profile = {})
     {
-        printer = std::make_unique<virtualprinter::VirtualPrinter>(profile);
-        static int counter = 0;
-        peer = std::make_unique<virtualprinter::MemPeer>(*printer, "downloads" + std::to_string(++counter));
-        ASSERT_TRUE(peer->registered());
-        CurPortString = QString::fromStdString(peer->portString());
+        ASSERT_NO_FATAL_FAILURE(StartMemPrinter(profile, "downloads"));
         TsplBinding().SetApi(PortWatch::Api());
         ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
     }
@@ -169,13 +150,7 @@ protected:
         printer->setFaults(faults);
     }
 
-    std::vector<std::string> Kinds() const
-    {
-        std::vector<std::string> kinds;
-        for (const auto& entry : printer->transcript())
-            if (entry.direction == virtualprinter::TranscriptEntry::Direction::In) kinds.push_back(entry.kind);
-        return kinds;
-    }
+    std::vector<std::string> Kinds() const { return ReceivedKinds(); }
     int Count(const std::string& kind) const
     {
         int count = 0;
@@ -189,10 +164,8 @@ protected:
         return texts;
     }
 
-    QTemporaryDir folder;
+    ScratchProgramFolder folder;
     RecordingUiServices ui;
-    std::unique_ptr<virtualprinter::VirtualPrinter> printer;
-    std::unique_ptr<virtualprinter::MemPeer> peer;
 };
 
 }  // namespace downloads

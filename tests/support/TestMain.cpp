@@ -1,0 +1,32 @@
+// The entry of every test program that needs an application object; see TestMain.h.
+#include "TestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#ifdef TAGSMITH_TEST_WINDOWS
+#include <QApplication>
+
+#include "TestState.h"
+#include "WindowTestState.h"
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    for (const TestProgramMode& mode : TestProgramModes())
+        if (argc >= 2 && std::strcmp(argv[1], mode.flag) == 0) return mode.run(argc, argv);
+    // Test discovery runs the program at build time, without the test environment: no display
+    // is ever needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef TAGSMITH_TEST_WINDOWS
+    AddTestStateReset(&ResetWindowTestState);
+#endif
+    TestApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
