@@ -54,7 +54,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot reach %s\n", qUtf8Printable(CurPortString));
             return 1;
         }
-        PackageUpdate update(package, layout.stepCount, link);
+        PackageUpdate update(package, link);
         const PackageStep step = RunPackageUpdate(update, link);
         TsplBinding().Close();
         const auto end = std::chrono::steady_clock::now();

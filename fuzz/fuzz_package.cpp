@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Sink::Package() = &package;
     Sink::Written() = 0;
     UpdateLink link;
-    PackageUpdate update(package, layout.stepCount, link);
+    PackageUpdate update(package, link);
     PackageStep step = update.Step();
     while (step.outcome == PackageOutcome::Continue) step = update.Step();
     if (step.outcome != PackageOutcome::Success || Sink::Written() != package.size() ||

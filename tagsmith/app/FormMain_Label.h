@@ -99,15 +99,7 @@ public:
     // "FWUpdate/Firmloader" in the program folder.
     static QString FirmwareToolPath();
 
-    // The fixed printer commands of the function buttons.
-    static const QByteArray CmdConfigPageTmr;       // 1D 28 41 02 00 00 01
-    static const QByteArray CmdConfigPageEsc;       // 1D 28 41 02 00 00 02
-    static const QByteArray CmdLearn;               // "ZZZLEARN\r\n"
-    static const QByteArray CmdDensityTest;         // "ZZZDENSITYTST\r\n"
-    static const QByteArray CmdModelTestOther;      // 1B 1B 04
-    static const QByteArray CmdModelTestDefault;    // 12 56
-    static const QByteArray CmdFactoryResetTmr;     // 1B 1B 20
-    static const QByteArray CmdFactoryReset;        // 1B 21 52
+    // The command that puts the printer into its firmware update mode.
     static const QByteArray CmdFirmwareUpdateMode;  // "ZZZDFUMODE\r\n"
 
 protected:

@@ -18,14 +18,6 @@
 #include "ParameterBlock.h"
 #include "mdlGlobal.h"
 
-const QByteArray T_frmMain_Label::CmdConfigPageTmr = FunctionCommandBytes(PrinterFunctionCommand::ConfigPageTmr);
-const QByteArray T_frmMain_Label::CmdConfigPageEsc = FunctionCommandBytes(PrinterFunctionCommand::ConfigPageEsc);
-const QByteArray T_frmMain_Label::CmdLearn = FunctionCommandBytes(PrinterFunctionCommand::Learn);
-const QByteArray T_frmMain_Label::CmdDensityTest = FunctionCommandBytes(PrinterFunctionCommand::DensityTest);
-const QByteArray T_frmMain_Label::CmdModelTestOther = FunctionCommandBytes(PrinterFunctionCommand::ModelTestOther);
-const QByteArray T_frmMain_Label::CmdModelTestDefault = FunctionCommandBytes(PrinterFunctionCommand::ModelTestDefault);
-const QByteArray T_frmMain_Label::CmdFactoryResetTmr = FunctionCommandBytes(PrinterFunctionCommand::FactoryResetTmr);
-const QByteArray T_frmMain_Label::CmdFactoryReset = FunctionCommandBytes(PrinterFunctionCommand::FactoryReset);
 const QByteArray T_frmMain_Label::CmdFirmwareUpdateMode = FunctionCommandBytes(PrinterFunctionCommand::FirmwareUpdateMode);
 
 namespace {

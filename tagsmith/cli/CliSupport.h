@@ -49,7 +49,6 @@ QString Text(const char* key, const QStringList& values = {});
 class Output {
 public:
     explicit Output(const Options& options) : options_(options) {}
-    bool Json() const { return options_.json; }
     bool Quiet() const { return options_.quiet; }
     // A line of the command's result (stdout, text mode only).
     void Line(const QString& text);

@@ -371,7 +371,7 @@ int DownloadPackage(QStringList arguments)
     const int32_t opened = TsplBinding().Open(CurPortString);
     if (opened != 0 && opened != kPortAlreadyOpen) return UpdateFailed(OpenErrorText(opened, CurPortString), true, ExitPortError);
     UpdateLink link;
-    PackageUpdate update(package, layout.stepCount, link);
+    PackageUpdate update(package, link);
     PackageStep step;
     std::atomic<qint64> done{0};
     Progress progress(layout.stepCount);

@@ -125,8 +125,6 @@ int32_t ProtocolOpen(const QString& port);
 int32_t ProtocolClose();
 int32_t ProtocolWrite(const void* data, int32_t count);
 int32_t ProtocolRead(void* buffer, int32_t size, int32_t* received);
-int32_t ProtocolReadUntil(void* buffer, int32_t start, int32_t size, uint8_t begin, uint8_t end,
-                          int32_t* stored);
 int32_t ProtocolReadAfter(int pauseMs, void* buffer, int32_t size, int32_t* received);
 int32_t ProtocolReadUntilAfter(int pauseMs, void* buffer, int32_t start, int32_t size, uint8_t begin,
                                uint8_t end, int32_t* stored);

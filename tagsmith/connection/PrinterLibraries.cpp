@@ -118,10 +118,6 @@ int32_t ProtocolRead(void* buffer, int32_t size, int32_t* received)
 {
     return ProtocolBinding().Read(buffer, size, received);
 }
-int32_t ProtocolReadUntil(void* buffer, int32_t start, int32_t size, uint8_t begin, uint8_t end, int32_t* stored)
-{
-    return ProtocolBinding().ReadUntil(buffer, start, size, begin, end, stored);
-}
 int32_t ProtocolReadAfter(int pauseMs, void* buffer, int32_t size, int32_t* received)
 {
     return ProtocolBinding().ReadAfter(pauseMs, buffer, size, received);

@@ -56,8 +56,6 @@ public:
     void txtWidthExit();
     void txtHeightExit();
 
-    // The name the font is stored under (without the storage prefix).
-    QString TargetName() const { return targetName_; }
     // The widest label in millimetres, from the printer-type table.
     static int MaxPrintableWidth();
     // The sample job for the current protocol: TSPL (1) or ZPL (4); empty for others.

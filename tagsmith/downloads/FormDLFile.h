@@ -69,7 +69,6 @@ public:
     void btnDelCurImageClick();
     void btnDelAllImageClick();
 
-    QString TargetName() const { return targetName_; }
     std::shared_ptr<DownloadTransfer> Transfer() const { return transfer_; }
     // Widest picture in dots for the printer's answer to "dpi".
     static int WidthLimitForDpi(const QString& dpiAnswer);

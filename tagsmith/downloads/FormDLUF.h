@@ -48,7 +48,6 @@ public:
     void timSendTimer();
 
     bool Sending() const { return sending_; }
-    int BlocksSent() const { return blocksSent_; }
     // A worker is writing a block or waiting for its acknowledgement.
     bool BlockInFlight() const { return stepRunning_; }
 

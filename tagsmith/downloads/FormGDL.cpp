@@ -194,7 +194,7 @@ void TfrmGDL::btnDownloadClick()
         FailWith(OpenErrorText(opened, CurPortString));
         return;
     }
-    update_ = std::make_shared<PackageUpdate>(package_, layout_.stepCount, link_);
+    update_ = std::make_shared<PackageUpdate>(package_, link_);
     ShowProgressControls(true);
     pbDownload->setRange(0, static_cast<int>(std::max<qint64>(layout_.stepCount, 1)));
     ShowProgress(0);

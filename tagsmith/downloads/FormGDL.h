@@ -39,8 +39,6 @@ public:
     void btnCloseClick();
     void timSendTimer();
 
-    qint64 StepCount() const { return layout_.stepCount; }
-
 protected:
     void showEvent(QShowEvent* event) override;
     QPushButton* DownloadButton() const override { return btnDownload; }

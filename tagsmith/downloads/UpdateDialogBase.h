@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -27,8 +28,6 @@ public:
     bool Sending() const { return sending_; }
     // A step runs on the worker.
     bool StepInFlight() const { return stepsRunning_ > 0; }
-    // The printer was switched into its update mode and the update has not completed.
-    bool LeftInUpdateMode() const { return inUpdateMode_; }
 
     // Close and Escape: with a step in flight the window stays until the step has come back
     // and the port is closed, which a cancel makes quick.

@@ -1,18 +1,15 @@
 // What the two printer updates (firmware packets and update packages) share: waits and reads
-// that a cancel cuts short, the step runner that keeps every exchange off the window thread,
-// and the note that a failed update leaves the printer waiting in its update mode.
+// that a cancel cuts short, and the note that a failed update leaves the printer waiting in its
+// update mode.
 //
 // No widgets here: a command line can run an update by calling the steps one after another.
 #pragma once
 
-#include <QObject>
 #include <QString>
-#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 
 #include "DownloadEngine.h"
@@ -54,30 +51,3 @@ private:
 QString WithUpdateModeNote(const QString& text);
 // The note alone, for an update the user stopped.
 QString UpdateModeNote();
-
-// Runs one blocking step of an update on a worker thread and hands its result to done on the
-// context's thread. One step at a time; the owner waits for a running step before it goes.
-template <typename Result>
-class UpdateStepRunner {
-public:
-    ~UpdateStepRunner() { Wait(); }
-
-    void Run(QObject* context, std::function<Result()> step, std::function<void(Result)> done)
-    {
-        Wait();
-        worker_.reset(QThread::create([context, step = std::move(step), done = std::move(done)] {
-            Result result = step();
-            PostToWindow(context, [done, result] { done(result); });
-        }));
-        worker_->start();
-    }
-    bool Running() const { return worker_ && worker_->isRunning(); }
-    // Waits for the step in flight, if any; its result still arrives as a queued call.
-    void Wait()
-    {
-        if (worker_) worker_->wait();
-    }
-
-private:
-    std::unique_ptr<QThread> worker_;
-};

@@ -115,8 +115,8 @@ QString PackageStatusText(uint8_t status)
     return LangTextWith(QStringLiteral("FormGDL_err_Status"), QString::number(status));
 }
 
-PackageUpdate::PackageUpdate(QByteArray package, qint64 stepCount, UpdateLink& link)
-    : package_(std::move(package)), stepCount_(stepCount), link_(link)
+PackageUpdate::PackageUpdate(QByteArray package, UpdateLink& link)
+    : package_(std::move(package)), link_(link)
 {
 }
 

@@ -74,12 +74,11 @@ struct PackageStep {
 class PackageUpdate {
 public:
     // package must be sendable (WalkPackage); the port is open when the first step runs.
-    PackageUpdate(QByteArray package, qint64 stepCount, UpdateLink& link);
+    PackageUpdate(QByteArray package, UpdateLink& link);
 
     // One step: a header with its status, one chunk of data, or the final poll.
     PackageStep Step();
 
-    qint64 StepCount() const { return stepCount_; }
     qint64 StepsDone() const { return stepsDone_; }
     // The next step is the final poll.
     bool AtFinalPhase() const { return offset_ >= package_.size(); }
@@ -90,7 +89,6 @@ private:
     PackageStep PollFinalStatus();
 
     QByteArray package_;
-    qint64 stepCount_ = 0;
     UpdateLink& link_;
     qint64 offset_ = 0;
     bool headerPhase_ = true;

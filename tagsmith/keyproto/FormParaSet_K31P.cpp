@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int CutterLimit = 99;
-
 struct CaptionRow {
     QLabel* T_frmParaSet_K31P::*label;
     const char* key;

@@ -52,7 +52,6 @@ public:
     QStringList LanguageKeys() const;
     // True once the settings were read, so Set has something to store.
     bool ReadSucceeded() const { return readSucceeded_; }
-    QString TearOffLimit() const { return settings_.tearOffLimit; }
     QString CoverCloseKey() const { return settings_.coverCloseKey; }
 
     QGroupBox* gpbBT = nullptr;

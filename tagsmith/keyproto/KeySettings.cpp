@@ -498,8 +498,6 @@ bool WriteKeyFrameSettings(const KeySettings& settings)
 
 namespace {
 
-constexpr int CutterLimit = 99;
-
 // The byte settings in reading and writing order: key number, control, and what the byte is on
 // the wire (the position in the list, or for the speed the entry as a number).
 struct ByteSetting {

@@ -122,6 +122,8 @@ int KeyTearOffLimit(const KeySettings& settings);
 // restart request.
 bool WriteKeyFrameSettings(const KeySettings& settings);
 
+// The farthest K31P cutter position either way.
+inline constexpr int CutterLimit = 99;
 // The K31P cutter position on the wire: 0 to 99 as it is, a negative position P as the 16-bit
 // pattern of P - 1 (-5 is 65530).
 uint16_t CutterPositionToWire(int position);

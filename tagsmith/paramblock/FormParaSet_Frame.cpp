@@ -351,7 +351,6 @@ QStringList T_frmParaSet_Frame::LanguageKeys() const
     }
     if (findChild<PinEdit*>()) keys.append(QString::fromLatin1(PinEdit::RevealTextKey));
     if (pinLength_ > 0) keys.append(QStringLiteral("_Err_BTPWD_Len"));
-    keys.append(ExtraLanguageKeys());
     keys.removeDuplicates();
     return keys;
 }
@@ -561,14 +560,13 @@ void T_frmParaSet_Frame::btnSetClick()
         auto* edit = qobject_cast<QLineEdit*>(Control(QString::fromLatin1(row.control)));
         if (edit && EditChanged(edit) && !CheckValue(edit)) return;
     }
-    if (!PinAccepted() || !ApplyPreCheck()) return;
+    if (!PinAccepted()) return;
     if (!ReplacePrintSetting()) return;
     closing_ = true;
     QString resultText;
     if (WriteParameterBlock(block_, resultText)) {
         // The printer takes the new settings after a restart; its answer is not needed.
         if (pinLength_ > 0) KeyDo(QStringLiteral("reset_printer"));
-        AfterWriteSucceeded();
         ShowInformation(LangText(QStringLiteral("_ParaSet_OK")));
         accept();
     } else {

@@ -90,16 +90,10 @@ protected:
     virtual void ModelShowSteps() {}
     // After a successful read and SplitSetting (show step 7).
     virtual void AfterRead() {}
-    // Before anything is written; false keeps the dialog open (the hook shows its message).
-    virtual bool ApplyPreCheck() { return true; }
-    // After a successful write, before the success message.
-    virtual void AfterWriteSucceeded() {}
     // Rows with the Custom encoding.
     virtual void SplitCustom(const BlockFieldRow& row) {}
     // Custom rows write into block_; when one answers false the frame puts the block back.
     virtual bool ReplaceCustom(const BlockFieldRow& row, QString& errorText) { return true; }
-    // Language keys the model looks up besides captions and entries (its own messages).
-    virtual QStringList ExtraLanguageKeys() const { return {}; }
 
     // ---- Building ----
     // Called at the end of the dialog's constructor: sets the length limits, key filters and

@@ -90,7 +90,6 @@ public:
     bool Repeating() const { return repeating_; }
     bool ExchangeBusy() const { return exchange_->Busy(); }
     int RepeatCount() const { return repeatCounter_; }
-    const QByteArray& SendBuffer() const { return sendBuffer_; }
     // The current page.
     CommandPageEdit* CurrentPage() const;
     // The command of the current page as the command text (line breaks CR LF).

@@ -20,11 +20,6 @@ InputFilterValidator* InputFilterValidator::Install(QLineEdit* edit, CharacterTe
 
 bool InputFilterValidator::Digits(QChar character) { return character >= u'0' && character <= u'9'; }
 
-bool InputFilterValidator::PrintableAsciiNoBlank(QChar character)
-{
-    return character.unicode() >= 33 && character.unicode() <= 126;
-}
-
 QValidator::State InputFilterValidator::validate(QString& input, int& position) const
 {
     // The program set the text: it stands as it is.

@@ -36,8 +36,7 @@ public:
     static InputFilterValidator* Install(QLineEdit* edit, CharacterTest allowed, int maxLength = 0);
 
     // Ready tests.
-    static bool Digits(QChar character);                 // 0 to 9
-    static bool PrintableAsciiNoBlank(QChar character);  // 33 to 126
+    static bool Digits(QChar character);  // 0 to 9
 
     int maxLength() const { return maxLength_; }
 

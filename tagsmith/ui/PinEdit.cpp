@@ -27,10 +27,6 @@ PinEdit::PinEdit(const QString& editName, QWidget* parent)
     retranslate();
 }
 
-bool PinEdit::isRevealed() const { return reveal_->isChecked(); }
-
-void PinEdit::setRevealed(bool revealed) { reveal_->setChecked(revealed); }
-
 void PinEdit::retranslate()
 {
     const QString text = LangText(QString::fromLatin1(RevealTextKey));

@@ -28,9 +28,6 @@ public:
     explicit PinEdit(const QString& editName, QWidget* parent = nullptr);
 
     QLineEdit* edit() const { return edit_; }
-    QCheckBox* revealToggle() const { return reveal_; }
-    bool isRevealed() const;
-    void setRevealed(bool revealed);
     // Takes the toggle's caption from the language file and names the edit by its caption label.
     void retranslate();
 

@@ -53,7 +53,7 @@ protected:
     {
         EXPECT_EQ(KeyDo(QString::fromLatin1("\"dfu\"")), 0);
         EXPECT_EQ(TsplBinding().Open(CurPortString), 0);
-        return PackageUpdate(package, WalkPackage(package).stepCount, link);
+        return PackageUpdate(package, link);
     }
 
     UpdateLink link;

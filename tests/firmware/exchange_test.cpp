@@ -39,7 +39,7 @@ protected:
         EXPECT_EQ(KeyDo(QString::fromLatin1("\"dfu\"")), 0);
         EXPECT_EQ(TsplBinding().Open(CurPortString), 0);
         const PackageLayout layout = WalkPackage(package);
-        PackageUpdate update(package, layout.stepCount, link);
+        PackageUpdate update(package, link);
         PackageStep step = update.Step();
         while (step.outcome == PackageOutcome::Continue) step = update.Step();
         return step;
@@ -189,7 +189,7 @@ TEST_F(ExchangeTest, TheFinalPollTakesAZeroWithinOneHundredReadsAndNotAtTheLast)
         }
         // An empty package goes straight to the final poll.
         UpdateLink poll;
-        PackageUpdate update(QByteArray(), 0, poll);
+        PackageUpdate update(QByteArray(), poll);
         ASSERT_TRUE(update.AtFinalPhase());
         const PackageStep step = update.Step();
         EXPECT_TRUE(step.finalPhase);
@@ -211,7 +211,7 @@ TEST_F(ExchangeTest, ACancelEndsAWaitAtOnceAndStopsBeforeTheNextRead)
     SetUpdatePauseHook(nullptr);  // the real wait: a cancel must cut it short
     ScriptedLibrary::Reset();
     UpdateLink poll;
-    PackageUpdate update(QByteArray(), 0, poll);
+    PackageUpdate update(QByteArray(), poll);
     PackageStep step;
     std::unique_ptr<QThread> worker(QThread::create([&] { step = update.Step(); }));
     worker->start();

@@ -82,7 +82,7 @@ TEST_F(PacingTest, EveryStepOfEachTransferWaitsOneTickOfTheWindowsTimer)
              ClearEvents();
              const QByteArray package = ToBytes(virtualprinter::MakePackage(
                  {{2, "FONT", "1.0.0", PatternBytes(100)}, {1, "FW", "4.2.0", PatternBytes(3000)}}));
-             PackageUpdate update(package, WalkPackage(package).stepCount, link);
+             PackageUpdate update(package, link);
              std::vector<qint64> progress;
              EXPECT_EQ(RunPackageUpdate(update, link, [&](qint64 steps) { progress.push_back(steps); }).outcome,
                        PackageOutcome::Success);
