@@ -1,7 +1,8 @@
-// What the key-based setting dialogs share: the input filter of their edits and the QA/QB
-// dialog, which reads every setting with getval when shown and stores every setting with
-// setval on Set, then restarts the printer. QA and QB are twins; a model table says where they
-// differ (ribbon setting, order of "ppl", density ranges, tear-off and address rules).
+// What the key-based setting dialogs share (the row of Set and Close, controls marked as not
+// read) and the QA/QB dialog, which reads every setting with getval when shown and stores every
+// setting with setval on Set, then restarts the printer. QA and QB are twins; a model table says
+// where they differ (ribbon setting, order of "ppl", density ranges, tear-off and address rules).
+// The character filters of the edits are in KeySettings, which tagsmith-cli shares.
 #pragma once
 
 #include <QDialog>
