@@ -27,7 +27,7 @@ const KeyDialogModel* FrameModel()
     return nullptr;
 }
 
-KeySettings NewSettings() { return IsK31P() ? NewK31PSettings() : NewKeyFrameSettings(*FrameModel(), CurPrinterType); }
+KeySettings NewSettings() { return IsK31P() ? NewK31PSettings() : NewTextKeySettings(*FrameModel(), CurPrinterType); }
 
 // The printer's settings as its dialog shows them after reading; an exit status.
 int ReadSettings(KeySettings& settings)
@@ -37,7 +37,7 @@ int ReadSettings(KeySettings& settings)
     if (status != ExitDone) return status;
     settings = NewSettings();
     if (IsK31P()) return ReadK31PSettings(settings) ? ExitDone : ExitPortError;
-    const KeyReadResult read = ReadKeyFrameSettings(settings);
+    const KeyReadResult read = ReadTextKeySettings(settings);
     if (read == KeyReadResult::NoAnswer) Out().Error(SharedText(QStringLiteral("_Err_ReadData")));
     return read == KeyReadResult::Done ? ExitDone : ExitPortError;
 }
@@ -201,7 +201,7 @@ int KeyProtocolSettingsSet(const QStringList& pairs)
     }
     if (IsK31P()) {
         WriteK31PSettings(settings);
-    } else if (!WriteKeyFrameSettings(settings)) {
+    } else if (!WriteTextKeySettings(settings)) {
         Out().Error(SharedText(QStringLiteral("_Err_BTPWD_Len")));
         return ExitRefused;
     }

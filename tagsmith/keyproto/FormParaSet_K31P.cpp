@@ -13,7 +13,7 @@
 
 #include "CMD_Key.h"
 #include "DialogFactory.h"
-#include "FormParaSet_KeyFrame.h"
+#include "FormParaSet_TextKey.h"
 #include "InputFilterValidator.h"
 #include "LanguageFont.h"
 #include "PrinterCMD.h"

@@ -2,6 +2,6 @@
 
 #include "DialogFactory.h"
 
-T_frmParaSet_QB::T_frmParaSet_QB(QWidget* parent) : T_frmParaSet_KeyFrame(QBKeyModel, parent) {}
+T_frmParaSet_QB::T_frmParaSet_QB(QWidget* parent) : T_frmParaSet_TextKey(QBKeyModel, parent) {}
 
 TAGSMITH_REGISTER_DIALOG(T_frmParaSet_QB)

@@ -1,9 +1,9 @@
 // Parameter setting of the QB printers (with ribbon) through the text key protocol.
 #pragma once
 
-#include "FormParaSet_KeyFrame.h"
+#include "FormParaSet_TextKey.h"
 
-class T_frmParaSet_QB : public T_frmParaSet_KeyFrame {
+class T_frmParaSet_QB : public T_frmParaSet_TextKey {
     Q_OBJECT
 
 public:

@@ -283,7 +283,7 @@ QStringList Numbers(int first, int last)
 
 // ---- QA and QB ----
 
-KeySettings NewKeyFrameSettings(const KeyDialogModel& model, const QString& printerType)
+KeySettings NewTextKeySettings(const KeyDialogModel& model, const QString& printerType)
 {
     KeySettings result;
     result.model = &model;
@@ -342,7 +342,7 @@ KeySettings NewKeyFrameSettings(const KeyDialogModel& model, const QString& prin
 
 int KeyTearOffLimit(const KeySettings& settings) { return settings.tearOffLimit.toInt(); }
 
-KeyReadResult ReadKeyFrameSettings(KeySettings& settings)
+KeyReadResult ReadTextKeySettings(KeySettings& settings)
 {
     if (!OpenPrinterPort()) return KeyReadResult::PortError;
     const QString version = Read(Key_version);
@@ -359,12 +359,12 @@ KeyReadResult ReadKeyFrameSettings(KeySettings& settings)
     FillNumbers(density, settings.model->wideDensityReplies.contains(ppl) ? 30 : 15);
     density.itemIndex = -1;
 
-    ReadKeyFrameValues(settings);
+    ReadTextKeyValues(settings);
     ClosePrinterPort();
     return KeyReadResult::Done;
 }
 
-void ReadKeyFrameValues(KeySettings& settings)
+void ReadTextKeyValues(KeySettings& settings)
 {
     auto setting = [&settings](const char* control) -> KeySetting& {
         return *settings.Find(QLatin1String(control));
@@ -444,7 +444,7 @@ void ChangeKeyPaperMode(KeySettings& settings)
     if (paperMode >= 0) settings.Find(QStringLiteral("RadioGroup1"))->box.itemIndex = paperMode == 0 ? 1 : 0;
 }
 
-bool WriteKeyFrameSettings(const KeySettings& settings)
+bool WriteTextKeySettings(const KeySettings& settings)
 {
     auto setting = [&settings](const char* control) -> const KeySetting& {
         return *settings.Find(QLatin1String(control));

@@ -106,11 +106,11 @@ enum class KeyReadResult {
 
 // QA and QB: the settings as the dialog holds them before reading (none holds a value), for the
 // printer type.
-KeySettings NewKeyFrameSettings(const KeyDialogModel& model, const QString& printerType);
+KeySettings NewTextKeySettings(const KeyDialogModel& model, const QString& printerType);
 // Every getval of the dialog when it is shown, in its order.
-KeyReadResult ReadKeyFrameSettings(KeySettings& settings);
+KeyReadResult ReadTextKeySettings(KeySettings& settings);
 // The getvals after the version and the language, on the port the caller has opened.
-void ReadKeyFrameValues(KeySettings& settings);
+void ReadTextKeyValues(KeySettings& settings);
 // What a change of the protocol list does: the density list and the code pages follow.
 void ChangeKeyProtocol(KeySettings& settings);
 // What a change of the paper mode does: the sensor group follows.
@@ -120,7 +120,7 @@ int KeyTearOffLimit(const KeySettings& settings);
 // Set: false without sending anything when the PIN holds anything but four characters;
 // otherwise a setval for every setting that holds a value, in the dialog's order, then the
 // restart request.
-bool WriteKeyFrameSettings(const KeySettings& settings);
+bool WriteTextKeySettings(const KeySettings& settings);
 
 // The farthest K31P cutter position either way.
 inline constexpr int CutterLimit = 99;

@@ -2,7 +2,7 @@
 // leads to these dialogs, and every text they show exists in every shipped language.
 #include "FormMain_Label.h"
 #include "FormParaSet_K31P.h"
-#include "FormParaSet_KeyFrame.h"
+#include "FormParaSet_TextKey.h"
 #include "IniFile.h"
 #include "TestState.h"
 #include "keydialog_support.h"
@@ -40,7 +40,7 @@ TEST(ShippedConfiguration, EveryTextOfTheKeyDialogsExistsInEveryLanguage)
     QStringList keys;
     for (const char* className : {"T_frmParaSet_QA", "T_frmParaSet_QB"}) {
         std::unique_ptr<QDialog> dialog(DialogFactory::Instance().Create(QString::fromLatin1(className), nullptr));
-        auto* frame = qobject_cast<T_frmParaSet_KeyFrame*>(dialog.get());
+        auto* frame = qobject_cast<T_frmParaSet_TextKey*>(dialog.get());
         ASSERT_NE(frame, nullptr);
         keys += frame->LanguageKeys();
     }

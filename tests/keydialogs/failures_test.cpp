@@ -76,7 +76,7 @@ TEST_F(KeyDialogFailures, APinOfTheWrongLengthKeepsTheDialogOpenAndSendsNothing)
             ui.messages.clear();
             CurPrinterType = QStringLiteral("QA");
             StartPrinter("qa.profile");
-            auto* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1(className));
+            auto* frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1(className));
             ASSERT_TRUE(frame && frame->ReadSucceeded());
             frame->txtBTPWD->setText(pin);
             EXPECT_EQ(frame->txtBTPWD->text(), pin);
@@ -99,7 +99,7 @@ TEST_F(KeyDialogFailures, WithoutABluetoothAddressNoPinIsDemandedAndNoneWritten)
             profile.keys["bt_mac"] = "";
             if (silent) profile.faults.keyFaults["bt_mac"] = virtualprinter::KeyFault::Silent;
         });
-        auto* frame = Show<T_frmParaSet_KeyFrame>(QStringLiteral("T_frmParaSet_QB"));
+        auto* frame = Show<T_frmParaSet_TextKey>(QStringLiteral("T_frmParaSet_QB"));
         ASSERT_TRUE(frame && frame->ReadSucceeded());
         EXPECT_EQ(frame->txtBTName->text(), "");
         EXPECT_EQ(frame->txtBTPWD->accessibleDescription(), LangText("_NotRead"));

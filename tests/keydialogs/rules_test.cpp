@@ -38,7 +38,7 @@ TEST_F(KeyDialogRules, ProtocolChangeSetsDensityRangeAndCodePageList)
     for (const auto& d : dialogs) {
         CurPrinterType = QString::fromLatin1(d.type);
         StartPrinter(d.profile);
-        T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1(d.className));
+        T_frmParaSet_TextKey* frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1(d.className));
         ASSERT_TRUE(frame && frame->ReadSucceeded()) << d.className;
         ASSERT_EQ(frame->cmbProtocol->count(), 3) << d.className;
         for (const ProtocolCase& c : d.cases) {
@@ -73,7 +73,7 @@ TEST_F(KeyDialogRules, TypeListsShapeTheDialog)
     StartPrinter("qa.profile");
     for (const auto& c : cases) {
         CurPrinterType = QString::fromLatin1(c.type);
-        T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1(c.className));
+        T_frmParaSet_TextKey* frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1(c.className));
         ASSERT_TRUE(frame && frame->ReadSucceeded()) << c.type;
         EXPECT_EQ(frame->gpbLanguage->isVisible(), c.languageShown) << c.type;
         EXPECT_EQ(frame->cmbProtocol->isEnabled(), c.protocolEnabled) << c.type;
@@ -115,7 +115,7 @@ TEST_F(KeyDialogRules, TypedValuesAreCorrectedWhenTheEditIsLeft)
     StartPrinter("qa.profile");
     for (const auto& c : cases) {
         CurPrinterType = QString::fromLatin1(c.type);
-        T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1(c.className));
+        T_frmParaSet_TextKey* frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1(c.className));
         ASSERT_TRUE(frame && frame->ReadSucceeded());
         auto* edit = frame->findChild<QLineEdit*>(QString::fromLatin1(c.edit));
         ASSERT_NE(edit, nullptr) << c.edit;
@@ -132,7 +132,7 @@ TEST_F(KeyDialogRules, PrinterValuesOutsideTheLimitsGoBackUnchanged)
         profile.keys["bt_name"] = "Front Desk 12";  // wider than the edit and with blanks
         profile.btNameSuffix = false;
     });
-    T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QA"));
+    T_frmParaSet_TextKey* frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1("T_frmParaSet_QA"));
     ASSERT_TRUE(frame && frame->ReadSucceeded());
     EXPECT_EQ(frame->txtTearOff->text(), "-110");
     EXPECT_EQ(frame->txtBTName->text(), "Front Desk 12");
@@ -153,7 +153,7 @@ TEST_F(KeyDialogRules, FiltersHoldForEveryWayTextEnters)
         profile.keys["bt_name"] = "Front Desk 12";
         profile.btNameSuffix = false;
     });
-    T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QB"));
+    T_frmParaSet_TextKey* frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1("T_frmParaSet_QB"));
     ASSERT_TRUE(frame && frame->ReadSucceeded());
     // What the printer reported may be wider than the edit and hold blanks: the user may
     // shorten it, not lengthen it.
@@ -194,7 +194,7 @@ TEST_F(KeyDialogRules, PinIsMaskedWithAShowToggleAndGoesBackAsRead)
 {
     CurPrinterType = QStringLiteral("QA");
     StartPrinter("qa.profile");
-    T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QA"));
+    T_frmParaSet_TextKey* frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1("T_frmParaSet_QA"));
     ASSERT_TRUE(frame && frame->ReadSucceeded());
     auto* toggle = frame->findChild<QCheckBox*>(QStringLiteral("chkShow_txtBTPWD"));
     ASSERT_TRUE(toggle);
@@ -218,7 +218,7 @@ TEST_F(KeyDialogRules, EnterInAnEditWritesNothing)
 {
     CurPrinterType = QStringLiteral("QA");
     StartPrinter("qa.profile");
-    T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QA"));
+    T_frmParaSet_TextKey* frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1("T_frmParaSet_QA"));
     ASSERT_TRUE(frame && frame->ReadSucceeded());
     printer->clearTranscript();
     for (QLineEdit* edit : {frame->txtTearOff, frame->txtBTName, frame->txtIP[0]}) {
@@ -233,7 +233,7 @@ TEST_F(KeyDialogRules, RepliesBecomeControls)
 {
     CurPrinterType = QStringLiteral("QA");
     StartPrinter("qa.profile", [](virtualprinter::Profile& profile) { profile.btNameSuffix = false; });
-    T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QA"));
+    T_frmParaSet_TextKey* frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1("T_frmParaSet_QA"));
     ASSERT_TRUE(frame && frame->ReadSucceeded());
     // The Bluetooth name: a hyphen fifth from the end marks the suffix the printer added.
     for (const auto& [reported, shown] : std::vector<std::pair<std::string, const char*>>{
@@ -271,7 +271,7 @@ TEST_F(KeyDialogRules, AnAddressWithAnEmptyOctetIsNotSent)
 {
     CurPrinterType = QStringLiteral("QA");
     StartPrinter("qa.profile");
-    T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QA"));
+    T_frmParaSet_TextKey* frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1("T_frmParaSet_QA"));
     ASSERT_TRUE(frame && frame->ReadSucceeded());
     frame->txtGateway[2]->setText(QStringLiteral("  "));
     printer->clearTranscript();
@@ -289,7 +289,7 @@ TEST_F(KeyDialogRules, ARepliedNonsenseIsNotReadAndLosesNothingElse)
         for (const char* key : {"density", "eth_ip", "tear_off", "media_sensor", "heat_adj", "sensor_select"})
             profile.faults.keyFaults[key] = virtualprinter::KeyFault::Garbage;
     });
-    T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QA"));
+    T_frmParaSet_TextKey* frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1("T_frmParaSet_QA"));
     ASSERT_TRUE(frame && frame->ReadSucceeded());
     // Shown empty, and said to be so.
     const QString notRead = LangText(QStringLiteral("_NotRead"));
@@ -334,7 +334,7 @@ TEST_F(KeyDialogRules, ARepliedNonsenseIsNotReadAndLosesNothingElse)
                                });
 
     // Shown again: the same, not read again.
-    frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QA"));
+    frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1("T_frmParaSet_QA"));
     ASSERT_TRUE(frame && frame->ReadSucceeded());
     EXPECT_EQ(frame->cmbDensity->currentIndex(), -1);
     EXPECT_EQ(frame->txtTearOff->text(), "");
@@ -351,7 +351,7 @@ TEST_F(KeyDialogRules, AValueTheUserChoosesForASettingNotReadIsWritten)
         profile.keys["tear_off"] = "";
         profile.keys["media_power_up"] = "feed";
     });
-    T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QA"));
+    T_frmParaSet_TextKey* frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1("T_frmParaSet_QA"));
     ASSERT_TRUE(frame && frame->ReadSucceeded());
     EXPECT_EQ(frame->cmbBaudrate->currentIndex(), -1);
     EXPECT_EQ(frame->gpbAutoPosition->itemIndex(), -1);
@@ -375,7 +375,7 @@ TEST_F(KeyDialogRules, AListLeftWithoutSelectionSendsNothing)
         for (const char* key : {"eth_dhcp", "print_mode"})
             profile.faults.keyFaults[key] = virtualprinter::KeyFault::Silent;
     });
-    T_frmParaSet_KeyFrame* frame = Show<T_frmParaSet_KeyFrame>(QString::fromLatin1("T_frmParaSet_QB"));
+    T_frmParaSet_TextKey* frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1("T_frmParaSet_QB"));
     ASSERT_TRUE(frame && frame->ReadSucceeded());
     EXPECT_EQ(frame->cmbDHCP->currentIndex(), -1);
     EXPECT_EQ(frame->cmbPrintMode->currentIndex(), -1);

@@ -91,8 +91,8 @@ protected:
             settings = NewK31PSettings();
             return ReadK31PSettings(settings);
         }
-        settings = NewKeyFrameSettings(CurPrinterType.startsWith(u"QB") ? QBKeyModel : QAKeyModel, CurPrinterType);
-        return ReadKeyFrameSettings(settings) == KeyReadResult::Done;
+        settings = NewTextKeySettings(CurPrinterType.startsWith(u"QB") ? QBKeyModel : QAKeyModel, CurPrinterType);
+        return ReadTextKeySettings(settings) == KeyReadResult::Done;
     }
 
     static void Write(const KeySettings& settings, bool k31p)
@@ -100,7 +100,7 @@ protected:
         if (k31p)
             WriteK31PSettings(settings);
         else
-            EXPECT_TRUE(WriteKeyFrameSettings(settings));
+            EXPECT_TRUE(WriteTextKeySettings(settings));
     }
 
     // The keys (or key numbers) written since the transcript was cleared, with their values.
@@ -299,7 +299,7 @@ TEST_F(KeySettingsOnPrinter, AHiddenCodePageIsWrittenOnlyAsThePrinterReportedIt)
     ChangeKeyProtocol(settings);
     EXPECT_FALSE(HasValue(*settings.Find(QStringLiteral("cmbCodepage"))));
     printer->clearTranscript();
-    ASSERT_TRUE(WriteKeyFrameSettings(settings));
+    ASSERT_TRUE(WriteTextKeySettings(settings));
     EXPECT_EQ(Written().count("code_page"), 0u);
     EXPECT_EQ(Written()["ppl"], "zpl");
 
@@ -319,7 +319,7 @@ TEST_F(KeySettingsOnPrinter, APinIsAskedForOnlyWhereOneIsWritten)
              {"123", false, nullptr}, {" 12 ", false, nullptr}, {"", true, nullptr}, {"4321", true, "4321"}}) {
         pin.text = typed;
         printer->clearTranscript();
-        EXPECT_EQ(WriteKeyFrameSettings(settings), accepted) << typed.toStdString();
+        EXPECT_EQ(WriteTextKeySettings(settings), accepted) << typed.toStdString();
         const std::map<std::string, std::string> written = Written();
         if (!accepted) EXPECT_TRUE(written.empty()) << typed.toStdString();
         EXPECT_EQ(written.count("bt_pwd"), sent ? 1u : 0u) << typed.toStdString();

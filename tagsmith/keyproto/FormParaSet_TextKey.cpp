@@ -1,4 +1,4 @@
-#include "FormParaSet_KeyFrame.h"
+#include "FormParaSet_TextKey.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -90,73 +90,73 @@ const QStringList& PrintTypeKeys = KeyPrintTypeKeys;
 const QStringList& SensorKeys = KeySensorKeys;
 
 struct CaptionRow {
-    QLabel* T_frmParaSet_KeyFrame::*label;
+    QLabel* T_frmParaSet_TextKey::*label;
     const char* key;
 };
 
 const CaptionRow LabelCaptions[] = {
-    {&T_frmParaSet_KeyFrame::lblBTName, "_BTName"},
-    {&T_frmParaSet_KeyFrame::lblBTNameLen, "FormParaSet_QB_lblBTNameLen"},
-    {&T_frmParaSet_KeyFrame::lblBTPWD, "_BTPWD"},
-    {&T_frmParaSet_KeyFrame::lblBTPWDLen, "FormParaSet_226_lblBTPWDLen"},
-    {&T_frmParaSet_KeyFrame::lblDensity, "FormParaSet_226_lblDensity"},
-    {&T_frmParaSet_KeyFrame::lblDHCP, "FormParaSet_226_lblDHCP"},
-    {&T_frmParaSet_KeyFrame::lblIPAddress, "FormParaSet_226_lblIPAddress"},
-    {&T_frmParaSet_KeyFrame::lblSubnet, "FormParaSet_226_lblSubnet"},
-    {&T_frmParaSet_KeyFrame::lblDefautGateway, "FormParaSet_226_lblDefautGateway"},
-    {&T_frmParaSet_KeyFrame::lblJudgePaperMode, "FormParaSet_226_lblJudgePaperMode"},
-    {&T_frmParaSet_KeyFrame::lblHeatAdj, "FormParaSet_503_lblHeatAdj"},
-    {&T_frmParaSet_KeyFrame::lblPrintSpeed, "FormParaSet_503_lblPrintSpeed"},
-    {&T_frmParaSet_KeyFrame::lblProtocol, "FormParaSet_QB_lblProtocol"},
-    {&T_frmParaSet_KeyFrame::lblDataBits, "FormParaSet_QB_lblDataBits"},
-    {&T_frmParaSet_KeyFrame::lblBaudRate, "FormParaSet_QB_lblBaudRate"},
-    {&T_frmParaSet_KeyFrame::lblStopBits, "FormParaSet_QB_lblStopBits"},
-    {&T_frmParaSet_KeyFrame::lblParity, "FormParaSet_QB_lblParity"},
-    {&T_frmParaSet_KeyFrame::lblCodepage, "FormParaSet_QB_lblCodepage"},
-    {&T_frmParaSet_KeyFrame::lblTearOff, "FormParaSet_QB_lblTearOff"},
-    {&T_frmParaSet_KeyFrame::lblPrintMode, "FormParaSet_QB_lblPrintMode"},
+    {&T_frmParaSet_TextKey::lblBTName, "_BTName"},
+    {&T_frmParaSet_TextKey::lblBTNameLen, "FormParaSet_QB_lblBTNameLen"},
+    {&T_frmParaSet_TextKey::lblBTPWD, "_BTPWD"},
+    {&T_frmParaSet_TextKey::lblBTPWDLen, "FormParaSet_226_lblBTPWDLen"},
+    {&T_frmParaSet_TextKey::lblDensity, "FormParaSet_226_lblDensity"},
+    {&T_frmParaSet_TextKey::lblDHCP, "FormParaSet_226_lblDHCP"},
+    {&T_frmParaSet_TextKey::lblIPAddress, "FormParaSet_226_lblIPAddress"},
+    {&T_frmParaSet_TextKey::lblSubnet, "FormParaSet_226_lblSubnet"},
+    {&T_frmParaSet_TextKey::lblDefautGateway, "FormParaSet_226_lblDefautGateway"},
+    {&T_frmParaSet_TextKey::lblJudgePaperMode, "FormParaSet_226_lblJudgePaperMode"},
+    {&T_frmParaSet_TextKey::lblHeatAdj, "FormParaSet_503_lblHeatAdj"},
+    {&T_frmParaSet_TextKey::lblPrintSpeed, "FormParaSet_503_lblPrintSpeed"},
+    {&T_frmParaSet_TextKey::lblProtocol, "FormParaSet_QB_lblProtocol"},
+    {&T_frmParaSet_TextKey::lblDataBits, "FormParaSet_QB_lblDataBits"},
+    {&T_frmParaSet_TextKey::lblBaudRate, "FormParaSet_QB_lblBaudRate"},
+    {&T_frmParaSet_TextKey::lblStopBits, "FormParaSet_QB_lblStopBits"},
+    {&T_frmParaSet_TextKey::lblParity, "FormParaSet_QB_lblParity"},
+    {&T_frmParaSet_TextKey::lblCodepage, "FormParaSet_QB_lblCodepage"},
+    {&T_frmParaSet_TextKey::lblTearOff, "FormParaSet_QB_lblTearOff"},
+    {&T_frmParaSet_TextKey::lblPrintMode, "FormParaSet_QB_lblPrintMode"},
 };
 
 struct GroupRow {
-    QGroupBox* T_frmParaSet_KeyFrame::*group;
+    QGroupBox* T_frmParaSet_TextKey::*group;
     const char* key;
 };
 
 const GroupRow GroupCaptions[] = {
-    {&T_frmParaSet_KeyFrame::gpbBT, "_BTSet"},
-    {&T_frmParaSet_KeyFrame::gpbCOM, "FormParaSet_226_gpbCOMPortSet"},
-    {&T_frmParaSet_KeyFrame::gpbEthernetSetting, "FormParaSet_226_gpbEthernetSetting"},
-    {&T_frmParaSet_KeyFrame::gpbOther, "FormParaSet_226_gpbOther"},
-    {&T_frmParaSet_KeyFrame::gpbLanguage, "FormParaSet_226_gpbLanguage"},
+    {&T_frmParaSet_TextKey::gpbBT, "_BTSet"},
+    {&T_frmParaSet_TextKey::gpbCOM, "FormParaSet_226_gpbCOMPortSet"},
+    {&T_frmParaSet_TextKey::gpbEthernetSetting, "FormParaSet_226_gpbEthernetSetting"},
+    {&T_frmParaSet_TextKey::gpbOther, "FormParaSet_226_gpbOther"},
+    {&T_frmParaSet_TextKey::gpbLanguage, "FormParaSet_226_gpbLanguage"},
 };
 
 struct RadioRow {
-    RadioGroup* T_frmParaSet_KeyFrame::*group;
+    RadioGroup* T_frmParaSet_TextKey::*group;
     const char* key;
     const QStringList* items;
 };
 
 const RadioRow RadioCaptions[] = {
-    {&T_frmParaSet_KeyFrame::gpbAutoPosition, "FormParaSet_226_gpbAutoPosition", &OffOnKeys},
-    {&T_frmParaSet_KeyFrame::gpbPrintType, "FormParaSet_226_gpbPrintType", &PrintTypeKeys},
-    {&T_frmParaSet_KeyFrame::gpbReprintWhenError, "FormParaSet_226_gpbReprintWhenError", &DisableEnableKeys},
-    {&T_frmParaSet_KeyFrame::g5, "FormParaSet_QB_i9", &DisableEnableKeys},
-    {&T_frmParaSet_KeyFrame::RadioGroup1, "FormParaSet_QA_SST", &SensorKeys},
+    {&T_frmParaSet_TextKey::gpbAutoPosition, "FormParaSet_226_gpbAutoPosition", &OffOnKeys},
+    {&T_frmParaSet_TextKey::gpbPrintType, "FormParaSet_226_gpbPrintType", &PrintTypeKeys},
+    {&T_frmParaSet_TextKey::gpbReprintWhenError, "FormParaSet_226_gpbReprintWhenError", &DisableEnableKeys},
+    {&T_frmParaSet_TextKey::g5, "FormParaSet_QB_i9", &DisableEnableKeys},
+    {&T_frmParaSet_TextKey::RadioGroup1, "FormParaSet_QA_SST", &SensorKeys},
 };
 
 }  // namespace
 
-T_frmParaSet_KeyFrame::T_frmParaSet_KeyFrame(const KeyDialogModel& model, QWidget* parent)
+T_frmParaSet_TextKey::T_frmParaSet_TextKey(const KeyDialogModel& model, QWidget* parent)
     : QDialog(parent), model_(model)
 {
     setObjectName(QString::fromLatin1(model.className));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     BuildControls();
-    settings_ = NewKeyFrameSettings(model_, CurPrinterType);
+    settings_ = NewTextKeySettings(model_, CurPrinterType);
 }
 
-QLineEdit* T_frmParaSet_KeyFrame::NewEdit(const char* name, int characters)
+QLineEdit* T_frmParaSet_TextKey::NewEdit(const char* name, int characters)
 {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(name));
@@ -164,7 +164,7 @@ QLineEdit* T_frmParaSet_KeyFrame::NewEdit(const char* name, int characters)
     return edit;
 }
 
-QComboBox* T_frmParaSet_KeyFrame::NewCombo(const char* name, const QStringList& items)
+QComboBox* T_frmParaSet_TextKey::NewCombo(const char* name, const QStringList& items)
 {
     auto* combo = new QComboBox(this);
     combo->setObjectName(QString::fromLatin1(name));
@@ -174,14 +174,14 @@ QComboBox* T_frmParaSet_KeyFrame::NewCombo(const char* name, const QStringList& 
     return combo;
 }
 
-QLabel* T_frmParaSet_KeyFrame::NewLabel(const char* name, const QString& fixedText)
+QLabel* T_frmParaSet_TextKey::NewLabel(const char* name, const QString& fixedText)
 {
     auto* label = new QLabel(fixedText, this);
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }
 
-RadioGroup* T_frmParaSet_KeyFrame::NewRadioGroup(const char* name)
+RadioGroup* T_frmParaSet_TextKey::NewRadioGroup(const char* name)
 {
     auto* group = new RadioGroup(this);
     group->setObjectName(QString::fromLatin1(name));
@@ -189,7 +189,7 @@ RadioGroup* T_frmParaSet_KeyFrame::NewRadioGroup(const char* name)
     return group;
 }
 
-void T_frmParaSet_KeyFrame::AddRow(QGridLayout* grid, QLabel* label, QWidget* control, QLabel* after)
+void T_frmParaSet_TextKey::AddRow(QGridLayout* grid, QLabel* label, QWidget* control, QLabel* after)
 {
     const int row = grid->rowCount();
     label->setBuddy(control);
@@ -205,7 +205,7 @@ void T_frmParaSet_KeyFrame::AddRow(QGridLayout* grid, QLabel* label, QWidget* co
     grid->addLayout(pair, row, 1);
 }
 
-QWidget* T_frmParaSet_KeyFrame::NewAddressRow(const char* stem, QLineEdit* (&edits)[4])
+QWidget* T_frmParaSet_TextKey::NewAddressRow(const char* stem, QLineEdit* (&edits)[4])
 {
     auto* octets = new QWidget(this);
     auto* line = new QHBoxLayout(octets);
@@ -221,7 +221,7 @@ QWidget* T_frmParaSet_KeyFrame::NewAddressRow(const char* stem, QLineEdit* (&edi
     return octets;
 }
 
-void T_frmParaSet_KeyFrame::BuildControls()
+void T_frmParaSet_TextKey::BuildControls()
 {
     auto* outer = new QVBoxLayout(this);
     // The dialog follows its contents, so a hidden group shortens it.
@@ -355,7 +355,7 @@ void T_frmParaSet_KeyFrame::BuildControls()
     connect(cmbJudgePaperMode, &QComboBox::currentIndexChanged, this, [this] { cmbJudgePaperModeChange(); });
 }
 
-std::vector<QLineEdit*> T_frmParaSet_KeyFrame::AddressEdits() const
+std::vector<QLineEdit*> T_frmParaSet_TextKey::AddressEdits() const
 {
     std::vector<QLineEdit*> edits(txtIP, txtIP + 4);
     edits.insert(edits.end(), txtSubnet, txtSubnet + 4);
@@ -363,14 +363,14 @@ std::vector<QLineEdit*> T_frmParaSet_KeyFrame::AddressEdits() const
     return edits;
 }
 
-std::vector<QLineEdit*> T_frmParaSet_KeyFrame::NumberEdits() const
+std::vector<QLineEdit*> T_frmParaSet_TextKey::NumberEdits() const
 {
     std::vector<QLineEdit*> edits = AddressEdits();
     edits.insert(edits.begin(), txtTearOff);
     return edits;
 }
 
-QStringList T_frmParaSet_KeyFrame::LanguageKeys() const
+QStringList T_frmParaSet_TextKey::LanguageKeys() const
 {
     QStringList keys = {QStringLiteral("_ParaSet"), QStringLiteral("_Set"), QStringLiteral("_Close"),
                         QStringLiteral("_MSG_Title_Error"), QStringLiteral("_Err_BTPWD_Len"),
@@ -388,7 +388,7 @@ QStringList T_frmParaSet_KeyFrame::LanguageKeys() const
     return keys;
 }
 
-void T_frmParaSet_KeyFrame::InitLanguage()
+void T_frmParaSet_TextKey::InitLanguage()
 {
     setWindowTitle(LangText(QStringLiteral("_ParaSet")));
     btnSet->setText(LangText(QStringLiteral("_Set")));
@@ -413,7 +413,7 @@ void T_frmParaSet_KeyFrame::InitLanguage()
     SetItems(cmbPrintMode, texts(PrintModeKeys), -1);
 
     const QStringList protocols =
-        NewKeyFrameSettings(model_, CurPrinterType).Find(QStringLiteral("cmbProtocol"))->box.items;
+        NewTextKeySettings(model_, CurPrinterType).Find(QStringLiteral("cmbProtocol"))->box.items;
     SetItems(cmbProtocol, protocols, cmbProtocol->currentIndex());
 
     // Octet edits are named by their row's label and position.
@@ -425,15 +425,15 @@ void T_frmParaSet_KeyFrame::InitLanguage()
     for (PinEdit* pin : findChildren<PinEdit*>()) pin->retranslate();
 }
 
-int T_frmParaSet_KeyFrame::TearOffLimitValue() const { return KeyTearOffLimit(settings_); }
+int T_frmParaSet_TextKey::TearOffLimitValue() const { return KeyTearOffLimit(settings_); }
 
-void T_frmParaSet_KeyFrame::showEvent(QShowEvent* event)
+void T_frmParaSet_TextKey::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) FormShow();
 }
 
-void T_frmParaSet_KeyFrame::StoreControls()
+void T_frmParaSet_TextKey::StoreControls()
 {
     for (KeySetting& setting : settings_.settings) {
         const QString& name = setting.control;
@@ -453,7 +453,7 @@ void T_frmParaSet_KeyFrame::StoreControls()
     }
 }
 
-void T_frmParaSet_KeyFrame::LoadControls()
+void T_frmParaSet_TextKey::LoadControls()
 {
     for (const KeySetting& setting : settings_.settings) {
         const QString& name = setting.control;
@@ -481,23 +481,23 @@ void T_frmParaSet_KeyFrame::LoadControls()
     MarkNotRead();
 }
 
-void T_frmParaSet_KeyFrame::MarkNotRead() { MarkNotReadControls(this); }
+void T_frmParaSet_TextKey::MarkNotRead() { MarkNotReadControls(this); }
 
-void T_frmParaSet_KeyFrame::FormShow()
+void T_frmParaSet_TextKey::FormShow()
 {
     readSucceeded_ = false;
     btnSet->setEnabled(false);
     InitLanguage();
     ApplyLanguageFont(this);
 
-    settings_ = NewKeyFrameSettings(model_, CurPrinterType);
+    settings_ = NewTextKeySettings(model_, CurPrinterType);
     if (settings_.languageHidden) gpbLanguage->hide();
     cmbProtocol->setEnabled(!settings_.Find(QStringLiteral("cmbProtocol"))->readOnly);
     Label3->setText(QStringLiteral("-") + settings_.tearOffLimit + QStringLiteral("~+") + settings_.tearOffLimit);
     SetChoice(cmbPrintSpeed, settings_.Find(QStringLiteral("cmbPrintSpeed"))->box);
 
     StoreControls();
-    const KeyReadResult read = ReadKeyFrameSettings(settings_);
+    const KeyReadResult read = ReadTextKeySettings(settings_);
     // A failed open has been shown; the controls stay as they are.
     if (read == KeyReadResult::PortError) return;
     if (read == KeyReadResult::NoAnswer) {
@@ -511,14 +511,14 @@ void T_frmParaSet_KeyFrame::FormShow()
     btnSet->setEnabled(true);
 }
 
-void T_frmParaSet_KeyFrame::ParaReadGDS()
+void T_frmParaSet_TextKey::ParaReadGDS()
 {
     StoreControls();
-    ReadKeyFrameValues(settings_);
+    ReadTextKeyValues(settings_);
     LoadControls();
 }
 
-void T_frmParaSet_KeyFrame::cmbProtocolChange()
+void T_frmParaSet_TextKey::cmbProtocolChange()
 {
     StoreControls();
     ChangeKeyProtocol(settings_);
@@ -527,13 +527,13 @@ void T_frmParaSet_KeyFrame::cmbProtocolChange()
     MarkNotRead();
 }
 
-void T_frmParaSet_KeyFrame::cmbDHCPChange()
+void T_frmParaSet_TextKey::cmbDHCPChange()
 {
     const bool fixed = cmbDHCP->currentIndex() == 1;
     for (QLineEdit* edit : AddressEdits()) edit->setEnabled(fixed);
 }
 
-void T_frmParaSet_KeyFrame::cmbJudgePaperModeChange()
+void T_frmParaSet_TextKey::cmbJudgePaperModeChange()
 {
     settings_.Find(QStringLiteral("cmbJudgePaperMode"))->box.itemIndex = cmbJudgePaperMode->currentIndex();
     ChangeKeyPaperMode(settings_);
@@ -541,7 +541,7 @@ void T_frmParaSet_KeyFrame::cmbJudgePaperModeChange()
     MarkNotRead();
 }
 
-void T_frmParaSet_KeyFrame::CheckValue(QLineEdit* edit)
+void T_frmParaSet_TextKey::CheckValue(QLineEdit* edit)
 {
     if (!edit) return;
     QString text = edit->text();
@@ -555,7 +555,7 @@ void T_frmParaSet_KeyFrame::CheckValue(QLineEdit* edit)
     if (text != edit->text()) edit->setText(text);
 }
 
-bool T_frmParaSet_KeyFrame::eventFilter(QObject* watched, QEvent* event)
+bool T_frmParaSet_TextKey::eventFilter(QObject* watched, QEvent* event)
 {
     // Corrections apply to what the user typed, never to a value the printer reported.
     auto* edit = qobject_cast<QLineEdit*>(watched);
@@ -563,7 +563,7 @@ bool T_frmParaSet_KeyFrame::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void T_frmParaSet_KeyFrame::btnSetClick()
+void T_frmParaSet_TextKey::btnSetClick()
 {
     if (!readSucceeded_) return;
     // Edits left by Set itself (no focus change) get their correction here; a lone "-" is no
@@ -574,11 +574,11 @@ void T_frmParaSet_KeyFrame::btnSetClick()
         CheckValue(edit);
     }
     StoreControls();
-    if (!WriteKeyFrameSettings(settings_)) {
+    if (!WriteTextKeySettings(settings_)) {
         ShowError(LangText(QStringLiteral("_Err_BTPWD_Len")));
         return;
     }
     accept();
 }
 
-void T_frmParaSet_KeyFrame::btnCloseClick() { reject(); }
+void T_frmParaSet_TextKey::btnCloseClick() { reject(); }

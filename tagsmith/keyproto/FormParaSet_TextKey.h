@@ -32,11 +32,11 @@ inline constexpr const char* NotReadTextKey = "_NotRead";
 // described as not read; the others lose that description.
 void MarkNotReadControls(QWidget* dialog);
 
-class T_frmParaSet_KeyFrame : public QDialog {
+class T_frmParaSet_TextKey : public QDialog {
     Q_OBJECT
 
 public:
-    T_frmParaSet_KeyFrame(const KeyDialogModel& model, QWidget* parent);
+    T_frmParaSet_TextKey(const KeyDialogModel& model, QWidget* parent);
 
     void FormShow();
     void InitLanguage();
