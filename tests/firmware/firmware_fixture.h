@@ -13,13 +13,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "MemPrinter.h"
 #include "Pause.h"
 #include "PrinterCMD.h"
+#include "ScratchProgramFolder.h"
 #include "TestState.h"
 #include "UiServices.h"
 #include "UpdateLink.h"
@@ -28,8 +31,14 @@
 #include "ParameterBlock.h"
 #include "mdlGlobal.h"
 #include "virtual_printer.h"
+#include "WaitFor.h"
 
 namespace firmware {
+
+// Reads wait only a few milliseconds for a first byte, so the polls that give a silent printer
+// 30 or 101 chances end quickly; the virtual printer behind a MEM port answers within the
+// write. Set before main, so before any port is made.
+inline const bool kShortReadTimeout = setenv("ZEMOIO_READ_TIMEOUT_MS", "5", 1) == 0;
 
 inline std::vector<uint8_t> PatternBytes(size_t size)
 {
@@ -45,18 +54,6 @@ inline std::vector<uint8_t> PatternBytes(size_t size)
 inline QByteArray ToBytes(const std::vector<uint8_t>& bytes)
 {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
-
-// Runs the event loop until done() or the time is up; answers done().
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
 }
 
 // One write to the printer or one update wait, in the order they happened.
@@ -141,16 +138,12 @@ struct PortWatch {
     }
 };
 
-class UpdateTest : public ::testing::Test {
+class UpdateTest : public ::testing::Test, protected MemPrinter {
 protected:
     void SetUp() override
     {
         ResetTestState();
-        QDir(folder.path()).mkpath(QStringLiteral("files"));
-        QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR "files/TagsmithForLabelLanguage.ini"),
-                    folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
-        SetProgramFolder(folder.path() + QLatin1Char('/'));
-        SetLanguageSection(QStringLiteral("1033"));
+        folder.Install();
         CurProtocol = ProtocolTspl;
         SetUiServices(&ui);
         SetPauseHook([](int) {});
@@ -173,22 +166,13 @@ protected:
     {
         release = true;
         PortWatch::BeforeOpen() = nullptr;
-        ReleasePort();
-        TsplBinding().Close();
-        peer.reset();
-        printer.reset();
         ResetTestState();
+        StopMemPrinter();
     }
 
     void StartPrinter(virtualprinter::Profile profile = {})
     {
-        // The old peer goes before the printer it serves.
-        peer.reset();
-        printer = std::make_unique<virtualprinter::VirtualPrinter>(profile);
-        static int counter = 0;
-        peer = std::make_unique<virtualprinter::MemPeer>(*printer, "firmware" + std::to_string(++counter));
-        ASSERT_TRUE(peer->registered());
-        CurPortString = QString::fromStdString(peer->portString());
+        ASSERT_NO_FATAL_FAILURE(StartMemPrinter(profile, "firmware"));
         TsplBinding().SetApi(PortWatch::Api());
         ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
     }
@@ -242,10 +226,8 @@ protected:
     // mode, the note that it waits there.
     static QString Note() { return LangText(QStringLiteral("_UpdateModeWaiting")); }
 
-    QTemporaryDir folder;
+    ScratchProgramFolder folder;
     RecordingUiServices ui;
-    std::unique_ptr<virtualprinter::VirtualPrinter> printer;
-    std::unique_ptr<virtualprinter::MemPeer> peer;
 
     std::mutex mutex;
     std::vector<int> waits;
