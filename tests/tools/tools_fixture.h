@@ -24,7 +24,9 @@
 
 #include "DialogFactory.h"
 #include "IniFile.h"
+#include "MemPrinter.h"
 #include "Pause.h"
+#include "ScratchProgramFolder.h"
 #include "TestState.h"
 #include "UiServices.h"
 #include "IniTexts.h"
@@ -32,6 +34,7 @@
 #include "ParameterBlock.h"
 #include "mdlGlobal.h"
 #include "virtual_printer.h"
+#include "WaitFor.h"
 
 namespace toolstest {
 
@@ -48,17 +51,12 @@ inline QString Lang(const char* key) { return LangText(QString::fromLatin1(key))
 // Answer of a close on a port that is not open: how the tests see that a window let go of it.
 constexpr int32_t PortNotOpen = -309;
 
-class ToolTest : public ::testing::Test {
+class ToolTest : public ::testing::Test, protected MemPrinter {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home_.isValid());
         ResetTestState();
-        QDir().mkpath(home_.path() + QStringLiteral("/files"));
-        const QString language = QStringLiteral("/files/TagsmithForLabelLanguage.ini");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR) + language, home_.path() + language));
-        SetProgramFolder(home_.path() + QLatin1Char('/'));
-        SetLanguageSection(QStringLiteral("1033"));
+        ASSERT_NO_FATAL_FAILURE(home_.Install());
         CurPrinterType = QStringLiteral("PLAIN");
         CurProtocol = ProtocolTspl;
         WriteTypeTable({});
@@ -72,8 +70,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        peer.reset();
-        printer.reset();
+        StopMemPrinter();
         ResetTestState();
     }
 
@@ -93,13 +90,8 @@ protected:
     // creates the TSPL printer object as a printer selection does.
     void StartPrinter(virtualprinter::Profile profile)
     {
-        static int counter = 0;
         dialog.reset();
-        peer.reset();
-        printer = std::make_unique<virtualprinter::VirtualPrinter>(std::move(profile));
-        peer = std::make_unique<virtualprinter::MemPeer>(*printer, "tools-" + std::to_string(++counter));
-        ASSERT_TRUE(peer->registered());
-        CurPortString = QString::fromStdString(peer->portString());
+        ASSERT_NO_FATAL_FAILURE(StartMemPrinter(std::move(profile), "tools-"));
         ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
     }
 
@@ -172,20 +164,6 @@ protected:
         return pauses_;
     }
 
-    // Runs the event loop until done answers true (a worker has posted its result) or two
-    // seconds have passed.
-    static bool WaitFor(const std::function<bool()>& done)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > 2000) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
-    }
-
     // Lets timers and posted results run for a few dozen milliseconds.
     static void Settle()
     {
@@ -204,12 +182,10 @@ protected:
     }
 
     RecordingUiServices ui;
-    std::unique_ptr<virtualprinter::VirtualPrinter> printer;
-    std::unique_ptr<virtualprinter::MemPeer> peer;
     std::unique_ptr<QDialog> dialog;
 
 private:
-    QTemporaryDir home_;
+    ScratchProgramFolder home_;
     std::mutex pauseMutex_;
     std::vector<int> pauses_;
 };
