@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "DialogFactory.h"
+#include "MemPrinter.h"
 #include "Pause.h"
 #include "RadioGroup.h"
+#include "ScratchProgramFolder.h"
 #include "TestState.h"
 #include "UiServices.h"
 #include "PrinterBinding.h"
@@ -78,20 +80,13 @@ inline const char* const TypeTable =
     "IPS9=,QA,QA90,QAE,\r\n"
     "IPS10=,QB,QBT,QBC,\r\n";
 
-class KeyDialogTest : public ::testing::Test {
+class KeyDialogTest : public ::testing::Test, protected MemPrinter {
 protected:
     void SetUp() override
     {
         ResetTestState();
-        QDir(folder.path()).mkpath(QStringLiteral("files"));
-        QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR "files/TagsmithForLabelLanguage.ini"),
-                    folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
-        QFile table(folder.path() + QStringLiteral("/files/PrinterTypeList_Label.ini"));
-        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-        table.write(TypeTable);
-        table.close();
-        SetProgramFolder(folder.path() + QLatin1Char('/'));
-        SetLanguageSection(QStringLiteral("1033"));
+        ASSERT_NO_FATAL_FAILURE(folder.Install());
+        ASSERT_NO_FATAL_FAILURE(folder.WriteFile(QStringLiteral("files/PrinterTypeList_Label.ini"), TypeTable));
         // The mandated pauses are not what these tests look at.
         SetPauseHook([](int) {});
         SetUiServices(&ui);
@@ -100,8 +95,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        peer.reset();
-        printer.reset();
+        StopMemPrinter();
         ResetTestState();
     }
 
@@ -114,11 +108,7 @@ protected:
             << error;
         if (adjust) adjust(profile);
         CurProtocol = profile.language == "ZPL" ? ProtocolZpl : ProtocolTspl;
-        printer = std::make_unique<virtualprinter::VirtualPrinter>(profile);
-        static int counter = 0;
-        peer = std::make_unique<virtualprinter::MemPeer>(*printer, "keydialogs" + std::to_string(++counter));
-        ASSERT_TRUE(peer->registered());
-        CurPortString = QString::fromStdString(peer->portString());
+        ASSERT_NO_FATAL_FAILURE(StartMemPrinter(profile, "keydialogs"));
         ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
     }
 
@@ -149,10 +139,8 @@ protected:
         return texts;
     }
 
-    QTemporaryDir folder;
+    ScratchProgramFolder folder;
     RecordingUiServices ui;
-    std::unique_ptr<virtualprinter::VirtualPrinter> printer;
-    std::unique_ptr<virtualprinter::MemPeer> peer;
     std::unique_ptr<QDialog> dialog;
 };
 
