@@ -21,7 +21,9 @@
 
 #include "DialogFactory.h"
 #include "FormParaSet_Frame.h"
+#include "MemPrinter.h"
 #include "RadioGroup.h"
+#include "ScratchProgramFolder.h"
 #include "TestState.h"
 #include "UiServices.h"
 #include "PrinterBinding.h"
@@ -70,14 +72,12 @@ inline void Lay(virtualprinter::Block& block, const std::vector<BytesAt>& fields
         for (size_t i = 0; i < field.bytes.size(); ++i) block[field.offset + i] = field.bytes[i];
 }
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public ::testing::Test, protected MemPrinter {
 protected:
     void SetUp() override
     {
         ResetTestState();
-        QDir(folder.path()).mkpath(QStringLiteral("files"));
-        QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR "files/TagsmithForLabelLanguage.ini"),
-                    folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
+        ASSERT_NO_FATAL_FAILURE(folder.Install());
         QFile table(folder.path() + QStringLiteral("/files/PrinterTypeList_Label.ini"));
         ASSERT_TRUE(table.open(QIODevice::WriteOnly));
         table.write(
@@ -98,8 +98,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        peer.reset();
-        printer.reset();
+        StopMemPrinter();
         ResetTestState();
     }
 
@@ -109,11 +108,7 @@ protected:
         if (seal) virtualprinter::SealBlock(block);
         virtualprinter::Profile profile;
         profile.block = block;
-        printer = std::make_unique<virtualprinter::VirtualPrinter>(profile);
-        static int counter = 0;
-        peer = std::make_unique<virtualprinter::MemPeer>(*printer, "paramdialogs" + std::to_string(++counter));
-        ASSERT_TRUE(peer->registered());
-        CurPortString = QString::fromStdString(peer->portString());
+        ASSERT_NO_FATAL_FAILURE(StartMemPrinter(profile, "paramdialogs"));
         TsplBinding().SetApi(TarvekApi());
         ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
     }
@@ -143,10 +138,8 @@ protected:
         return count;
     }
 
-    QTemporaryDir folder;
+    ScratchProgramFolder folder;
     RecordingWithTranscript ui;
-    std::unique_ptr<virtualprinter::VirtualPrinter> printer;
-    std::unique_ptr<virtualprinter::MemPeer> peer;
     std::unique_ptr<QDialog> dialog;
 };
 

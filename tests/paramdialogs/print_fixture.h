@@ -24,8 +24,10 @@
 #include "DialogFactory.h"
 #include "FormParaSet_Frame.h"
 #include "IniFile.h"
+#include "MemPrinter.h"
 #include "Pause.h"
 #include "RadioGroup.h"
+#include "ScratchProgramFolder.h"
 #include "TestState.h"
 #include "UiServices.h"
 #include "IniTexts.h"
@@ -83,17 +85,12 @@ inline std::vector<FieldCase> operator+(std::vector<FieldCase> first, const std:
     return first;
 }
 
-class BlockDialogTest : public ::testing::Test {
+class BlockDialogTest : public ::testing::Test, protected MemPrinter {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home_.isValid());
         ResetTestState();
-        QDir().mkpath(home_.path() + QStringLiteral("/files"));
-        const QString language = QStringLiteral("/files/TagsmithForLabelLanguage.ini");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR) + language, home_.path() + language));
-        SetProgramFolder(home_.path() + QLatin1Char('/'));
-        SetLanguageSection(QStringLiteral("1033"));
+        ASSERT_NO_FATAL_FAILURE(home_.Install());
         WriteTypeTable({});
         WriteProtocolTable({});
         SetUiServices(&ui);
@@ -105,8 +102,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        peer.reset();
-        printer.reset();
+        StopMemPrinter();
         ResetTestState();
     }
 
@@ -133,15 +129,11 @@ protected:
     // Starts the printer with block (checksum made here) and shows the dialog for printerType.
     void Open(const QString& className, const QString& printerType, virtualprinter::Block block)
     {
-        static int counter = 0;
         virtualprinter::SealBlock(block);
         virtualprinter::Profile profile;
         profile.block = block;
         dialog.reset();
-        peer.reset();
-        printer = std::make_unique<virtualprinter::VirtualPrinter>(profile);
-        peer = std::make_unique<virtualprinter::MemPeer>(*printer, "blockdialog-" + std::to_string(++counter));
-        CurPortString = QString::fromStdString(peer->portString());
+        ASSERT_NO_FATAL_FAILURE(StartMemPrinter(profile, "blockdialog-"));
         CurPrinterType = printerType;
         dialog.reset(qobject_cast<T_frmParaSet_Frame*>(DialogFactory::Instance().Create(className, nullptr)));
         ASSERT_TRUE(dialog) << className.toStdString() << " is not registered";
@@ -239,12 +231,10 @@ protected:
     }
 
     RecordingUiServices ui;
-    std::unique_ptr<virtualprinter::VirtualPrinter> printer;
-    std::unique_ptr<virtualprinter::MemPeer> peer;
     std::unique_ptr<T_frmParaSet_Frame> dialog;
 
 private:
-    QTemporaryDir home_;
+    ScratchProgramFolder home_;
 };
 
 }  // namespace blockdialogs
