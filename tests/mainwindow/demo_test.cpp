@@ -31,7 +31,6 @@ protected:
     }
     void TearDown() override
     {
-        DialogFactory::Instance().SetModalRunner(nullptr);
         ResetTestState();
         if (savedHome_.isNull())
             qunsetenv("TAGSMITH_HOME");

@@ -70,7 +70,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        DialogFactory::Instance().SetModalRunner(nullptr);
         ResetTestState();
     }
 
