@@ -87,8 +87,6 @@ protected:
 
     void TearDown() override
     {
-        T_frmPrinterManage_Label::SetPortEnumerator({});
-        SetPrinterListContentWriter({});
         ResetTestState();
     }
 
