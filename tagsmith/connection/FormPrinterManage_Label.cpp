@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -65,26 +64,6 @@ void FillList(QComboBox* list, const QStringList& items)
 {
     list->clear();
     list->addItems(items);
-}
-
-// The lp<n> devices of one folder, in numeric order.
-QStringList NumberedPrinterDevices(const QString& folder)
-{
-    static const QRegularExpression name(QStringLiteral("^lp(\\d+)$"));
-    std::vector<std::pair<qulonglong, QString>> found;
-    const QDir directory(folder);
-    const QStringList entries =
-        directory.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& entry : entries) {
-        const QRegularExpressionMatch match = name.match(entry);
-        if (match.hasMatch()) {
-            found.emplace_back(match.captured(1).toULongLong(), directory.filePath(entry));
-        }
-    }
-    std::sort(found.begin(), found.end());
-    QStringList paths;
-    for (const auto& device : found) paths.append(device.second);
-    return paths;
 }
 
 QFrame* NewPanel(QWidget* parent, const char* name)
@@ -435,13 +414,6 @@ void T_frmPrinterManage_Label::SetPortEnumerator(PortEnumerator enumerator)
     InstalledEnumerator() = std::move(enumerator);
 }
 
-QStringList T_frmPrinterManage_Label::ParallelDevices(const QString& deviceFolder)
-{
-    QStringList devices = NumberedPrinterDevices(deviceFolder);
-    devices += NumberedPrinterDevices(deviceFolder + QStringLiteral("/usb"));
-    return devices;
-}
-
 PortEnumeration T_frmPrinterManage_Label::SystemPortEnumeration()
 {
     PortEnumeration result;
@@ -458,7 +430,7 @@ PortEnumeration T_frmPrinterManage_Label::SystemPortEnumeration()
         result.serialPorts =
             QString::fromLocal8Bit(buffer.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    result.parallelPorts = ParallelDevices();
+    result.parallelPorts = ParallelPortNodes();
     return result;
 }
 

@@ -89,12 +89,9 @@ public:
     static QStringList ListPorts(const QString& kind);
     // Replaces the system enumeration (tests); an empty function restores it.
     static void SetPortEnumerator(PortEnumerator enumerator);
-    // The system enumeration: serial ports through zemoio (libserialport), parallel ports
-    // /dev/lp* and /dev/usb/lp* present.
+    // The system enumeration: serial ports through zemoio (libserialport), parallel ports as
+    // ParallelPortNodes finds them.
     static PortEnumeration SystemPortEnumeration();
-    // The parallel printer devices lp<n> in deviceFolder and in its usb/ folder, each group in
-    // numeric order.
-    static QStringList ParallelDevices(const QString& deviceFolder = QStringLiteral("/dev"));
 
     // Rewrites the printer list file from the main window's rows (after a deletion).
     // False when the file could not be written (an error box has then been shown).

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <utility>
+#include <vector>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,16 +62,6 @@ QList<UsbPrinter> UsbPrinters(const QString& sysRoot, const QString& devRoot)
     return printers;
 }
 
-QStringList ParallelNodes(const QString& devRoot)
-{
-    QStringList nodes;
-    for (const QString& folder : {devRoot, devRoot + QStringLiteral("/usb")}) {
-        for (const QString& name : QDir(folder).entryList({QStringLiteral("lp*")}, QDir::System | QDir::Files, QDir::Name))
-            nodes.append(folder + u'/' + name);
-    }
-    return nodes;
-}
-
 QString GroupOf(const QString& node)
 {
     struct stat status {};
@@ -78,6 +72,22 @@ QString GroupOf(const QString& node)
 
 }  // namespace
 
+QStringList ParallelPortNodes(const QString& devRoot)
+{
+    static const QRegularExpression name(QStringLiteral("^lp(\\d+)$"));
+    QStringList nodes;
+    for (const QString& folder : {devRoot, devRoot + QStringLiteral("/usb")}) {
+        std::vector<std::pair<qulonglong, QString>> found;
+        for (const QString& entry : QDir(folder).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+            const QRegularExpressionMatch match = name.match(entry);
+            if (match.hasMatch()) found.emplace_back(match.captured(1).toULongLong(), folder + u'/' + entry);
+        }
+        std::sort(found.begin(), found.end());
+        for (const auto& node : found) nodes.append(node.second);
+    }
+    return nodes;
+}
+
 QList<FoundPort> FindPrinterPorts(const QString& sysRoot, const QString& devRoot)
 {
     QList<FoundPort> ports;
@@ -86,7 +96,7 @@ QList<FoundPort> FindPrinterPorts(const QString& sysRoot, const QString& devRoot
         ++number;
         ports.append({QStringLiteral("COM"), QStringLiteral("COM%1,BAUDRATE_9600").arg(number), path, {}, {}, {}, {}});
     }
-    for (const QString& node : ParallelNodes(devRoot)) ports.append({QStringLiteral("LPT"), node, node, {}, {}, {}, {}});
+    for (const QString& node : ParallelPortNodes(devRoot)) ports.append({QStringLiteral("LPT"), node, node, {}, {}, {}, {}});
     for (const UsbPrinter& printer : UsbPrinters(sysRoot, devRoot)) {
         ports.append({QStringLiteral("USB"), QStringLiteral("USB,%1:%2").arg(printer.vendorId, printer.productId), printer.node,
                       printer.vendorId, printer.productId, printer.deviceId, printer.description});

@@ -18,6 +18,10 @@ struct FoundPort {
     QString description;  // USB: maker and product as the device names them
 };
 
+// The parallel printer nodes: lp<n> in devRoot, then in devRoot/usb (the kernel's USB printer
+// driver), each folder in numeric order (lp2 before lp10). Other names are no printer port.
+QStringList ParallelPortNodes(const QString& devRoot = QStringLiteral("/dev"));
+
 // Serial ports in the order COMn counts them, parallel ports, then USB printer interfaces.
 // sysRoot and devRoot point elsewhere in tests.
 QList<FoundPort> FindPrinterPorts(const QString& sysRoot = QStringLiteral("/sys"),

@@ -65,6 +65,21 @@ TEST_F(PortTree, UsbPrintersAndParallelNodesFound)
     EXPECT_EQ(nodes, (QStringList{dev + QStringLiteral("/lp0"), dev + QStringLiteral("/usb/lp0")}));
 }
 
+// The printer list's port choice and the port search name the same parallel ports: lp<n> only,
+// each folder in numeric order (lp10 after lp2), /dev before /dev/usb.
+TEST_F(PortTree, ParallelNodesAreNumberedPrinterDevicesInNumericOrder)
+{
+    for (const char* name : {"/lp10", "/lp2", "/lpx", "/lp1.bak", "/tty0", "/usb/lp1", "/usb/hiddev0"})
+        WriteText(dev + QString::fromLatin1(name), "");
+    const QStringList expected{dev + "/lp0", dev + "/lp2", dev + "/lp10", dev + "/usb/lp0", dev + "/usb/lp1"};
+    EXPECT_EQ(ParallelPortNodes(dev), expected);
+    QStringList found;
+    for (const FoundPort& port : FindPrinterPorts(sys, dev))
+        if (port.kind == QLatin1String("LPT")) found.append(port.node);
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(ParallelPortNodes(dev + "/none").isEmpty());
+}
+
 TEST_F(PortTree, NodeBehindEachPortString)
 {
     const struct {

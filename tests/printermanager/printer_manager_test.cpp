@@ -399,21 +399,6 @@ TEST_F(PrinterManager, ConnectionTestModelNameAndCreationFailure)
     EXPECT_EQ(ScriptedLibrary::Count("open"), 2);  // no open after a failed creation
 }
 
-// ---- Parallel devices ---------------------------------------------------------------------
-
-TEST(ParallelDevices, NumberedPrinterDevicesInNumericOrder)
-{
-    QTemporaryDir devices;
-    ASSERT_TRUE(QDir(devices.path()).mkpath("usb"));
-    for (const char* name : {"lp10", "lp2", "lp0", "lpx", "tty0", "usb/lp1", "usb/hiddev0"}) {
-        WriteBytes(devices.filePath(name), "");
-    }
-    const QString root = devices.path();
-    EXPECT_EQ(T_frmPrinterManage_Label::ParallelDevices(root),
-              QStringList({root + "/lp0", root + "/lp2", root + "/lp10", root + "/usb/lp1"}));
-    EXPECT_TRUE(T_frmPrinterManage_Label::ParallelDevices(root + "/none").isEmpty());
-}
-
 // ---- Pictures -------------------------------------------------------------------------------
 
 // Writes a picture of each panel under the build folder and checks that no label or button is
