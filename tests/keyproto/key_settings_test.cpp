@@ -14,8 +14,10 @@
 
 #include "Configuration.h"
 #include "KeySettings.h"
+#include "MemPrinter.h"
 #include "Pause.h"
 #include "PrinterBinding.h"
+#include "ScratchProgramFolder.h"
 #include "ScriptedLibrary.h"
 #include "TestState.h"
 #include "UiServices.h"
@@ -41,45 +43,32 @@ const char* const TypeTable =
     "IPS9=,QA,QA90,\r\n"
     "IPS10=,QB,QBT,\r\n";
 
-class KeySettingsOnPrinter : public ::testing::Test {
+class KeySettingsOnPrinter : public ::testing::Test, protected MemPrinter {
 protected:
     void SetUp() override
     {
         ResetTestState();
-        QDir(folder.path()).mkpath(QStringLiteral("files"));
-        QFile::copy(QStringLiteral(TAGSMITH_SHIPPED_CONFIG_DIR "files/TagsmithForLabelLanguage.ini"),
-                    folder.path() + QStringLiteral("/files/TagsmithForLabelLanguage.ini"));
-        QFile table(folder.path() + QStringLiteral("/files/PrinterTypeList_Label.ini"));
-        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-        table.write(TypeTable);
-        table.close();
-        SetProgramFolder(folder.path() + QLatin1Char('/'));
-        SetLanguageSection(QStringLiteral("1033"));
+        ASSERT_NO_FATAL_FAILURE(folder.Install());
+        ASSERT_NO_FATAL_FAILURE(folder.WriteFile(QStringLiteral("files/PrinterTypeList_Label.ini"), TypeTable));
         SetPauseHook([](int) {});
         SetUiServices(&ui);
     }
 
     void TearDown() override
     {
-        peer.reset();
-        printer.reset();
+        StopMemPrinter();
         ResetTestState();
     }
 
     void Start(const char* profileFile, const std::function<void(Profile&)>& adjust)
     {
-        peer.reset();
         Profile profile;
         std::string error;
         ASSERT_TRUE(virtualprinter::LoadProfile(std::string(VIRTUALPRINTER_PROFILE_DIR) + profileFile, profile, error))
             << error;
         if (adjust) adjust(profile);
         CurProtocol = profile.language == "ZPL" ? ProtocolZpl : ProtocolTspl;
-        printer = std::make_unique<virtualprinter::VirtualPrinter>(profile);
-        static int counter = 0;
-        peer = std::make_unique<virtualprinter::MemPeer>(*printer, "keysettings" + std::to_string(++counter));
-        ASSERT_TRUE(peer->registered());
-        CurPortString = QString::fromStdString(peer->portString());
+        ASSERT_NO_FATAL_FAILURE(StartMemPrinter(profile, "keysettings"));
         TsplBinding().SetApi(TarvekApi());
         ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
     }
@@ -122,10 +111,8 @@ protected:
         return written;
     }
 
-    QTemporaryDir folder;
+    ScratchProgramFolder folder;
     RecordingUiServices ui;
-    std::unique_ptr<virtualprinter::VirtualPrinter> printer;
-    std::unique_ptr<virtualprinter::MemPeer> peer;
 };
 
 // What a setting holds, for comparing two readings.

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "CMD_Key.h"
+#include "MemPrinter.h"
 #include "Pause.h"
 #include "PrinterCMD.h"
 #include "ScriptedLibrary.h"
@@ -35,7 +36,6 @@ protected:
     }
     void TearDown() override
     {
-        ReleasePort();
         ResetTestState();
         qunsetenv("TAGSMITH_ANSI_CODEPAGE");
     }
@@ -504,7 +504,7 @@ TEST_F(KeyProtocolTest, KeyFrameDoSendsTheTextRequest)
 
 // ---- Against the virtual printer, through the real libraries ----
 
-class KeyProtocolOnVirtualPrinter : public ::testing::Test {
+class KeyProtocolOnVirtualPrinter : public ::testing::Test, protected MemPrinter {
 protected:
     void SetUp() override
     {
@@ -514,18 +514,17 @@ protected:
         profile.keyProtocol = true;
         profile.keys["ppl"] = "zpl";
         profile.keys["version"] = "V2.1.7";
-        printer = std::make_unique<virtualprinter::VirtualPrinter>(profile);
-        peer = std::make_unique<virtualprinter::MemPeer>(*printer, "keyproto-e2e");
-        ASSERT_TRUE(peer->registered());
-        CurPortString = QString::fromStdString(peer->portString());
+        ASSERT_NO_FATAL_FAILURE(StartMemPrinter(profile, "keyproto-e2e"));
         TsplBinding().SetApi(TarvekApi());
         ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
     }
-    void TearDown() override { ResetTestState(); }
+    void TearDown() override
+    {
+        ResetTestState();
+        StopMemPrinter();
+    }
 
     RecordingUiServices ui;
-    std::unique_ptr<virtualprinter::VirtualPrinter> printer;
-    std::unique_ptr<virtualprinter::MemPeer> peer;
 };
 
 TEST_F(KeyProtocolOnVirtualPrinter, ReadsAndStoresTextKeys)
