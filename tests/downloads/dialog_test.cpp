@@ -547,8 +547,10 @@ TEST_F(DialogTest, FontLibraryDownloadRunsOnTimerTicksWithTheWindowResponsive)
     form->btnDownload->click();
     EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("FormDownloadFont_btnDownload1")));
     ASSERT_TRUE(WaitFor([&] { return SuccessShown(); }));
-    // The waits for the printer's answers passed with the window's own timers running.
-    EXPECT_GT(ticks, 20);
+    // The waits for the printer's answers passed with the window's own timers running: a window
+    // thread held for each 100 ms answer would see about one heartbeat per block (3), a free one
+    // about 30; a busy machine (sanitizers, parallel tests) has been seen to give 19.
+    EXPECT_GT(ticks, 10);
     EXPECT_EQ(printer->storedFile("userfont", "big5"), ToVector(library));
     EXPECT_EQ(form->pbDownload->value(), 3);
     EXPECT_EQ(form->lblProgressInfo->text(),
