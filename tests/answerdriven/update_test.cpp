@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FirmwareUpdate.h"
+#include "MemPrinter.h"
 #include "PrinterBinding.h"
 #include "PrinterCMD.h"
 #include "TestState.h"
@@ -30,7 +31,7 @@ std::vector<uint8_t> Pattern(size_t size)
     return bytes;
 }
 
-class AnswerDrivenUpdate : public ::testing::Test {
+class AnswerDrivenUpdate : public ::testing::Test, protected MemPrinter {
 protected:
     // Declared first: the state is reset before the printer starts and after the link is gone.
     TestStateGuard state;
@@ -40,10 +41,7 @@ protected:
         virtualprinter::Profile profile;
         profile.packLength = 4096;
         profile.faults = faults;
-        printer = std::make_unique<virtualprinter::VirtualPrinter>(profile);
-        static int counter = 0;
-        peer = std::make_unique<virtualprinter::MemPeer>(*printer, "answerdriven_update" + std::to_string(++counter));
-        CurPortString = QString::fromStdString(peer->portString());
+        ASSERT_NO_FATAL_FAILURE(StartMemPrinter(profile, "answerdriven_update"));
         CurProtocol = ProtocolTspl;
         ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
         ASSERT_TRUE(link.AnswerDriven());
@@ -57,8 +55,6 @@ protected:
     }
 
     UpdateLink link;
-    std::unique_ptr<virtualprinter::VirtualPrinter> printer;
-    std::unique_ptr<virtualprinter::MemPeer> peer;
 };
 
 TEST_F(AnswerDrivenUpdate, AFirmwareImageGoesInWholeAndThePrinterTakesIt)
