@@ -24,6 +24,7 @@
 #include "PrinterBinding.h"
 #include "TypeFunctions.h"
 #include "mdlGlobal.h"
+#include "StartupConfiguration.h"
 
 namespace {
 

@@ -96,3 +96,86 @@ bool TypeInList(const QString& type, const QString& value)
         if (entry.trimmed() == name) return true;
     return false;
 }
+
+const char* const SharedTextKeys[60] = {
+    "_MSG_Title_Message",
+    "_MSG_Title_Error",
+    "_MSG_Title_Warn",
+    "_Read",
+    "_Set",
+    "_Print",
+    "_Close",
+    "_ConnectOK",
+    "_AlignLeft",
+    "_Center",
+    "_AlignRight",
+    "_DownloadSuccess",
+    "_ParaSet",
+    "_ParaSet_OK",
+    "_Support",
+    "_UnSupport",
+    "_Enable",
+    "_Disable",
+    "_On",
+    "_Off",
+    "_PaperType_Auto",
+    "_PaperType_Receipt",
+    "_PaperType_Label",
+    "_PaperType_BlackMark",
+    "_PaperType_BlackMark_B",
+    "_PaperType_BlackMark_F",
+    "_PaperType_BlackMark_LB",
+    "_PaperType_BlackMark_LF",
+    "_PaperType_BlackMark_RB",
+    "_PaperType_BlackMark_RF",
+    "_PaperType_BlackMark_Mid",
+    "_PrintType1",
+    "_PrintType2",
+    "_Density1",
+    "_Density2",
+    "_Density3",
+    "_Density4",
+    "_DensityA",
+    "_DensityB",
+    "_DensityC",
+    "_BTSet",
+    "_BTName",
+    "_BTPWD",
+    "_Other",
+    "_LanguageSet",
+    "_Err_CreatePrinter",
+    "_Err_OpenPort",
+    "_Err_WriteData",
+    "_Err_ReadData",
+    "_Err_FileNotExist",
+    "_Err_Receive",
+    "_Err_ImageToBitmap",
+    "_Err_ImportNull",
+    "_Err_CheckSum",
+    "_Err_ParaSet",
+    "_Err_ProtocolFunction",
+    "_Err_FileToBig",
+    "_Err_BTPWD_Len",
+    "_E_IC",
+    "_E_ITW",
+};
+
+QString SharedText(const QString& key)
+{
+    const auto configuration = CurrentConfiguration();
+    if (configuration->sharedTexts) {
+        auto found = configuration->sharedTexts->constFind(key);
+        if (found != configuration->sharedTexts->constEnd()) return found.value();
+    }
+    return LangText(key);
+}
+
+void ReadSharedTexts()
+{
+    auto values = std::make_shared<QHash<QString, QString>>();
+    for (const char* key : SharedTextKeys) {
+        QString name = QString::fromLatin1(key);
+        values->insert(name, LangText(name));
+    }
+    EditConfiguration([&](Configuration& configuration) { configuration.sharedTexts = values; });
+}

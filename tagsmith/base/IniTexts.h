@@ -41,3 +41,12 @@ bool TypeInList(const QString& type, const QString& value);
 // The two names the membership test has gone by; both are the whole-name test above.
 inline bool TypeListedEnclosed(const QString& type, const QString& value) { return TypeInList(type, value); }
 inline bool TypeListedTrailing(const QString& type, const QString& value) { return TypeInList(type, value); }
+
+// ---- Shared texts ----
+// The 60 shared texts, in the order they are read at start.
+extern const char* const SharedTextKeys[60];
+// A shared text as read at start. A key outside the 60, or any key before the configuration
+// was loaded, is read from the language file now.
+QString SharedText(const QString& key);
+// Reads the 60 shared texts from the current language section (part of LoadConfiguration).
+void ReadSharedTexts();

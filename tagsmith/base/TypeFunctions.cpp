@@ -1,5 +1,6 @@
 #include "TypeFunctions.h"
 
+#include "Configuration.h"
 #include "IniTexts.h"
 #include "mdlGlobal.h"
 
@@ -74,4 +75,63 @@ QString TypeFunctionName(TypeFunction function)
     }
     const QString text = LangText(QString::fromLatin1(key));
     return text.isEmpty() ? QString::fromLatin1(key) : text;
+}
+
+const QStringList StartupParameterSetKeys = {
+    QStringLiteral("Kestra_Serial"),
+    QStringLiteral("HaveTwoProtocol"),
+    QStringLiteral("TMR_ParameterSetting"),
+    QStringLiteral("TMR226_ParameterSetting"),
+    QStringLiteral("FZ_ParameterSetting"),
+    QStringLiteral("QB_ParameterSetting"),
+    QStringLiteral("QA_ParameterSetting"),
+    QStringLiteral("CWE503B_ParameterSetting"),
+    QStringLiteral("CWE503B_NoNetParameterSetting"),
+    QStringLiteral("K31_ParameterSetting"),
+    QStringLiteral("K31P_ParameterSetting"),
+    QStringLiteral("TVK9_ParameterSetting"),
+    QStringLiteral("J17S_ParameterSetting"),
+    QStringLiteral("W72_ParameterSetting"),
+    QStringLiteral("X63_ParameterSetting"),
+    QStringLiteral("ORB_ParameterSetting"),
+    QStringLiteral("V24_ParameterSetting"),
+    QStringLiteral("B5_ParameterSetting"),
+    QStringLiteral("IPS3"),
+    QStringLiteral("IPS4"),
+    QStringLiteral("IPS5"),
+    QStringLiteral("IPS6"),
+    QStringLiteral("IPS7"),
+    QStringLiteral("IPS8"),
+    QStringLiteral("OnlyChinese"),
+    QStringLiteral("ProtocolDisable"),
+    QStringLiteral("NIsbtnStartLearn"),
+    QStringLiteral("IsbtnDLF"),
+    QStringLiteral("IsbtnDLFont"),
+    QStringLiteral("IsbtnModel"),
+    QStringLiteral("x1"),
+    QStringLiteral("VersionLength4"),
+    QStringLiteral("ModelPrintOtherCMD"),
+    QStringLiteral("IsbtnGDL"),
+    QStringLiteral("DFUWithoutCMD"),
+    QStringLiteral("GDS"),
+    QStringLiteral("IsTealOff90"),
+    QStringLiteral("UseVectorFont"),
+};
+
+QString ParameterSetValue(const QString& key)
+{
+    const auto configuration = CurrentConfiguration();
+    if (configuration->startupParameterSet) {
+        auto found = configuration->startupParameterSet->constFind(key);
+        if (found != configuration->startupParameterSet->constEnd()) return found.value();
+    }
+    return ReadIniValue(PrinterTypeListFileName, ParameterSetSection, key);
+}
+
+void ReadStartupParameterSet()
+{
+    auto values = std::make_shared<QHash<QString, QString>>();
+    for (const QString& key : StartupParameterSetKeys)
+        values->insert(key, ReadIniValue(PrinterTypeListFileName, ParameterSetSection, key));
+    EditConfiguration([&](Configuration& configuration) { configuration.startupParameterSet = values; });
 }

@@ -4,6 +4,7 @@
 
 #include "IniTexts.h"
 #include "mdlGlobal.h"
+#include "TypeFunctions.h"
 
 const QStringList CodePageListK1 = {
     QStringLiteral("USA(USA)"),

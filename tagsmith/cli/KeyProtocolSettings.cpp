@@ -10,6 +10,7 @@
 #include "ParameterDialogChoice.h"
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
+#include "IniTexts.h"
 
 namespace cli {
 

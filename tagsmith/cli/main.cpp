@@ -10,6 +10,7 @@
 #include "IniTexts.h"
 #include "RequestChecks.h"
 #include "mdlGlobal.h"
+#include "StartupConfiguration.h"
 #include "zemoio.h"
 
 #ifndef TAGSMITH_VERSION

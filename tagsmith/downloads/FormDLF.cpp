@@ -25,6 +25,7 @@
 #include "FileAccess.h"
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
+#include "TypeFunctions.h"
 
 TAGSMITH_REGISTER_DIALOG(TfrmDLF)
 

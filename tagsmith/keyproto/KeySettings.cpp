@@ -10,6 +10,7 @@
 #include "PrinterCMD.h"
 #include "ValueLists.h"
 #include "mdlGlobal.h"
+#include "TypeFunctions.h"
 
 // ---- Input filters and entry rules ----
 

@@ -5,6 +5,7 @@
 
 #include "IniTexts.h"
 #include "mdlGlobal.h"
+#include "TypeFunctions.h"
 
 std::vector<BlockFieldRow> OriginRows()
 {

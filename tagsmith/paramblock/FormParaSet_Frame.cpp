@@ -24,6 +24,7 @@
 #include "ValueLists.h"
 #include "IniTexts.h"
 #include "mdlGlobal.h"
+#include "TypeFunctions.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "RadioGroup.h"
 #include "IniTexts.h"
 #include "mdlGlobal.h"
+#include "TypeFunctions.h"
 
 namespace {
 

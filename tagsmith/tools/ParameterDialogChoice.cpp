@@ -3,6 +3,7 @@
 #include "Detection.h"
 #include "IniTexts.h"
 #include "mdlGlobal.h"
+#include "TypeFunctions.h"
 
 namespace {
 

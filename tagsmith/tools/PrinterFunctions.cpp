@@ -4,6 +4,7 @@
 #include "IniTexts.h"
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
+#include "TypeFunctions.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "PrinterBinding.h"
 #include "ParameterBlock.h"
 #include "mdlGlobal.h"
+#include "TypeFunctions.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "CodePageText.h"
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
+#include "TypeFunctions.h"
 #include "UiServices.h"
 
 namespace {

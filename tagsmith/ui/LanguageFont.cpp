@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "mdlGlobal.h"
+#include "StartupConfiguration.h"
 
 namespace {
 QFont LanguageFontFrom(QFont font)

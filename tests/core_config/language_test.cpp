@@ -4,6 +4,7 @@
 #include "TypeFunctions.h"
 #include "CodePageText.h"
 #include "IniTexts.h"
+#include "StartupConfiguration.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "CodePageText.h"
 #include "FileAccess.h"
 #include "IniTexts.h"
+#include "StartupConfiguration.h"
+#include "TypeFunctions.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "TextFileEncoding.h"
 #include "config_fixture.h"
 #include "CodePageText.h"
+#include "StartupConfiguration.h"
 
 namespace {
 

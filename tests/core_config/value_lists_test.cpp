@@ -1,5 +1,6 @@
 #include "ValueLists.h"
 #include "config_fixture.h"
+#include "TypeFunctions.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "IniTexts.h"
 #include "PrinterBinding.h"
 #include "window_fixture.h"
+#include "StartupConfiguration.h"
 
 namespace {
 

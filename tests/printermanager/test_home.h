@@ -7,6 +7,7 @@
 #include "UiServices.h"
 #include "IniTexts.h"
 #include "mdlGlobal.h"
+#include "StartupConfiguration.h"
 
 #include <QByteArray>
 #include <QDir>

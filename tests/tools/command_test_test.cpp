@@ -17,6 +17,7 @@
 #include "CommandText.h"
 #include "FormCommandTest.h"
 #include "tools_fixture.h"
+#include "IniTexts.h"
 
 namespace toolstest {
 namespace {

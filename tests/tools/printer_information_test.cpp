@@ -8,6 +8,7 @@
 #include "FormPrinterInformation.h"
 #include "PrinterInformation.h"
 #include "tools_fixture.h"
+#include "IniTexts.h"
 
 namespace toolstest {
 namespace {

@@ -8,6 +8,7 @@
 #include "FormPrinterStatus.h"
 #include "PrinterStatus.h"
 #include "tools_fixture.h"
+#include "IniTexts.h"
 
 namespace toolstest {
 namespace {

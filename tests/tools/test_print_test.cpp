@@ -14,6 +14,7 @@
 #include "ScriptedLibrary.h"
 #include "TestPrintJobs.h"
 #include "tools_fixture.h"
+#include "IniTexts.h"
 
 namespace toolstest {
 namespace {
