@@ -364,10 +364,10 @@ TEST(VirtualPrinterDownloads, RefusesBlocksAgainstTheRulesOfTheStartRequest)
         virtualprinter::VirtualPrinter printer;
         const std::string start = c.library ? "\x1B\x1C& V1 do \"userfont_download\" \"gbk\"\r\n"
                                             : "\x1B\x1C& V1 do \"download\" \"fonts\" \"E_F.TTF\"\r\n";
-        EXPECT_EQ(printer.Receive(std::vector<uint8_t>(start.begin(), start.end())), (std::vector<uint8_t>{'O', 'K'}));
+        EXPECT_EQ(printer.receive(std::vector<uint8_t>(start.begin(), start.end())), (std::vector<uint8_t>{'O', 'K'}));
         QByteArray block = BuildDownloadBlock(data, 0, c.library ? DownloadDriver::Timer : DownloadDriver::Threaded);
         c.change(block);
-        const std::vector<uint8_t> ack = printer.Receive(ToVector(block));
+        const std::vector<uint8_t> ack = printer.receive(ToVector(block));
         ASSERT_EQ(ack.size(), 12u) << c.name;
         EXPECT_EQ(std::vector<uint8_t>(ack.begin(), ack.begin() + 8), ToVector(block.left(8))) << c.name;
         EXPECT_EQ(ack[8], c.status) << c.name;

@@ -12,7 +12,7 @@ std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text
 
 std::string Reply(virtualprinter::VirtualPrinter& printer, const std::string& request)
 {
-    const std::vector<uint8_t> reply = printer.Receive(Bytes(request));
+    const std::vector<uint8_t> reply = printer.receive(Bytes(request));
     return {reply.begin(), reply.end()};
 }
 
@@ -48,7 +48,7 @@ TEST(KeyPrinter, StoresOnlyValuesItsFirmwareTakes)
         virtualprinter::Profile profile;
         profile.language = "TSPL";
         virtualprinter::VirtualPrinter printer(profile);
-        printer.Receive(Bytes(Set(c.key, c.value)));
+        printer.receive(Bytes(Set(c.key, c.value)));
         EXPECT_EQ(Reply(printer, Get(c.key)), std::string(c.stored) + '\0') << c.key << "=" << c.value;
     }
 }
@@ -58,7 +58,7 @@ TEST(KeyPrinter, NumberedKeysKeepTheirRanges)
     virtualprinter::VirtualPrinter printer;
     for (const auto& [number, value, stored] : std::vector<std::tuple<uint16_t, std::string, std::string>>{
              {203, "\x0F", "\x0F"}, {203, "\x10", "\x0F"}, {108, "\x06", "\x01"}, {404, "\x03", "\x03"}, {208, "\x9C\xFF", "\x9C\xFF"}, {208, "\x01", "\x9C\xFF"}}) {
-        printer.Receive(Bytes(SetKey(number, value)));
+        printer.receive(Bytes(SetKey(number, value)));
         EXPECT_EQ(Reply(printer, GetKey(number, static_cast<uint8_t>(stored.size()))), stored) << number;
     }
 }
@@ -83,7 +83,7 @@ TEST(KeyPrinter, ProfileFileSetsNameSuffixAndPerKeyFaults)
     EXPECT_EQ(Reply(printer, GetKey(208, 2)), "");
     EXPECT_EQ(Reply(printer, GetKey(203, 1)), "\xEE");
     // The printer still takes writes to a faulty key; only its answer is spoiled.
-    printer.Receive(Bytes(Set("speed", "7")));
+    printer.receive(Bytes(Set("speed", "7")));
     EXPECT_EQ(printer.key("speed"), "7");
 
     for (const char* bad : {"fault.key.density=loud\n", "fault.numkey.x=silent\n", "fault.key.=silent\n"}) {
@@ -95,10 +95,10 @@ TEST(KeyPrinter, ProfileFileSetsNameSuffixAndPerKeyFaults)
 TEST(KeyPrinter, RestartsOnResetPrinterOnly)
 {
     virtualprinter::VirtualPrinter printer;
-    printer.Receive(Bytes(Do("calibrate_sensor")));
+    printer.receive(Bytes(Do("calibrate_sensor")));
     EXPECT_EQ(printer.restartCount(), 0);
-    printer.Receive(Bytes(Do("reset_printer")));
-    printer.Receive(Bytes(Do("reset_printer")));
+    printer.receive(Bytes(Do("reset_printer")));
+    printer.receive(Bytes(Do("reset_printer")));
     EXPECT_EQ(printer.restartCount(), 2);
 }
 

@@ -75,9 +75,9 @@ TEST(PrintJobs, PrintDataIsGatheredIntoWholeJobsPerLanguage)
     for (const JobCase& c : Cases) {
         SCOPED_TRACE(c.name);
         VirtualPrinter printer(WithLanguage(c.language));
-        auto session = printer.OpenSession();
+        auto session = printer.openSession();
         for (const std::string& write : c.writes)
-            session->Receive(reinterpret_cast<const uint8_t*>(write.data()), write.size());
+            session->receive(reinterpret_cast<const uint8_t*>(write.data()), write.size());
         EXPECT_EQ(Jobs(printer), c.beforeEnd);
         session.reset();
         EXPECT_EQ(Jobs(printer), c.afterEnd);
@@ -87,12 +87,12 @@ TEST(PrintJobs, PrintDataIsGatheredIntoWholeJobsPerLanguage)
 TEST(PrintJobs, EachConnectionHasItsOwnJob)
 {
     VirtualPrinter printer(WithLanguage("ESC"));
-    auto first = printer.OpenSession();
-    auto second = printer.OpenSession();
+    auto first = printer.openSession();
+    auto second = printer.openSession();
     const std::string a = "first\n", b = "second\n";
-    first->Receive(reinterpret_cast<const uint8_t*>(a.data()), a.size());
-    second->Receive(reinterpret_cast<const uint8_t*>(b.data()), b.size());
-    first->Receive(reinterpret_cast<const uint8_t*>(a.data()), a.size());
+    first->receive(reinterpret_cast<const uint8_t*>(a.data()), a.size());
+    second->receive(reinterpret_cast<const uint8_t*>(b.data()), b.size());
+    first->receive(reinterpret_cast<const uint8_t*>(a.data()), a.size());
     second.reset();
     first.reset();
     EXPECT_EQ(Jobs(printer), (std::vector<Job>{{"esc", b}, {"esc", a + a}}));
@@ -106,7 +106,7 @@ TEST(PrintJobs, TheTranscriptFileGetsALinePerJob)
     const std::string path = folder.filePath(QStringLiteral("transcript.log")).toStdString();
     VirtualPrinter printer(WithLanguage("EPL"));
     ASSERT_TRUE(printer.openTranscriptFile(path));
-    printer.Receive(reinterpret_cast<const uint8_t*>("N\r\nP1\r\n"), 7);
+    printer.receive(reinterpret_cast<const uint8_t*>("N\r\nP1\r\n"), 7);
     std::ifstream file(path);
     std::stringstream content;
     content << file.rdbuf();
@@ -121,7 +121,7 @@ TEST(PrinterStatusWord, TheStatusSetIsTheNextReply)
     status[18] = 0x05;
     printer.setStatus(status);
     const std::string request = "\x1B\x1C& V1 getval \"printer_status\"\r\n";
-    const auto reply = printer.Receive(reinterpret_cast<const uint8_t*>(request.data()), request.size());
+    const auto reply = printer.receive(reinterpret_cast<const uint8_t*>(request.data()), request.size());
     EXPECT_EQ(reply, std::vector<uint8_t>(status.begin(), status.end()));
 }
 

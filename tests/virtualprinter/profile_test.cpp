@@ -134,7 +134,7 @@ TEST(ExampleProfiles, AllLoadAndDescribeTheirPrinter)
         EXPECT_EQ(profile.keyProtocol, example.keyProtocol) << example.file;
         VirtualPrinter printer(profile);
         const uint8_t probe[] = {0x1B, 0x1B, 0x08};
-        const auto reply = printer.Receive(probe, sizeof probe);
+        const auto reply = printer.receive(probe, sizeof probe);
         EXPECT_EQ(reply.size(), example.probe ? 1u : 0u) << example.file;
         if (example.probe && !reply.empty()) {
             EXPECT_EQ(reply[0], example.probeReply);

@@ -1,4 +1,4 @@
-// Byte-exact requests and replies of the virtual printer, fed through Receive.
+// Byte-exact requests and replies of the virtual printer, fed through receive.
 #include "virtual_printer.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +155,7 @@ TEST_P(Exchange, WholeRequestGetsExactReplyAndIsRecorded)
 {
     const ExchangeCase& c = GetParam();
     VirtualPrinter printer(c.profile());
-    EXPECT_EQ(printer.Receive(B(c.request)), B(c.reply));
+    EXPECT_EQ(printer.receive(B(c.request)), B(c.reply));
 
     const auto transcript = printer.transcript();
     ASSERT_FALSE(transcript.empty());
@@ -177,7 +177,7 @@ TEST_P(SplitExchange, RequestSplitIntoSingleBytesGetsTheSameReply)
     VirtualPrinter printer(c.profile());
     std::vector<uint8_t> reply;
     for (size_t i = 0; i < c.request.size(); ++i) {
-        const auto part = printer.Receive(reinterpret_cast<const uint8_t*>(&c.request[i]), 1);
+        const auto part = printer.receive(reinterpret_cast<const uint8_t*>(&c.request[i]), 1);
         if (i + 1 < c.request.size()) {
             EXPECT_TRUE(part.empty()) << "early reply at byte " << i;
         }
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, SplitExchange, ::testing::ValuesIn(Requests())
 TEST(Stream, PrintDataAroundRequestsIsRecordedInOrder)
 {
     VirtualPrinter printer(Tspl());
-    const auto reply = printer.Receive(B("CLS\r\nZZZGETVERSION\r\nPRINT 1\r\n\x1B\x1B\x08"));
+    const auto reply = printer.receive(B("CLS\r\nZZZGETVERSION\r\nPRINT 1\r\n\x1B\x1B\x08"));
     EXPECT_EQ(reply, B("\x01\x02\x03\x01"));
     const auto transcript = printer.transcript();
     std::vector<std::string> kinds;
@@ -212,8 +212,8 @@ TEST(Stream, PrintDataAroundRequestsIsRecordedInOrder)
 TEST(Stream, KeyLineWithoutLineEndDoesNotSwallowLaterRequests)
 {
     VirtualPrinter printer(Tspl());
-    EXPECT_TRUE(printer.Receive(B(kPrefix + "getval \"" + std::string(2000, 'a'))).empty());
-    EXPECT_EQ(printer.Receive(B("ZZZGETVERSION\r\n")), B("\x01\x02\x03"));
+    EXPECT_TRUE(printer.receive(B(kPrefix + "getval \"" + std::string(2000, 'a'))).empty());
+    EXPECT_EQ(printer.receive(B("ZZZGETVERSION\r\n")), B("\x01\x02\x03"));
 }
 
 TEST(Stream, GarbageNeverBreaksTheParser)
@@ -222,24 +222,24 @@ TEST(Stream, GarbageNeverBreaksTheParser)
     std::mt19937 random(7);
     std::vector<uint8_t> garbage(20000);
     for (auto& byte : garbage) byte = static_cast<uint8_t>(random());
-    printer.Receive(garbage.data(), garbage.size());
-    printer.Receive(nullptr, 0);
-    printer.ResetStream();
-    EXPECT_EQ(printer.Receive(B("ZZZGETVERSION\r\n")), B("\x01\x02\x03"));
+    printer.receive(garbage.data(), garbage.size());
+    printer.receive(nullptr, 0);
+    printer.resetStream();
+    EXPECT_EQ(printer.receive(B("ZZZGETVERSION\r\n")), B("\x01\x02\x03"));
     EXPECT_TRUE(BlockIsValid(printer.parameterBlock()));
 }
 
 TEST(Stream, SessionsKeepTheirPartialRequestsApart)
 {
     VirtualPrinter printer(Counted());
-    auto first = printer.OpenSession();
-    auto second = printer.OpenSession();
-    EXPECT_TRUE(first->Receive(reinterpret_cast<const uint8_t*>("ZZZGET"), 6).empty());
+    auto first = printer.openSession();
+    auto second = printer.openSession();
+    EXPECT_TRUE(first->receive(reinterpret_cast<const uint8_t*>("ZZZGET"), 6).empty());
     const std::string journey = "ZZZGETJOURNEY\r\n";
-    EXPECT_EQ(second->Receive(reinterpret_cast<const uint8_t*>(journey.data()), journey.size()),
+    EXPECT_EQ(second->receive(reinterpret_cast<const uint8_t*>(journey.data()), journey.size()),
               B("\x00\x00\x27\x10"s));
     const std::string rest = "VERSION\r\n";
-    EXPECT_EQ(first->Receive(reinterpret_cast<const uint8_t*>(rest.data()), rest.size()),
+    EXPECT_EQ(first->receive(reinterpret_cast<const uint8_t*>(rest.data()), rest.size()),
               B("\x01\x00\x00"s));
 }
 
@@ -282,11 +282,11 @@ TEST_P(BlockWrite, WrittenBlockIsReadBackInBothForms)
     VirtualPrinter printer;
     const Block block = SampleBlock(12);
     // The tool sends the request and the block as two writes.
-    EXPECT_TRUE(printer.Receive(B(GetParam().write)).empty());
-    EXPECT_TRUE(printer.Receive(block.data(), block.size()).empty());
+    EXPECT_TRUE(printer.receive(B(GetParam().write)).empty());
+    EXPECT_TRUE(printer.receive(block.data(), block.size()).empty());
     EXPECT_EQ(printer.parameterBlock(), block);
-    EXPECT_EQ(printer.Receive(B("ZZZCR\n")), B(BlockText(block)));
-    EXPECT_EQ(printer.Receive(B("\x12\x62")), B(BlockText(block)));
+    EXPECT_EQ(printer.receive(B("ZZZCR\n")), B(BlockText(block)));
+    EXPECT_EQ(printer.receive(B("\x12\x62")), B(BlockText(block)));
     EXPECT_EQ(printer.transcript().front().kind, "block-write");
 }
 
@@ -300,7 +300,7 @@ TEST_P(BlockWrite, BlockWithBadChecksumOrMagicIsRefused)
     SealBlock(badMagic);
     for (const Block& bad : {badSum, badMagic}) {
         printer.clearTranscript();
-        printer.Receive(B(GetParam().write + BlockText(bad)));
+        printer.receive(B(GetParam().write + BlockText(bad)));
         EXPECT_EQ(printer.parameterBlock(), DefaultBlock());
         EXPECT_EQ(printer.transcript().at(0).kind, "block-write-rejected");
     }
@@ -338,11 +338,11 @@ TEST_F(BlockFile, WrittenBlockPersistsInTheFileAndAcrossPrinters)
     {
         VirtualPrinter printer(profile);
         EXPECT_EQ(printer.parameterBlock(), DefaultBlock());  // no file yet: profile's block
-        printer.Receive(B("\x12\x63" + BlockText(block)));
+        printer.receive(B("\x12\x63" + BlockText(block)));
         EXPECT_EQ(Contents(), BlockText(block));
     }
     VirtualPrinter restarted(profile);
-    EXPECT_EQ(restarted.Receive(B("ZZZCR\n")), B(BlockText(block)));
+    EXPECT_EQ(restarted.receive(B("ZZZCR\n")), B(BlockText(block)));
 }
 
 TEST_F(BlockFile, RefusedBlockLeavesTheFileAlone)
@@ -350,10 +350,10 @@ TEST_F(BlockFile, RefusedBlockLeavesTheFileAlone)
     Profile profile;
     profile.blockFile = path.string();
     VirtualPrinter printer(profile);
-    printer.Receive(B("\x12\x63" + BlockText(SampleBlock(3))));
+    printer.receive(B("\x12\x63" + BlockText(SampleBlock(3))));
     Block bad = SampleBlock(4);
     bad[254] ^= 1;
-    printer.Receive(B("\x12\x63" + BlockText(bad)));
+    printer.receive(B("\x12\x63" + BlockText(bad)));
     EXPECT_EQ(Contents(), BlockText(SampleBlock(3)));
 }
 
@@ -362,29 +362,29 @@ TEST_F(BlockFile, RefusedBlockLeavesTheFileAlone)
 TEST(Keys, SetvalIsAnsweredByTheNextGetval)
 {
     VirtualPrinter printer;
-    printer.Receive(B(kPrefix + "setval \"bt_name\" \"Shop Front 2\"\r\n"));
-    EXPECT_EQ(printer.Receive(B(kPrefix + "getval \"bt_name\"\r\n")), B("Shop Front 2"s + '\0'));
+    printer.receive(B(kPrefix + "setval \"bt_name\" \"Shop Front 2\"\r\n"));
+    EXPECT_EQ(printer.receive(B(kPrefix + "getval \"bt_name\"\r\n")), B("Shop Front 2"s + '\0'));
     EXPECT_EQ(printer.key("bt_name"), "Shop Front 2");
 }
 
 TEST(Keys, SettingPplSwitchesTheLanguage)
 {
     VirtualPrinter printer;
-    printer.Receive(B(kPrefix + "setval \"ppl\" \"epl\"\r\n"));
+    printer.receive(B(kPrefix + "setval \"ppl\" \"epl\"\r\n"));
     EXPECT_EQ(printer.language(), "EPL");
-    EXPECT_EQ(printer.Receive(B("\x1B\x1B\x08")), B("\x05"));
-    printer.Receive(B("hello\r\n"));
+    EXPECT_EQ(printer.receive(B("\x1B\x1B\x08")), B("\x05"));
+    printer.receive(B("hello\r\n"));
     EXPECT_EQ(printer.transcript().back().kind, "print-epl");
 }
 
 TEST(Keys, SetkeyIsAnsweredByGetkeyCutOrPaddedToTheRequestedLength)
 {
     VirtualPrinter printer;
-    printer.Receive(B(Frame("setkey", 208, 2, "\xFA\xFF")));
-    EXPECT_EQ(printer.Receive(B(Frame("getkey", 208, 2))), B("\xFA\xFF"));
-    printer.Receive(B(Frame("setkey", 105, 4, "12\0\0"s)));
-    EXPECT_EQ(printer.Receive(B(Frame("getkey", 105, 6))), B("12\0\0\0\0"s));
-    EXPECT_EQ(printer.Receive(B(Frame("getkey", 105, 1))), B("1"));
+    printer.receive(B(Frame("setkey", 208, 2, "\xFA\xFF")));
+    EXPECT_EQ(printer.receive(B(Frame("getkey", 208, 2))), B("\xFA\xFF"));
+    printer.receive(B(Frame("setkey", 105, 4, "12\0\0"s)));
+    EXPECT_EQ(printer.receive(B(Frame("getkey", 105, 6))), B("12\0\0\0\0"s));
+    EXPECT_EQ(printer.receive(B(Frame("getkey", 105, 1))), B("1"));
     EXPECT_EQ(printer.numberedKey(105), B("12\0\0"s));
 }
 
@@ -419,7 +419,7 @@ TEST_P(FaultReply, ReplyIsCutButStateAndTranscriptRecordTheRequest)
     const FaultCase& c = GetParam();
     VirtualPrinter printer(Tspl());
     printer.setFaults(c.faults);
-    EXPECT_EQ(printer.Receive(B(c.request)).size(), c.replySize);
+    EXPECT_EQ(printer.receive(B(c.request)).size(), c.replySize);
     EXPECT_EQ(printer.transcript().front().bytes, B(c.request));
 }
 
@@ -438,7 +438,7 @@ TEST(Faults, CorruptChecksumSpoilsOnlyTheReply)
     Faults faults;
     faults.corruptBlockChecksum = true;
     printer.setFaults(faults);
-    const auto reply = printer.Receive(B("\x12\x62"));
+    const auto reply = printer.receive(B("\x12\x62"));
     ASSERT_EQ(reply.size(), kBlockSize);
     Block received{};
     std::copy(reply.begin(), reply.end(), received.begin());
@@ -454,11 +454,11 @@ TEST(Faults, DroppedConnectionAfterTwoRequests)
     faults.dropAfterRequests = 2;
     printer.setFaults(faults);
     // Both requests in one write: the third in that write is already past the drop.
-    EXPECT_EQ(printer.Receive(B("ZZZGETVERSION\r\n\x1B\x1B\x08ZZZGETVERSION\r\n")),
+    EXPECT_EQ(printer.receive(B("ZZZGETVERSION\r\n\x1B\x1B\x08ZZZGETVERSION\r\n")),
               B("\x01\x02\x03\x01"));
-    EXPECT_TRUE(printer.Receive(B("ZZZGETVERSION\r\n")).empty());
-    printer.ResetStream();  // a new connection
-    EXPECT_EQ(printer.Receive(B("ZZZGETVERSION\r\n")), B("\x01\x02\x03"));
+    EXPECT_TRUE(printer.receive(B("ZZZGETVERSION\r\n")).empty());
+    printer.resetStream();  // a new connection
+    EXPECT_EQ(printer.receive(B("ZZZGETVERSION\r\n")), B("\x01\x02\x03"));
 }
 
 // ---- transcript file ----
@@ -469,7 +469,7 @@ TEST_F(TranscriptFile, EveryEntryIsAppendedAsALine)
 {
     VirtualPrinter printer(Tspl());
     ASSERT_TRUE(printer.openTranscriptFile(path.string()));
-    printer.Receive(B("CLS\r\nZZZGETVERSION\r\n"));
+    printer.receive(B("CLS\r\nZZZGETVERSION\r\n"));
     EXPECT_EQ(Contents(),
               "in print-tspl 43 4C 53 0D 0A\n"
               "in version 5A 5A 5A 47 45 54 56 45 52 53 49 4F 4E 0D 0A\n"

@@ -160,11 +160,11 @@ public:
         Session& operator=(const Session&) = delete;
 
         // Feeds received bytes; answers the reply bytes (after faults).
-        std::vector<uint8_t> Receive(const uint8_t* data, size_t size);
+        std::vector<uint8_t> receive(const uint8_t* data, size_t size);
         // True once the dropped-connection fault has struck; further input is ignored.
-        bool Dropped() const { return dropped_; }
+        bool dropped() const { return dropped_; }
         // Records bytes still waiting for the rest of a request as print data and forgets them.
-        void Flush();
+        void flush();
 
     private:
         friend class VirtualPrinter;
@@ -181,16 +181,16 @@ public:
     VirtualPrinter(const VirtualPrinter&) = delete;
     VirtualPrinter& operator=(const VirtualPrinter&) = delete;
 
-    std::unique_ptr<Session> OpenSession();
+    std::unique_ptr<Session> openSession();
 
     // The printer's own session, for callers that feed one stream.
-    std::vector<uint8_t> Receive(const uint8_t* data, size_t size);
-    std::vector<uint8_t> Receive(const std::vector<uint8_t>& data)
+    std::vector<uint8_t> receive(const uint8_t* data, size_t size);
+    std::vector<uint8_t> receive(const std::vector<uint8_t>& data)
     {
-        return Receive(data.data(), data.size());
+        return receive(data.data(), data.size());
     }
     // Starts the own session afresh (records a waiting partial request as print data).
-    void ResetStream();
+    void resetStream();
 
     Profile profile() const;
 
@@ -237,8 +237,8 @@ public:
     bool openTranscriptFile(const std::string& path);
 
 private:
-    std::vector<uint8_t> ReceiveOn(Session& session, const uint8_t* data, size_t size);
-    void FlushSession(Session& session);
+    std::vector<uint8_t> receiveOn(Session& session, const uint8_t* data, size_t size);
+    void flushSession(Session& session);
 
     mutable std::mutex mutex_;
     std::unique_ptr<PrinterState> state_;

@@ -35,7 +35,7 @@ struct MemPeer::Impl {
         bool dropNow = false;
         {
             std::lock_guard lock(self->mutex);
-            self->session = self->printer.OpenSession();
+            self->session = self->printer.openSession();
             dropNow = self->printer.faults().dropAfterRequests == 0;
         }
         if (dropNow) zemo_io_mem_drop(self->name.c_str());
@@ -56,12 +56,12 @@ struct MemPeer::Impl {
         bool drop = false;
         {
             std::lock_guard lock(self->mutex);
-            if (!self->session) self->session = self->printer.OpenSession();
+            if (!self->session) self->session = self->printer.openSession();
             // zemoio forgets queued bytes on a drop: a reply that went out with the last
             // request is left to be read, and the drop strikes at the next request.
-            const bool alreadyDropped = self->session->Dropped();
-            reply = self->session->Receive(data, static_cast<size_t>(count));
-            drop = alreadyDropped || (self->session->Dropped() && reply.empty());
+            const bool alreadyDropped = self->session->dropped();
+            reply = self->session->receive(data, static_cast<size_t>(count));
+            drop = alreadyDropped || (self->session->dropped() && reply.empty());
             const Faults faults = self->printer.faults();
             // Queue behind any reply still waiting, so replies keep their order.
             if (RepliesArePaced(faults) || !self->queue.empty()) {

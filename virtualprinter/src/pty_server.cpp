@@ -61,7 +61,7 @@ void PtyServer::Run()
 {
     // A terminal has no connections: one session for its whole life. The dropped-connection
     // fault starts a fresh session instead, as a line that was cut and plugged in again.
-    auto session = printer_.OpenSession();
+    auto session = printer_.openSession();
     std::vector<uint8_t> buffer(4096);
     while (true) {
         pollfd polled[2] = {{wakeFds_[0], POLLIN, 0}, {masterFd_, POLLIN, 0}};
@@ -78,7 +78,7 @@ void PtyServer::Run()
         const ssize_t n = ::read(masterFd_, buffer.data(), buffer.size());
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return;
-        const std::vector<uint8_t> reply = session->Receive(buffer.data(), static_cast<size_t>(n));
+        const std::vector<uint8_t> reply = session->receive(buffer.data(), static_cast<size_t>(n));
         SendPaced(printer_.faults(), reply, [this](const std::vector<uint8_t>& piece) {
             size_t written = 0;
             while (written < piece.size()) {
@@ -88,7 +88,7 @@ void PtyServer::Run()
                 written += static_cast<size_t>(w);
             }
         });
-        if (session->Dropped()) session = printer_.OpenSession();
+        if (session->dropped()) session = printer_.openSession();
     }
 }
 

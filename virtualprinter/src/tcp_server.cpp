@@ -130,10 +130,10 @@ void TcpServer::Run()
                 continue;
             }
             VirtualPrinter::Session& session = *connections[i].session;
-            const std::vector<uint8_t> reply = session.Receive(buffer.data(), static_cast<size_t>(n));
+            const std::vector<uint8_t> reply = session.receive(buffer.data(), static_cast<size_t>(n));
             const int fd = connections[i].fd;
             SendPaced(printer_.faults(), reply, [fd](const std::vector<uint8_t>& piece) { SendAll(fd, piece); });
-            if (session.Dropped()) closeConnection(i);
+            if (session.dropped()) closeConnection(i);
         }
         if (polled[1].revents & POLLIN) {
             const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -143,7 +143,7 @@ void TcpServer::Run()
                 if (printer_.faults().dropAfterRequests == 0)
                     ::close(fd);
                 else
-                    connections.push_back({fd, printer_.OpenSession()});
+                    connections.push_back({fd, printer_.openSession()});
             }
         }
     }

@@ -271,34 +271,34 @@ VirtualPrinter::VirtualPrinter(Profile profile)
 
 VirtualPrinter::~VirtualPrinter() = default;
 
-VirtualPrinter::Session::~Session() { Flush(); }
+VirtualPrinter::Session::~Session() { flush(); }
 
-std::vector<uint8_t> VirtualPrinter::Session::Receive(const uint8_t* data, size_t size)
+std::vector<uint8_t> VirtualPrinter::Session::receive(const uint8_t* data, size_t size)
 {
-    return printer_.ReceiveOn(*this, data, size);
+    return printer_.receiveOn(*this, data, size);
 }
 
-void VirtualPrinter::Session::Flush() { printer_.FlushSession(*this); }
+void VirtualPrinter::Session::flush() { printer_.flushSession(*this); }
 
-std::unique_ptr<VirtualPrinter::Session> VirtualPrinter::OpenSession()
+std::unique_ptr<VirtualPrinter::Session> VirtualPrinter::openSession()
 {
     return std::unique_ptr<Session>(new Session(*this));
 }
 
-std::vector<uint8_t> VirtualPrinter::Receive(const uint8_t* data, size_t size)
+std::vector<uint8_t> VirtualPrinter::receive(const uint8_t* data, size_t size)
 {
-    return ReceiveOn(*ownSession_, data, size);
+    return receiveOn(*ownSession_, data, size);
 }
 
-void VirtualPrinter::ResetStream()
+void VirtualPrinter::resetStream()
 {
-    FlushSession(*ownSession_);
+    flushSession(*ownSession_);
     std::lock_guard lock(mutex_);
     ownSession_->requests_ = 0;
     ownSession_->dropped_ = false;
 }
 
-void VirtualPrinter::FlushSession(Session& session)
+void VirtualPrinter::flushSession(Session& session)
 {
     std::lock_guard lock(mutex_);
     if (!session.pending_.empty()) {
@@ -310,7 +310,7 @@ void VirtualPrinter::FlushSession(Session& session)
     EndPrintJob(*state_, &session);
 }
 
-std::vector<uint8_t> VirtualPrinter::ReceiveOn(Session& session, const uint8_t* data,
+std::vector<uint8_t> VirtualPrinter::receiveOn(Session& session, const uint8_t* data,
                                                size_t size)
 {
     std::lock_guard lock(mutex_);
