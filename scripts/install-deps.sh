@@ -8,6 +8,8 @@ packages=(
   libserialport-dev libusb-1.0-0-dev libicu-dev
   libpng-dev libjpeg-dev libgif-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  umockdev libumockdev-dev
+  libzint-dev zbar-tools libzbar-dev
   python3
   fonts-dejavu-core fonts-wqy-microhei
 )
