@@ -16,6 +16,7 @@ void Usage(std::FILE* out)
     std::fprintf(out,
                  "usage: tagsmith-virtual-printer [--listen HOST:PORT] [--profile FILE]\n"
                  "                                [--transcript FILE] [--pty]\n"
+                 "                                [--link serial:BAUD] [--answer-ms N]\n"
                  "\n"
                  "Serves a virtual label printer until SIGINT or SIGTERM and prints the port\n"
                  "string that reaches it on one line of stdout.\n"
@@ -24,6 +25,9 @@ void Usage(std::FILE* out)
                  "  --profile FILE      key=value profile of the printer (default: answers every format)\n"
                  "  --transcript FILE   append every exchange to FILE\n"
                  "  --pty               serve on a pseudo terminal instead of TCP\n"
+                 "  --link serial:BAUD  take and send bytes at that serial rate (8N1: ten bit\n"
+                 "                      times a byte, both ways); \"none\" for the transport's own\n"
+                 "  --answer-ms N       the printer's own time before each reply, in ms\n"
                  "  --help              this text\n");
 }
 
@@ -52,6 +56,8 @@ int main(int argc, char** argv)
     std::string profilePath;
     std::string transcriptPath;
     bool pty = false;
+    std::string linkText;
+    std::string answerText;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const auto value = [&](std::string& target) {
@@ -72,6 +78,10 @@ int main(int argc, char** argv)
             value(transcriptPath);
         else if (argument == "--pty")
             pty = true;
+        else if (argument == "--link")
+            value(linkText);
+        else if (argument == "--answer-ms")
+            value(answerText);
         else {
             std::fprintf(stderr, "tagsmith-virtual-printer: unknown argument %s\n", argv[i]);
             Usage(stderr);
@@ -86,6 +96,25 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tagsmith-virtual-printer: %s\n", error.c_str());
             return 1;
         }
+    }
+
+    // The command line wins over the profile.
+    if (!linkText.empty() && !virtualprinter::ParseLink(linkText, profile.link)) {
+        std::fprintf(stderr, "tagsmith-virtual-printer: bad link %s (want serial:BAUD or none)\n",
+                     linkText.c_str());
+        return 2;
+    }
+    if (!answerText.empty()) {
+        char* end = nullptr;
+        errno = 0;
+        const long ms = std::strtol(answerText.c_str(), &end, 10);
+        if (errno != 0 || end == answerText.c_str() || *end != '\0' || ms < 0 || ms > 600000) {
+            std::fprintf(stderr,
+                         "tagsmith-virtual-printer: bad answer time %s (want 0 to 600000 ms)\n",
+                         answerText.c_str());
+            return 2;
+        }
+        profile.link.answerMs = static_cast<int>(ms);
     }
 
     // Block the stop signals before any thread starts, so only sigwait below sees them.
@@ -111,7 +140,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tagsmith-virtual-printer: %s\n", error.c_str());
             return 1;
         }
-        std::printf("%s\n", terminal.portString(9600).c_str());
+        const int baud = profile.link.paced() ? profile.link.baudRate : 9600;
+        std::printf("%s\n", terminal.portString(baud).c_str());
     } else {
         std::string host;
         uint16_t port = 0;

@@ -46,7 +46,9 @@ TEST_F(ProfileFile, EveryKeyIsRead)
         "status=00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 20 05 00\n"
         "fault.short_reply=4\n"
         "fault.drop_after=3\n"
-        "fault.corrupt_checksum=on\n");
+        "fault.corrupt_checksum=on\n"
+        "link=Serial:9600\n"
+        "answer_ms=30\n");
     Profile profile;
     std::string error;
     ASSERT_TRUE(LoadProfile(path.string(), profile, error)) << error;
@@ -71,6 +73,8 @@ TEST_F(ProfileFile, EveryKeyIsRead)
     EXPECT_EQ(profile.faults.shortReply, 4);
     EXPECT_EQ(profile.faults.dropAfterRequests, 3);
     EXPECT_TRUE(profile.faults.corruptBlockChecksum);
+    EXPECT_EQ(profile.link.baudRate, 9600);
+    EXPECT_EQ(profile.link.answerMs, 30);
 }
 
 TEST_F(ProfileFile, BadLinesAreRefusedWithTheirLineNumber)
@@ -88,6 +92,11 @@ TEST_F(ProfileFile, BadLinesAreRefusedWithTheirLineNumber)
         "probe=maybe\n",
         "numkey.70000=01\n",
         "dpi=\n",
+        "link=serial:\n",
+        "link=usb:12\n",
+        "link=serial:-9600\n",
+        "link=serial:10\n",
+        "answer_ms=-1\n",
     };
     for (const char* line : bad) {
         Write(std::string("type=x\n") + line);

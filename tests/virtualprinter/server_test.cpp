@@ -13,6 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace virtualprinter {
@@ -34,6 +36,9 @@ std::string ReadFd(int fd, size_t wanted)
     }
     return received;
 }
+
+// Bytes that a paced server hands over together (about a millisecond of its line).
+size_t WireSlack(int baud) { return std::max(1, baud / 10000); }
 
 bool PeerClosed(int fd)
 {
@@ -256,6 +261,65 @@ TEST(Pty, AnswersOnTheSlaveDevice)
         WriteFd(fd, "ZZZGETSN\r\n");
         EXPECT_EQ(ReadFd(fd, 12), "5230012345\r\n");
         ::close(fd);
+    }
+}
+
+// ---- the link model ----
+
+// A block read (2 request bytes, 256 reply bytes) across a paced line, on TCP and on the pseudo
+// terminal: the reply starts after the request's bytes and the answer time, and its bytes come
+// one after the other at the line's rate, not all at once after a fixed delay.
+TEST(Link, BytesCrossAtTheLinesRateBothWaysAfterTheAnswerTime)
+{
+    struct Case {
+        bool pty;
+        int baud;
+        int answerMs;
+    };
+    const Case cases[] = {{false, 9600, 0}, {false, 115200, 30}, {true, 9600, 30}, {true, 115200, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pty ? "pty " : "tcp ") + std::to_string(c.baud) + " answer " +
+                     std::to_string(c.answerMs));
+        Profile profile;
+        profile.link = {c.baud, c.answerMs};
+        VirtualPrinter printer(profile);
+        TcpServer tcp(printer);
+        PtyServer pty(printer);
+        int fd = -1;
+        if (c.pty) {
+            ASSERT_TRUE(pty.Start());
+            fd = ::open(pty.devicePath().c_str(), O_RDWR | O_NOCTTY);
+            termios raw{};
+            ::tcgetattr(fd, &raw);
+            ::cfmakeraw(&raw);
+            ::tcsetattr(fd, TCSANOW, &raw);
+        } else {
+            ASSERT_TRUE(tcp.Listen("127.0.0.1", 0));
+            fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(tcp.port());
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        }
+        ASSERT_GE(fd, 0);
+
+        const auto start = std::chrono::steady_clock::now();
+        WriteFd(fd, "\x12\x62");
+        std::string reply = ReadFd(fd, 1);
+        const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        reply += ReadFd(fd, kBlockSize - reply.size());
+        const double lastMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ::close(fd);
+
+        const Block block = DefaultBlock();
+        EXPECT_EQ(reply, std::string(block.begin(), block.end()));
+        const double byteMs = 10000.0 / c.baud;
+        const double floorMs = c.answerMs + (2 + kBlockSize) * byteMs;
+        EXPECT_GE(firstMs, c.answerMs + 3 * byteMs - 0.5);
+        EXPECT_GE(lastMs, floorMs - 0.5);
+        EXPECT_LE(lastMs, floorMs * 1.5 + 30);  // a busy machine is late, never early
+        EXPECT_GE(lastMs - firstMs, (kBlockSize - 2 * WireSlack(c.baud)) * byteMs - 1.0);
     }
 }
 

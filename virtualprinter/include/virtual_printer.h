@@ -90,6 +90,26 @@ struct Faults {
     std::map<uint16_t, KeyFault> numberedKeyFaults;  // getkey of these numbered keys
 };
 
+// The line between the tool and the printer, so a bench can reproduce a real one. A serial line
+// of baudRate carries each byte in ten bit times (8N1), in both directions: the printer takes a
+// request's bytes no faster and its reply's bytes reach the tool no faster. answerMs is the
+// printer's own time between a request and the start of its reply. The servers on TCP and on a
+// pseudo terminal keep both; the MEM peer keeps only the answer time.
+struct LinkModel {
+    int baudRate = 0;  // 0: as fast as the transport
+    int answerMs = 0;
+
+    bool paced() const { return baudRate > 0; }
+    // Time the line needs for `bytes` bytes (zero when it is not paced).
+    int64_t wireNanoseconds(size_t bytes) const
+    {
+        return baudRate > 0 ? static_cast<int64_t>(bytes) * 10'000'000'000LL / baudRate : 0;
+    }
+};
+
+// "serial:<baud>" (50 to 4000000) or "none"; false for anything else.
+bool ParseLink(const std::string& text, LinkModel& link);
+
 // What the printer is. The defaults describe a printer that answers every format.
 struct Profile {
     std::string printerType = "VIRTUAL";
@@ -112,6 +132,7 @@ struct Profile {
     // "bt_mac", as printers do that tell their Bluetooth devices apart that way.
     bool btNameSuffix = false;
     Faults faults;  // faults active from the start
+    LinkModel link;
 
     Profile();
 };
@@ -123,7 +144,8 @@ struct Profile {
 // numkey.<number> (hex bytes), status (20 hex bytes), bt_name_suffix, fault.silence,
 // fault.short_reply, fault.corrupt_checksum, fault.delay_ms, fault.piece_bytes,
 // fault.piece_gap_ms, fault.drop_after,
-// fault.key.<name> and fault.numkey.<number> ("silent", "garbage" or "empty"). The block's checksum is computed
+// fault.key.<name> and fault.numkey.<number> ("silent", "garbage" or "empty"), link ("serial:<baud>"
+// or "none") and answer_ms (LinkModel). The block's checksum is computed
 // after the overlays. Answers false with a message for a missing file or a bad line.
 bool LoadProfile(const std::string& path, Profile& profile, std::string& error);
 // Convenience: the profile from path, or the default profile when it cannot be read (the
@@ -210,6 +232,8 @@ public:
 
     Faults faults() const;
     void setFaults(const Faults& faults);
+    // The line the servers put between the printer and the tool (from the profile).
+    LinkModel link() const;
 
     // Downloaded files by class ("bitmaps", "fonts", "userfont") and the name they were sent
     // under ("E_LOGO.GRF"; the encoding word for a user font library). downloads.cpp.

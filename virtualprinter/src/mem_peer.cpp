@@ -2,6 +2,7 @@
 #include "virtual_printer.h"
 #include "reply_pacing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -62,7 +63,9 @@ struct MemPeer::Impl {
             const bool alreadyDropped = self->session->dropped();
             reply = self->session->receive(data, static_cast<size_t>(count));
             drop = alreadyDropped || (self->session->dropped() && reply.empty());
-            const Faults faults = self->printer.faults();
+            // The MEM port has no line; only the printer's answer time applies.
+            Faults faults = self->printer.faults();
+            faults.delayMs += std::max(self->printer.link().answerMs, 0);
             // Queue behind any reply still waiting, so replies keep their order.
             if (RepliesArePaced(faults) || !self->queue.empty()) {
                 const Clock::time_point now = Clock::now();

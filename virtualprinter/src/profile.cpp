@@ -166,12 +166,31 @@ bool ApplyLine(Profile& profile, const std::string& name, const std::string& val
         return ParseNumber(value, profile.faults.pieceGapMs);
     else if (key == "fault.drop_after")
         return ParseNumber(value, profile.faults.dropAfterRequests);
+    else if (key == "link")
+        return ParseLink(value, profile.link);
+    else if (key == "answer_ms")
+        return ParseNumber(value, profile.link.answerMs) && profile.link.answerMs >= 0;
     else
         return false;
     return true;
 }
 
 }  // namespace
+
+bool ParseLink(const std::string& text, LinkModel& link)
+{
+    const std::string word = Lower(Trim(text));
+    if (word == "none") {
+        link.baudRate = 0;
+        return true;
+    }
+    int baud = 0;
+    if (!word.starts_with("serial:") || !ParseNumber(word.substr(7), baud) || baud < 50 ||
+        baud > 4000000)
+        return false;
+    link.baudRate = baud;
+    return true;
+}
 
 bool LoadProfile(const std::string& path, Profile& profile, std::string& error)
 {

@@ -26,8 +26,10 @@ bool PtyServer::Start(std::string* error)
     char name[256] = {};
     termios raw{};
     ::cfmakeraw(&raw);
-    ::cfsetispeed(&raw, B9600);
-    ::cfsetospeed(&raw, B9600);
+    // The terminal starts at the link's rate when it is a standard one (the tool sets its own).
+    const speed_t speed = printer_.link().baudRate == 115200 ? B115200 : B9600;
+    ::cfsetispeed(&raw, speed);
+    ::cfsetospeed(&raw, speed);
     if (::openpty(&masterFd_, &slaveFd_, name, &raw, nullptr) != 0) {
         if (error) *error = std::string("openpty: ") + std::strerror(errno);
         return false;
@@ -62,10 +64,17 @@ void PtyServer::Run()
     // A terminal has no connections: one session for its whole life. The dropped-connection
     // fault starts a fresh session instead, as a line that was cut and plugged in again.
     auto session = printer_.openSession();
+    const LinkModel link = printer_.link();
+    InboundLine inbound(link);
     std::vector<uint8_t> buffer(4096);
+    bool lastTookBytesOnly = false;  // the last round read bytes and sent nothing
     while (true) {
         pollfd polled[2] = {{wakeFds_[0], POLLIN, 0}, {masterFd_, POLLIN, 0}};
-        if (::poll(polled, 2, -1) < 0) {
+        // On a paced line, bytes already waiting follow the last ones without a gap.
+        int ready = link.paced() ? ::poll(polled, 2, 0) : 0;
+        const bool queued = ready > 0 && lastTookBytesOnly;
+        if (ready == 0) ready = ::poll(polled, 2, -1);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             return;
         }
@@ -75,11 +84,13 @@ void PtyServer::Run()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        const ssize_t n = ::read(masterFd_, buffer.data(), buffer.size());
+        const ssize_t n = ::read(masterFd_, buffer.data(), inbound.readLimit(buffer.size()));
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return;
+        inbound.take(static_cast<size_t>(n), queued);
         const std::vector<uint8_t> reply = session->receive(buffer.data(), static_cast<size_t>(n));
-        SendPaced(printer_.faults(), reply, [this](const std::vector<uint8_t>& piece) {
+        lastTookBytesOnly = reply.empty();
+        SendPaced(printer_.faults(), link, reply, [this](const std::vector<uint8_t>& piece) {
             size_t written = 0;
             while (written < piece.size()) {
                 const ssize_t w = ::write(masterFd_, piece.data() + written, piece.size() - written);

@@ -20,4 +20,51 @@ std::vector<ReplyPiece> PaceReply(const Faults& faults, const std::vector<uint8_
     return pieces;
 }
 
+size_t WireChunkBytes(const LinkModel& link)
+{
+    // Bytes per millisecond: baud / 10 bits / 1000.
+    return link.paced() ? std::max<size_t>(1, static_cast<size_t>(link.baudRate) / 10000) : SIZE_MAX;
+}
+
+std::vector<WireChunk> WireReply(const Faults& faults, const LinkModel& link,
+                                 const std::vector<uint8_t>& reply)
+{
+    std::vector<WireChunk> chunks;
+    const std::chrono::nanoseconds answer = std::chrono::milliseconds(std::max(link.answerMs, 0));
+    const size_t step = WireChunkBytes(link);
+    std::chrono::nanoseconds lineFree{0};
+    for (ReplyPiece& piece : PaceReply(faults, reply)) {
+        const std::chrono::nanoseconds start = std::max<std::chrono::nanoseconds>(piece.offset + answer, lineFree);
+        if (!link.paced()) {
+            chunks.push_back({start, std::move(piece.bytes)});
+            continue;
+        }
+        for (size_t at = 0; at < piece.bytes.size(); at += step) {
+            const size_t length = std::min(step, piece.bytes.size() - at);
+            const auto begin = piece.bytes.begin() + static_cast<std::ptrdiff_t>(at);
+            chunks.push_back({start + std::chrono::nanoseconds(link.wireNanoseconds(at + length)),
+                              std::vector<uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(length))});
+        }
+        lineFree = chunks.back().done;
+    }
+    return chunks;
+}
+
+size_t InboundLine::readLimit(size_t capacity) const
+{
+    return std::min(capacity, WireChunkBytes(link_));
+}
+
+void InboundLine::take(size_t count, bool queued)
+{
+    if (!link_.paced()) return;
+    const auto now = std::chrono::steady_clock::now();
+    // Bytes that queued behind the last ones follow them at once; a later oversleep of ours is
+    // no gap on the line. A line that has been idle for a while starts now.
+    const bool follows = queued && now - free_ < std::chrono::milliseconds(5);
+    const auto start = follows ? free_ : std::max(free_, now);
+    free_ = start + std::chrono::nanoseconds(link_.wireNanoseconds(count));
+    std::this_thread::sleep_until(free_);
+}
+
 }  // namespace virtualprinter

@@ -1,10 +1,12 @@
 // When the pieces of a reply go out: after the reply delay, and with the piece size and gap of
-// the printer's faults, one piece after another. Servers send each piece at its offset.
+// the printer's faults, one piece after another. Servers send each piece at its offset. On a
+// paced link (LinkModel) the bytes also cross the line at its rate, both ways.
 #ifndef VIRTUALPRINTER_REPLY_PACING_H
 #define VIRTUALPRINTER_REPLY_PACING_H
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "virtual_printer.h"
@@ -24,16 +26,51 @@ std::vector<ReplyPiece> PaceReply(const Faults& faults, const std::vector<uint8_
 // True when a reply would not go out whole at once.
 bool RepliesArePaced(const Faults& faults);
 
-// Sends the pieces one after the other through send(bytes), sleeping until each is due.
+// A stretch of a reply on a paced line and the moment its last byte has crossed it.
+struct WireChunk {
+    std::chrono::nanoseconds done;  // from the moment the request was taken
+    std::vector<uint8_t> bytes;
+};
+
+// How many bytes a server hands over at once on a paced line: about a millisecond of it, so a
+// reader sees bytes about when a UART would deliver them.
+size_t WireChunkBytes(const LinkModel& link);
+
+// The reply as it leaves the printer: the pieces of PaceReply, each starting at its offset
+// plus the answer time (or when the line is free again), cut into chunks of WireChunkBytes,
+// each due when its last byte is through. Without a baud rate each piece is one chunk, due at
+// its offset plus the answer time.
+std::vector<WireChunk> WireReply(const Faults& faults, const LinkModel& link,
+                                 const std::vector<uint8_t>& reply);
+
+// Sends the chunks one after the other through send(bytes), sleeping until each is due.
 template <typename Send>
-void SendPaced(const Faults& faults, const std::vector<uint8_t>& reply, Send&& send)
+void SendPaced(const Faults& faults, const LinkModel& link, const std::vector<uint8_t>& reply,
+               Send&& send)
 {
     const auto start = std::chrono::steady_clock::now();
-    for (const ReplyPiece& piece : PaceReply(faults, reply)) {
-        std::this_thread::sleep_until(start + piece.offset);
-        send(piece.bytes);
+    for (const WireChunk& chunk : WireReply(faults, link, reply)) {
+        std::this_thread::sleep_until(start + chunk.done);
+        send(chunk.bytes);
     }
 }
+
+// The receiving side of a paced line: bytes read from the transport are held until they would
+// have crossed the line, so a request is complete when its last byte would be on a real one.
+class InboundLine {
+public:
+    explicit InboundLine(const LinkModel& link) : link_(link) {}
+    // At most this many bytes should be read at once (capacity when the line is not paced).
+    size_t readLimit(size_t capacity) const;
+    // Sleeps until `count` bytes just read are through. `queued`: they were waiting already
+    // behind the bytes taken before, so they follow those on the line without a gap; otherwise
+    // they start crossing now.
+    void take(size_t count, bool queued);
+
+private:
+    LinkModel link_;
+    std::chrono::steady_clock::time_point free_{};
+};
 
 }  // namespace virtualprinter
 

@@ -32,6 +32,8 @@ void SendAll(int fd, const std::vector<uint8_t>& bytes)
 struct Connection {
     int fd;
     std::unique_ptr<VirtualPrinter::Session> session;
+    InboundLine inbound;
+    bool lastTookBytesOnly = false;  // its last round read bytes and sent nothing
 };
 
 }  // namespace
@@ -106,6 +108,7 @@ void TcpServer::Run()
 {
     std::vector<Connection> connections;
     std::vector<uint8_t> buffer(64 * 1024);
+    const LinkModel link = printer_.link();
     const auto closeConnection = [&](size_t index) {
         connections[index].session.reset();  // records a waiting partial request
         ::close(connections[index].fd);
@@ -115,7 +118,11 @@ void TcpServer::Run()
         std::vector<pollfd> polled{{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
         for (const Connection& connection : connections)
             polled.push_back({connection.fd, POLLIN, 0});
-        if (::poll(polled.data(), polled.size(), -1) < 0) {
+        // On a paced line, bytes already waiting follow the last ones without a gap.
+        int ready = link.paced() ? ::poll(polled.data(), polled.size(), 0) : 0;
+        const bool waiting = ready > 0;
+        if (ready == 0) ready = ::poll(polled.data(), polled.size(), -1);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -123,16 +130,19 @@ void TcpServer::Run()
         // Connections first, so indexes into `polled` still match.
         for (size_t i = connections.size(); i-- > 0;) {
             if (!polled[i + 2].revents) continue;
-            const ssize_t n = ::recv(connections[i].fd, buffer.data(), buffer.size(), 0);
+            Connection& connection = connections[i];
+            const ssize_t n = ::recv(connection.fd, buffer.data(), connection.inbound.readLimit(buffer.size()), 0);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 closeConnection(i);
                 continue;
             }
-            VirtualPrinter::Session& session = *connections[i].session;
+            connection.inbound.take(static_cast<size_t>(n), waiting && connection.lastTookBytesOnly);
+            VirtualPrinter::Session& session = *connection.session;
             const std::vector<uint8_t> reply = session.receive(buffer.data(), static_cast<size_t>(n));
-            const int fd = connections[i].fd;
-            SendPaced(printer_.faults(), reply, [fd](const std::vector<uint8_t>& piece) { SendAll(fd, piece); });
+            connection.lastTookBytesOnly = reply.empty();
+            const int fd = connection.fd;
+            SendPaced(printer_.faults(), link, reply, [fd](const std::vector<uint8_t>& piece) { SendAll(fd, piece); });
             if (session.dropped()) closeConnection(i);
         }
         if (polled[1].revents & POLLIN) {
@@ -143,7 +153,7 @@ void TcpServer::Run()
                 if (printer_.faults().dropAfterRequests == 0)
                     ::close(fd);
                 else
-                    connections.push_back({fd, printer_.openSession()});
+                    connections.push_back({fd, printer_.openSession(), InboundLine(link)});
             }
         }
     }

@@ -441,6 +441,12 @@ Faults VirtualPrinter::faults() const
     return state_->faults;
 }
 
+LinkModel VirtualPrinter::link() const
+{
+    std::lock_guard lock(mutex_);
+    return state_->profile.link;
+}
+
 void VirtualPrinter::setFaults(const Faults& faults)
 {
     std::lock_guard lock(mutex_);
