@@ -9,8 +9,9 @@ packages=(
   libpng-dev libjpeg-dev libgif-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev
-  libzint-dev zbar-tools libzbar-dev
+  libzint-dev zbar-tools libzbar-dev libfreetype-dev
   python3
+  dpkg-dev man-db lintian desktop-file-utils appstream
   fonts-dejavu-core fonts-wqy-microhei
 )
 if [ "${TAGSMITH_WITH_BENCH:-0}" = 1 ]; then packages+=(imagemagick); fi

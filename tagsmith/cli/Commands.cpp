@@ -62,13 +62,20 @@ int Ports(const Options& options)
         QString line = port.kind + u'\t' + port.portString + u'\t' + port.node;
         if (port.kind == QLatin1String("USB")) line += u'\t' + port.vendorId + u':' + port.productId + u'\t' + port.deviceId;
         Out().Line(line);
-        ports.append(QJsonObject{{QStringLiteral("kind"), port.kind},
-                                 {QStringLiteral("port"), port.portString},
-                                 {QStringLiteral("node"), port.node},
-                                 {QStringLiteral("vendorId"), port.vendorId},
-                                 {QStringLiteral("productId"), port.productId},
-                                 {QStringLiteral("deviceId"), port.deviceId},
-                                 {QStringLiteral("description"), port.description}});
+        QJsonObject found{{QStringLiteral("kind"), port.kind},
+                          {QStringLiteral("port"), port.portString},
+                          {QStringLiteral("node"), port.node},
+                          {QStringLiteral("vendorId"), port.vendorId},
+                          {QStringLiteral("productId"), port.productId},
+                          {QStringLiteral("deviceId"), port.deviceId},
+                          {QStringLiteral("description"), port.description}};
+        // A port this user may not open gets its remedy: the installed rule, or the rule to write.
+        const QString hint = PortAccessHint(DiagnosePortAccess(port.portString));
+        if (!hint.isEmpty()) {
+            Out().Note(hint);
+            found.insert(QStringLiteral("accessHint"), hint);
+        }
+        ports.append(found);
     }
     Out().Object().insert(QStringLiteral("ports"), ports);
     return ExitDone;

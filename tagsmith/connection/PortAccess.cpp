@@ -135,8 +135,29 @@ PortAccessProblem DiagnosePortAccess(const QString& portString, const QString& s
     }
     if (problem.node.isEmpty() || !QFileInfo::exists(problem.node)) return problem;
     problem.group = GroupOf(problem.node);
+    if (problem.usb) problem.installedRule = InstalledPrinterRule();
     problem.denied = ::access(QFile::encodeName(problem.node).constData(), R_OK | W_OK) != 0 && errno == EACCES;
     return problem;
+}
+
+QStringList UdevRuleFolders()
+{
+    return {QStringLiteral("/etc/udev/rules.d"), QStringLiteral("/run/udev/rules.d"),
+            QStringLiteral("/usr/local/lib/udev/rules.d"), QStringLiteral("/usr/lib/udev/rules.d"),
+            QStringLiteral("/lib/udev/rules.d")};
+}
+
+QString InstalledPrinterRule(const QStringList& folders)
+{
+    // The name packaging/udev gives the rule; the first folder that has the name decides.
+    for (const QString& folder : folders) {
+        const QString path = folder + QStringLiteral("/70-tagsmith-printers.rules");
+        if (!QFileInfo::exists(path)) continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return file.readAll().contains("TAG+=\"uaccess\"") ? path : QString();
+    }
+    return {};
 }
 
 QString PortAccessHint(const PortAccessProblem& problem)
@@ -148,8 +169,12 @@ QString PortAccessHint(const PortAccessProblem& problem)
                                   ? QStringLiteral("SUBSYSTEM==\"usb\", ENV{ID_USB_INTERFACES}==\"*:07*\"")
                                   : QStringLiteral("SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"%1\", ATTRS{idProduct}==\"%2\"")
                                         .arg(problem.vendorId, problem.productId);
-        lines << LangText(QStringLiteral("_Hint_UdevRule")) << QStringLiteral("  ") + match + QStringLiteral(", TAG+=\"uaccess\"")
-              << LangText(QStringLiteral("_Hint_UdevServer"))
+        // With the rule in place the device was there before it, or the user is not at the seat.
+        if (problem.installedRule.isEmpty())
+            lines << LangText(QStringLiteral("_Hint_UdevRule")) << QStringLiteral("  ") + match + QStringLiteral(", TAG+=\"uaccess\"");
+        else
+            lines << LangText(QStringLiteral("_Hint_UdevInstalled")).replace(QStringLiteral("%1"), problem.installedRule);
+        lines << LangText(QStringLiteral("_Hint_UdevServer"))
               << QStringLiteral("  ") + match + QStringLiteral(", MODE=\"0660\", GROUP=\"lp\"")
               << LangText(QStringLiteral("_Hint_UdevReload"))
               << QStringLiteral("  sudo udevadm control --reload-rules && sudo udevadm trigger");

@@ -34,14 +34,23 @@ struct PortAccessProblem {
     QString group;     // owner group of the node
     QString vendorId;  // USB, when known
     QString productId;
+    QString installedRule;  // USB: the installed rule that grants printers to the seat's user
 };
+
+// The folders udev reads rules from, the first of them winning over the others for a name.
+QStringList UdevRuleFolders();
+// The udev rule the packages install for USB printers (TAG+="uaccess"), where udev takes it
+// from: empty when no folder has it, or when a file of that name in a folder read before
+// masks it without granting anything.
+QString InstalledPrinterRule(const QStringList& folders = UdevRuleFolders());
 
 // Looks at the device node behind a port string (NET and MEM ports have none).
 PortAccessProblem DiagnosePortAccess(const QString& portString, const QString& sysRoot = QStringLiteral("/sys"),
                                      const QString& devRoot = QStringLiteral("/dev"));
-// The explanation for a denied node, from the language file: the node, the udev rule for
-// desktop users (TAG+="uaccess") and for servers (a group), how to reload the rules; for serial
-// and parallel nodes the group that owns them. Empty when nothing was denied.
+// The explanation for a denied node, from the language file: the node; for USB the installed
+// rule and how to make it take effect, or without it the udev rule for desktop users
+// (TAG+="uaccess"); the rule for servers (a group) and how to reload the rules; for serial and
+// parallel nodes the group that owns them. Empty when nothing was denied.
 QString PortAccessHint(const PortAccessProblem& problem);
 
 // Whether the port library can read the port string: 0, or the code of its refusal (malformed,

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "PortAccess.h"
+#include "ScratchProgramFolder.h"
 
 namespace {
 
@@ -149,6 +150,51 @@ TEST(PortAccessHint, UdevRulesForUsbAndTheGroupForSerial)
             << hint.toStdString();
         EXPECT_TRUE(hint.contains(QStringLiteral("sudo usermod -aG %1 $USER").arg(QLatin1String(group)))) << hint.toStdString();
     }
+}
+
+// The packaged rule, once installed, replaces the per-device rule to write; the server's group
+// rule stays for sessions away from the seat.
+TEST(PortAccessHint, InstalledRuleOrTheRuleToWrite)
+{
+    ScratchProgramFolder folder;
+    folder.Install();
+    const QString perDevice = QStringLiteral("SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"2d37\", ATTRS{idProduct}==\"62a1\"");
+    const QString installed = QStringLiteral("/usr/lib/udev/rules.d/70-tagsmith-printers.rules");
+    for (const QString& rule : {QString(), installed}) {
+        PortAccessProblem usb;
+        usb.denied = true;
+        usb.usb = true;
+        usb.node = QStringLiteral("/dev/bus/usb/001/007");
+        usb.vendorId = QStringLiteral("2d37");
+        usb.productId = QStringLiteral("62a1");
+        usb.installedRule = rule;
+        const QString hint = PortAccessHint(usb);
+        SCOPED_TRACE(hint.toStdString());
+        EXPECT_TRUE(hint.contains(QStringLiteral("/dev/bus/usb/001/007")));
+        EXPECT_EQ(hint.contains(perDevice + QStringLiteral(", TAG+=\"uaccess\"")), rule.isEmpty());
+        EXPECT_EQ(hint.contains(QStringLiteral("The rule %1 is installed").arg(installed)), !rule.isEmpty());
+        EXPECT_TRUE(hint.contains(perDevice + QStringLiteral(", MODE=\"0660\", GROUP=\"lp\"")));
+    }
+}
+
+// udev reads the folders in order and the first file of a name wins, so a copy in /etc that
+// grants nothing (an empty file, a link to /dev/null) switches the packaged rule off.
+TEST(InstalledPrinterRule, FirstFolderWithTheNameDecides)
+{
+    QTemporaryDir root;
+    const QString etc = root.path() + QStringLiteral("/etc"), lib = root.path() + QStringLiteral("/lib");
+    const QStringList folders{etc, lib};
+    const QString name = QStringLiteral("/70-tagsmith-printers.rules");
+    EXPECT_TRUE(InstalledPrinterRule(folders).isEmpty());
+    WriteText(lib + name, R"(SUBSYSTEM=="usbmisc", KERNEL=="lp[0-9]*", TAG+="uaccess")");
+    EXPECT_EQ(InstalledPrinterRule(folders), lib + name);
+    WriteText(etc + name, "# switched off");
+    EXPECT_TRUE(InstalledPrinterRule(folders).isEmpty());
+    WriteText(etc + name, R"(SUBSYSTEM=="usb", ATTRS{idVendor}=="2d37", TAG+="uaccess")");
+    EXPECT_EQ(InstalledPrinterRule(folders), etc + name);
+    // The name looked for is the one the packages install.
+    const QString packaged = QStringLiteral(VIRTUAL_PROFILES_DIR "../../packaging/udev");
+    EXPECT_EQ(InstalledPrinterRule({packaged}), packaged + name);
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# package_test.sh BUILD SCRATCH SOURCE VERSION CC
+# Builds the Debian packages from the build folder with cpack, unpacks them into a scratch root
+# and checks what each holds, their versions and dependencies, and that the unpacked programs
+# and the Rendek example run from there. Leaves the packages in SCRATCH/out for the linters.
+set -euo pipefail
+build=$1 scratch=$2 source=$3 version=$4 cc=$5
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+rm -rf "$scratch"
+mkdir -p "$scratch/out" "$scratch/root"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  fail "cpack: $(tail -5 "$scratch/cpack.log")"
+arch=$(dpkg --print-architecture)
+
+# One version for all three, the project's; each package depends on what its binaries link.
+declare -A deb
+for package in tagsmith librendek1 librendek-dev; do
+  deb[$package]=$scratch/out/${package}_${version}_${arch}.deb
+  [ -f "${deb[$package]}" ] || fail "no ${package}_${version}_${arch}.deb: $(ls "$scratch/out")"
+  [ "$(dpkg-deb -f "${deb[$package]}" Version)" = "$version" ] || fail "$package has version $(dpkg-deb -f "${deb[$package]}" Version)"
+  dpkg-deb -x "${deb[$package]}" "$scratch/root"
+  dpkg-deb -c "${deb[$package]}" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort >"$scratch/$package.files"
+done
+[ "$(ls "$scratch/out"/*.deb | wc -l)" -eq 3 ] || fail "more packages than three: $(ls "$scratch/out")"
+depends() { dpkg-deb -f "${deb[$1]}" Depends; }
+# depends_on PACKAGE PATTERN: an extended regular expression for one entry of Depends.
+depends_on() {
+  depends "$1" | tr ',' '\n' | sed 's/^ *//' | grep -Eqx "$2" || fail "$1 does not depend on '$2': $(depends "$1")"
+}
+depends_on tagsmith "librendek1 \(= $version\)"
+depends_on tagsmith 'libqt6widgets6 \(>= [^)]+\)'
+depends_on tagsmith 'libc6 \(>= [^)]+\)'
+depends_on librendek1 'libusb-1\.0-0 \(>= [^)]+\)'
+depends_on librendek1 'libpng16-16 \(>= [^)]+\)'
+depends_on librendek-dev "librendek1 \(= $version\)"
+dpkg-deb -I "${deb[librendek1]}" shlibs | grep -qx "librendek 1 librendek1 (= $version)" ||
+  fail "librendek1 has no shlibs entry for librendek.so.1"
+
+# What each package holds; a file in two packages would stop dpkg.
+expect() {
+  local package=$1 pattern
+  shift
+  for pattern in "$@"; do
+    grep -Eqx "$pattern" "$scratch/$package.files" || fail "$package lacks $pattern"
+  done
+}
+expect tagsmith /usr/bin/tagsmith /usr/bin/tagsmith-cli /usr/bin/tagsmith-virtual-printer \
+  '/usr/lib/libtarvek\.so\.1' '/usr/lib/libolmira\.so\.1' \
+  /usr/share/tagsmith/files/TagsmithForLabelLanguage.ini /usr/share/tagsmith/icons/icon.ico \
+  /usr/share/tagsmith/profiles/qa.profile \
+  /usr/share/applications/tagsmith.desktop /usr/share/metainfo/org.tagsmith.tagsmith.metainfo.xml \
+  /usr/lib/udev/rules.d/70-tagsmith-printers.rules '/usr/lib/systemd/user/tagsmith-virtual-printer@\.service' \
+  /usr/share/man/man1/tagsmith.1.gz /usr/share/man/man1/tagsmith-cli.1.gz \
+  /usr/share/man/man1/tagsmith-virtual-printer.1.gz \
+  /usr/share/doc/tagsmith/copyright /usr/share/doc/tagsmith/changelog.gz
+for size in 16 22 24 32 48 64 128 256; do
+  icon=/usr/share/icons/hicolor/${size}x${size}/apps/tagsmith.png
+  expect tagsmith "$icon"
+  # A PNG of that size: the signature, then the header's width and height.
+  [ "$(head -c 8 "$scratch/root$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$icon is no PNG"
+  [ "$(od -An -tu1 -j16 -N8 "$scratch/root$icon" | awk '{print $3*256+$4 "x" $7*256+$8}')" = "${size}x${size}" ] ||
+    fail "$icon is not ${size}x${size}"
+done
+for shell_dir in bash:bash-completion/completions zsh:zsh/vendor-completions fish:fish/vendor_completions.d; do
+  for file in "$source/packaging/completion/${shell_dir%%:*}"/*; do
+    [ -f "$file" ] && expect tagsmith "/usr/share/${shell_dir#*:}/$(basename "$file")"
+  done
+done
+expect librendek1 '/usr/lib/librendek\.so\.1' '/usr/lib/librendek\.so\.1\..*' '/usr/lib/libzemoio\.so\.1' \
+  /usr/share/doc/librendek1/copyright /usr/share/doc/librendek1/changelog.gz
+expect librendek-dev /usr/include/rendek.h /usr/lib/librendek.so /usr/lib/pkgconfig/rendek.pc \
+  /usr/share/doc/librendek-dev/examples/print_label.c /usr/share/doc/librendek-dev/copyright
+duplicates=$(sort "$scratch"/*.files | uniq -d)
+[ -z "$duplicates" ] || fail "in two packages: $duplicates"
+stray=$(grep -h -e '\.so$' -e '^/usr/include/' "$scratch/tagsmith.files" "$scratch/librendek1.files" || true)
+[ -z "$stray" ] || fail "development files outside librendek-dev: $stray"
+
+# The version is one: the changelog's newest entry, the AppStream release and the tool's own.
+zcat "$scratch/root/usr/share/doc/tagsmith/changelog.gz" | head -1 | grep -q "^tagsmith ($version) " ||
+  fail "the changelog's newest entry is not $version"
+grep -q "<release version=\"$version\"" "$scratch/root/usr/share/metainfo/org.tagsmith.tagsmith.metainfo.xml" ||
+  fail "the AppStream data has no release $version"
+grep -qx "_Version=V$version" <(tr -d '\r' <"$scratch/root/usr/share/tagsmith/files/TagsmithForLabelLanguage.ini") ||
+  fail "the language file's _Version is not V$version"
+
+# The unpacked programs run on the unpacked libraries, with nothing of the build around them.
+clean_env=(env -u LD_LIBRARY_PATH -u TAGSMITH_HOME -u TAGSMITH_TARVEK_LIBRARY HOME="$scratch/home" QT_QPA_PLATFORM=offscreen)
+mkdir -p "$scratch/home"
+for program in tagsmith tagsmith-cli; do
+  out=$("${clean_env[@]}" "$scratch/root/usr/bin/$program" --version) || fail "$program --version exited with $?"
+  [ "$out" = "$program $version" ] || fail "$program --version printed '$out'"
+  for library in librendek.so.1 libzemoio.so.1; do
+    resolved=$("${clean_env[@]}" ldd "$scratch/root/usr/bin/$program" | awk -v l=$library '$1 == l {print $3}')
+    [ "$(realpath "$resolved")" = "$(realpath "$scratch/root/usr/lib/$library")" ] ||
+      fail "$program takes $library from '$resolved', not from the unpacked packages"
+  done
+done
+
+# The example as a user of librendek-dev builds it, printing on the unpacked virtual printer.
+export PKG_CONFIG_PATH=$scratch/root/usr/lib/pkgconfig
+flags=$(pkg-config --cflags --libs rendek) || fail "pkg-config does not find the unpacked rendek.pc"
+# shellcheck disable=SC2086
+"$cc" -o "$scratch/print_label" "$scratch/root/usr/share/doc/librendek-dev/examples/print_label.c" $flags \
+  -Wl,-rpath,"$scratch/root/usr/lib" || fail "the example does not build against the unpacked librendek-dev"
+"${clean_env[@]}" "$scratch/root/usr/bin/tagsmith-virtual-printer" --listen 127.0.0.1:0 \
+  --transcript "$scratch/example.log" >"$scratch/printer.out" &
+printer_pid=$!
+trap 'kill "$printer_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -s "$scratch/printer.out" ] && break; sleep 0.1; done
+port=$(head -1 "$scratch/printer.out")
+[ -n "$port" ] || fail "the unpacked virtual printer did not start"
+"${clean_env[@]}" "$scratch/print_label" "$port" || fail "the example exited with $?"
+kill "$printer_pid"
+wait "$printer_pid" 2>/dev/null || true
+trap - EXIT
+grep -q '^in print-cpcl' "$scratch/example.log" || fail "the printer received no CPCL label: $(head -3 "$scratch/example.log")"
+
+echo "package test passed"
