@@ -157,32 +157,42 @@ TEST_F(PseudoTerminal, OpenAppliesTheRateAndEightNOneOfThePortString)
     }
 }
 
-// More than the terminal buffers (a pseudo terminal holds some 64 KiB): the write waits while the
-// reader is away and goes on as it drains, every byte in order.
-TEST_F(PseudoTerminal, WriteLargerThanTheTerminalBufferWaitsForTheReader)
+// A write returns once its bytes have left the line (ten bit times a byte), so the deadline of a
+// reply that follows starts when the printer has the whole request. The last case is more than
+// a pseudo terminal buffers (some 20 to 64 KiB): the write also waits while the reader is away,
+// and every byte arrives in order.
+TEST_F(PseudoTerminal, WriteReturnsOnceItsBytesHaveLeftTheLine)
 {
-    test_port port(device + ",BAUDRATE_115200");
-    ASSERT_EQ(port.open(), ZEMO_IO_OK);
-    std::string data(512 * 1024, '\0');
-    for (size_t i = 0; i < data.size(); ++i) {
-        data[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    struct Case {
+        int baud;
+        size_t bytes;
+    };
+    const Case cases[] = {{9600, 192}, {115200, 2304}, {230400, 80 * 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baud);
+        test_port port(device + ",BAUDRATE_" + std::to_string(c.baud));
+        ASSERT_EQ(port.open(), ZEMO_IO_OK);
+        std::string data(c.bytes, '\0');
+        for (size_t i = 0; i < data.size(); ++i) {
+            data[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+        }
+        std::string received;
+        std::thread reader([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            received = master_receive(data.size());
+        });
+        const auto start = std::chrono::steady_clock::now();
+        int32_t written = 0;
+        const int32_t result = port.write(data, &written);
+        const double tookMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        reader.join();
+        EXPECT_EQ(result, ZEMO_IO_OK);
+        EXPECT_EQ(written, static_cast<int32_t>(data.size()));
+        EXPECT_GE(tookMs, c.bytes * 10000.0 / c.baud);
+        EXPECT_LT(tookMs, c.bytes * 10000.0 / c.baud + 1000);
+        ASSERT_EQ(received.size(), data.size());
+        EXPECT_TRUE(received == data);
     }
-    constexpr auto kAway = std::chrono::milliseconds(300);
-    std::string received;
-    std::thread reader([&] {
-        std::this_thread::sleep_for(kAway);
-        received = master_receive(data.size());
-    });
-    const auto start = std::chrono::steady_clock::now();
-    int32_t written = 0;
-    const int32_t result = port.write(data, &written);
-    const auto took = std::chrono::steady_clock::now() - start;
-    reader.join();
-    EXPECT_EQ(result, ZEMO_IO_OK);
-    EXPECT_EQ(written, static_cast<int32_t>(data.size()));
-    EXPECT_GE(took, kAway - std::chrono::milliseconds(20));  // it did have to wait
-    ASSERT_EQ(received.size(), data.size());
-    EXPECT_TRUE(received == data);
 }
 
 // A reader that never comes back: the write gives up once the terminal has taken nothing for the

@@ -2,16 +2,22 @@
 // parity, 1 stop bit, no flow control. libserialport enumerates the ports (COM<n> counts in its
 // order); the line itself is set up with termios, because libserialport's lookup refuses
 // devices that sysfs does not describe, such as pseudo terminals.
+//
+// A write returns once its bytes have left the line, not when the driver has queued them: a
+// UART's buffer takes a whole block at once, and the reply deadline that follows a request
+// must start when the printer has all of it (a 1 KiB block needs over a second at 9600 baud).
 #include "port_internal.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <libserialport.h>
 #include <memory>
 #include <new>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,8 +47,47 @@ struct serial_port : port_base {
     std::string device;      // empty for COM<n>, resolved at open
     int32_t com_number = 0;  // 1-based index into the enumeration, 0 for a device path
     speed_t speed = B9600;
+    int32_t rate = 9600;
     int fd = -1;
+    int64_t line_free_ns = 0;  // monotonic time at which the last byte written has left the line
 };
+
+int64_t monotonic_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void sleep_until_ns(int64_t when)
+{
+    const timespec until{static_cast<time_t>(when / 1000000000), static_cast<long>(when % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+// Waits until the driver's output queue is empty; fails when it stops shrinking for
+// stall_timeout_ms. Lines that keep no count (pseudo terminals) report an empty queue.
+int32_t drain_output(int fd, int32_t rate, int32_t stall_timeout_ms)
+{
+    int last = INT_MAX;
+    int64_t deadline = now_ms() + stall_timeout_ms;
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) {
+            return ZEMO_IO_OK;
+        }
+        if (queued < last) {
+            last = queued;
+            deadline = now_ms() + stall_timeout_ms;
+        } else if (now_ms() >= deadline) {
+            return ZEMO_IO_WRITE_TIMEOUT;
+        }
+        // The queue's time on the line, at most 5 ms at a time.
+        const int64_t wait_ns = std::clamp<int64_t>(int64_t{queued} * 10'000'000'000 / rate, 100'000, 5'000'000);
+        sleep_until_ns(monotonic_ns() + wait_ns);
+    }
+}
 
 serial_port* as_serial(port_base* port)
 {
@@ -122,6 +167,7 @@ int32_t serial_open(port_base* base)
         return configured;
     }
     port->fd = fd;
+    port->line_free_ns = 0;
     return ZEMO_IO_OK;
 }
 
@@ -136,9 +182,20 @@ void serial_close(port_base* base)
 
 int32_t serial_write(port_base* base, const uint8_t* data, int32_t count, int32_t* transferred)
 {
+    serial_port* port = as_serial(base);
+    const int64_t started = monotonic_ns();
     // The output queue drains at the line's rate; a write fails only when it stops draining.
-    return fd_write_all(as_serial(base)->fd, false, data, count, base->write_timeout_ms,
-                        transferred);
+    int32_t result = fd_write_all(port->fd, false, data, count, base->write_timeout_ms, transferred);
+    // Ten bit times a byte (8N1): the bytes cannot have left before then, whatever the driver
+    // says (a pseudo terminal keeps no count), and a real UART's queue is drained too.
+    // A write that failed returns at once: a stalled line would never carry the rest.
+    if (result == ZEMO_IO_OK) {
+        port->line_free_ns = std::max(started, port->line_free_ns) +
+                             int64_t{*transferred} * 10'000'000'000 / port->rate;
+        sleep_until_ns(port->line_free_ns);
+        result = drain_output(port->fd, port->rate, base->write_timeout_ms);
+    }
+    return result;
 }
 
 int32_t serial_read(port_base* base, uint8_t* buffer, int32_t size, int32_t timeout_ms,
@@ -161,7 +218,7 @@ const port_backend serial_backend = {
     .destroy = serial_destroy,
 };
 
-bool parse_baud_rate(std::string_view settings, speed_t* speed)
+bool parse_baud_rate(std::string_view settings, speed_t* speed, int32_t* rate_out)
 {
     int64_t rate = 0;
     if (!starts_with_ignore_case(settings, baud_rate_prefix) ||
@@ -171,6 +228,7 @@ bool parse_baud_rate(std::string_view settings, speed_t* speed)
     for (const baud_rate_entry& entry : supported_baud_rates) {
         if (entry.rate == rate) {
             *speed = entry.speed;
+            *rate_out = entry.rate;
             return true;
         }
     }
@@ -184,7 +242,8 @@ int32_t create_serial_port(std::string_view port_string, std::string_view device
                            port_base** out)
 {
     speed_t speed = B9600;
-    if (!has_settings || !parse_baud_rate(settings, &speed)) {
+    int32_t rate = 9600;
+    if (!has_settings || !parse_baud_rate(settings, &speed, &rate)) {
         return ZEMO_IO_INVALID_BAUDRATE;
     }
     // Owned here until handed out, so a copy that throws leaks nothing.
@@ -195,6 +254,7 @@ int32_t create_serial_port(std::string_view port_string, std::string_view device
     port->device = std::string(device);
     port->com_number = com_number;
     port->speed = speed;
+    port->rate = rate;
     *out = port.release();
     return ZEMO_IO_OK;
 }
