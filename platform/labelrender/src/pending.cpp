@@ -1,0 +1,11 @@
+// Languages whose renderers are not written yet report so instead of drawing nothing.
+#include "internal.h"
+
+namespace labelrender {
+
+void RenderCpcl(Job& job) { job.fail("CPCL is not drawn yet", 0); }
+void RenderZpl(Job& job) { job.fail("ZPL is not drawn yet", 0); }
+void RenderEpl(Job& job) { job.fail("EPL is not drawn yet", 0); }
+void RenderEsc(Job& job) { job.fail("ESC is not drawn yet", 0); }
+
+}  // namespace labelrender
