@@ -76,24 +76,16 @@ void NameControl(QLabel* label, QWidget* control, const QString& text)
     control->setAccessibleName(text);
 }
 
-ThreadedTransferRun::~ThreadedTransferRun() { StopAndWait(); }
-
-void ThreadedTransferRun::Start(std::shared_ptr<DownloadTransfer> transfer, QObject* context, TDLThread::Done done,
-                                TDLInfoThread::Progress progress)
+void StartThreadedTransfer(StepWorker& worker, std::shared_ptr<DownloadTransfer> transfer,
+                           std::function<void(int kilobytes)> progress, std::function<void(const TransferCompletion&)> done)
 {
-    StopAndWait();
-    transfer_ = transfer;
-    worker_ = std::make_unique<TDLThread>(transfer, context, std::move(done));
-    info_ = std::make_unique<TDLInfoThread>(transfer, context, std::move(progress));
-    info_->start();
-    worker_->start();
-}
-
-bool ThreadedTransferRun::Running() const { return worker_ && worker_->isRunning(); }
-
-void ThreadedTransferRun::StopAndWait()
-{
-    if (transfer_ && Running()) transfer_->cancel = -1;
-    if (worker_) worker_->wait();
-    if (info_) info_->wait();
+    worker.NewRun();
+    const StepWorker::Poster post = worker.Post();
+    worker.Start<TransferCompletion>(
+        [transfer, post, progress] {
+            return RunThreadedTransfer(*transfer, [&post, &progress](int kilobytes) {
+                post([progress, kilobytes] { progress(kilobytes); });
+            });
+        },
+        std::move(done));
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "DownloadEngine.h"
+#include "StepWorker.h"
 
 class QDialog;
 class QLabel;
@@ -36,19 +38,8 @@ void DisableDefaultButtons(QDialog* dialog);
 // A label naming a control for the eye and for the accessibility tree.
 void NameControl(QLabel* label, QWidget* control, const QString& text);
 
-// The two workers of a threaded transfer, owned by the dialog that starts them.
-class ThreadedTransferRun {
-public:
-    ~ThreadedTransferRun();  // stops and waits
-    // Starts both workers on transfer; done and progress run on context's thread.
-    void Start(std::shared_ptr<DownloadTransfer> transfer, QObject* context, TDLThread::Done done,
-               TDLInfoThread::Progress progress);
-    bool Running() const;
-    // Asks both workers to stop before the next block and waits until they have.
-    void StopAndWait();
-
-private:
-    std::shared_ptr<DownloadTransfer> transfer_;
-    std::unique_ptr<TDLThread> worker_;
-    std::unique_ptr<TDLInfoThread> info_;
-};
+// Starts transfer on worker as a new run (RunThreadedTransfer): progress (kilobytes) and done
+// run on the window thread while the run lasts. The step owns the transfer, so it ends on its
+// own, port given back, when the dialog has gone.
+void StartThreadedTransfer(StepWorker& worker, std::shared_ptr<DownloadTransfer> transfer,
+                           std::function<void(int kilobytes)> progress, std::function<void(const TransferCompletion&)> done);

@@ -1,7 +1,5 @@
 #include "DownloadEngine.h"
 
-#include <QMetaObject>
-#include <QPointer>
 #include <algorithm>
 #include <cstring>
 
@@ -26,7 +24,6 @@ constexpr int StartReadAttempts = 2;
 constexpr int StartReadPauseMs = 100;
 constexpr int DeletePolls = 11;
 constexpr int DeletePollPauseMs = 50;
-constexpr int ProgressIntervalMs = 20;
 constexpr int CompletionPauseMs = 1000;
 
 struct DriverRules {
@@ -170,7 +167,8 @@ bool DeleteStoredFile(const QString& classKey, const QString& prefixedName)
 
 // ---- The threaded driver ----
 
-TransferOutcome RunBlockTransfer(DownloadTransfer& transfer, DownloadDriver driver)
+TransferOutcome RunBlockTransfer(DownloadTransfer& transfer, DownloadDriver driver,
+                                 const std::function<void(int blocksSent)>& written)
 {
     transfer.blocksSent = 0;
     while (transfer.blocksSent < transfer.blockCount) {
@@ -178,7 +176,10 @@ TransferOutcome RunBlockTransfer(DownloadTransfer& transfer, DownloadDriver driv
         const int sequence = transfer.blocksSent;
         // Counted once written, before the acknowledgement: the progress shows what went out.
         const BlockResult verdict = SendDownloadBlock(transfer.data, static_cast<uint32_t>(sequence), driver,
-                                                      [&transfer, sequence] { transfer.blocksSent = sequence + 1; });
+                                                      [&transfer, &written, sequence] {
+                                                          transfer.blocksSent = sequence + 1;
+                                                          if (written) written(sequence + 1);
+                                                      });
         if (verdict != BlockResult::Accepted) {
             transfer.cancel = -1;
             return verdict == BlockResult::ChecksumError ? TransferOutcome::ChecksumError : TransferOutcome::IoError;
@@ -187,37 +188,12 @@ TransferOutcome RunBlockTransfer(DownloadTransfer& transfer, DownloadDriver driv
     return TransferOutcome::Completed;
 }
 
-void PostToWindow(QObject* context, std::function<void()> fn)
+TransferCompletion RunThreadedTransfer(DownloadTransfer& transfer, const std::function<void(int kilobytes)>& progress)
 {
-    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
-}
-
-DownloadWorker::~DownloadWorker() { wait(); }
-
-void DownloadWorker::start()
-{
-    wait();
-    running_ = true;
-    thread_ = std::thread([this] {
-        run();
-        running_ = false;
+    TransferCompletion completion;
+    completion.outcome = RunBlockTransfer(transfer, DownloadDriver::Threaded, [&progress](int blocksSent) {
+        if (progress) progress(blocksSent * DownloadKilobytesPerBlock);
     });
-}
-
-void DownloadWorker::wait()
-{
-    if (thread_.joinable()) thread_.join();
-}
-
-TDLThread::TDLThread(std::shared_ptr<DownloadTransfer> transfer, QObject* context, Done done)
-    : transfer_(std::move(transfer)), context_(context), done_(std::move(done))
-{
-}
-
-void TDLThread::run()
-{
-    Completion completion;
-    completion.outcome = RunBlockTransfer(*transfer_, DownloadDriver::Threaded);
     switch (completion.outcome) {
         case TransferOutcome::Cancelled:
             // A port held for the download is released, so the next download opens it afresh
@@ -229,35 +205,14 @@ void TDLThread::run()
             break;
         case TransferOutcome::Completed:
             Pause(CompletionPauseMs);
-            completion.listReply = KeyGetVal(transfer_->listKey);
-            completion.space = QueryStorageSpace(transfer_->storageItem);
-            if (completion.space.answered()) transfer_->freeSpace = completion.space.freeBytes();
+            completion.listReply = KeyGetVal(transfer.listKey);
+            completion.space = QueryStorageSpace(transfer.storageItem);
+            if (completion.space.answered()) transfer.freeSpace = completion.space.freeBytes();
             ReleasePort();
             break;
         default:
             ReleasePort();
             break;
     }
-    Done done = done_;
-    PostToWindow(context_, [done, completion] { done(completion); });
-}
-
-TDLInfoThread::TDLInfoThread(std::shared_ptr<DownloadTransfer> transfer, QObject* context, Progress progress)
-    : transfer_(std::move(transfer)), context_(context), progress_(std::move(progress))
-{
-}
-
-void TDLInfoThread::run()
-{
-    const auto post = [this] {
-        const int kilobytes = transfer_->blocksSent * DownloadKilobytesPerBlock;
-        Progress progress = progress_;
-        PostToWindow(context_, [progress, kilobytes] { progress(kilobytes); });
-    };
-    while (transfer_->blocksSent < transfer_->blockCount) {
-        if (transfer_->cancel != 0) return;
-        post();
-        Pause(ProgressIntervalMs);
-    }
-    post();
+    return completion;
 }

@@ -7,21 +7,17 @@
 // header and real payload; the timer one (font libraries) pads with 0xFF and sums the whole
 // payload area, and waits longer after the first block.
 //
-// All block traffic goes through the TSPL binding. The workers below run off the window
-// thread: they never touch a widget or show a message, they post what happened to the window
-// thread through queued calls on a context object, and a posted call is dropped when that
-// object is gone. The dialog owns its workers and waits for them before it goes.
+// All block traffic goes through the TSPL binding. The threaded transfer below runs off the
+// window thread (a StepWorker step in the dialogs): it never touches a widget or shows a
+// message, and tells its progress through a callback on its own thread.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <thread>
 
 inline constexpr int DownloadPayloadSize = 1024;
 inline constexpr int DownloadKilobytesPerBlock = DownloadPayloadSize / 1024;
@@ -97,14 +93,14 @@ bool DeleteStoredFile(const QString& classKey, const QString& prefixedName);
 
 // ---- The threaded driver ----
 
-// What a threaded transfer shares between its dialog and its two workers.
+// What a threaded transfer shares between its dialog and the step that runs it.
 struct DownloadTransfer {
     QByteArray data;
     int blockCount = 0;
     QString listKey;  // stored-file list refreshed on completion: "fonts" or "bitmaps"
     int storageItem = StorageItemFlash;
     std::atomic<int> blocksSent{0};
-    std::atomic<int> cancel{0};  // -1 asks the workers to stop; set by the engine after an error
+    std::atomic<int> cancel{0};  // -1 asks the transfer to stop; set by the engine after an error
     std::atomic<qint64> freeSpace{0};
 
     void Reset(QByteArray bytes)
@@ -122,70 +118,17 @@ enum class TransferOutcome { Completed,
                              ChecksumError };
 
 // Sends every block of the transfer, stopping before a block when cancel is set and at the
-// first failed block (cancel is then set). Does not release the port.
-TransferOutcome RunBlockTransfer(DownloadTransfer& transfer, DownloadDriver driver);
+// first failed block (cancel is then set). written gets the blocks sent each time one has gone
+// out. Does not release the port.
+TransferOutcome RunBlockTransfer(DownloadTransfer& transfer, DownloadDriver driver,
+                                 const std::function<void(int blocksSent)>& written = {});
 
-// A worker thread of a transfer. Started once; wait() joins it (the owner calls it before it
-// goes). A std::thread, so the thread sanitizer sees every hand-over at start and join.
-class DownloadWorker {
-public:
-    DownloadWorker() = default;
-    DownloadWorker(const DownloadWorker&) = delete;
-    DownloadWorker& operator=(const DownloadWorker&) = delete;
-    virtual ~DownloadWorker();
-
-    void start();
-    void wait();
-    bool isRunning() const { return running_; }
-
-protected:
-    virtual void run() = 0;
-
-private:
-    std::thread thread_;
-    std::atomic<bool> running_{false};
+struct TransferCompletion {
+    TransferOutcome outcome = TransferOutcome::Completed;
+    QString listReply;  // completion only
+    SpaceAnswer space;  // completion only
 };
-
-// The transfer worker. On completion it waits 1000 ms, reads the stored-file list and the
-// space answers, releases the port and posts them; on an error it releases the port; on
-// cancel it closes the port. Each ends with one posted call of done on the window thread.
-class TDLThread : public DownloadWorker {
-public:
-    struct Completion {
-        TransferOutcome outcome = TransferOutcome::Completed;
-        QString listReply;  // completion only
-        SpaceAnswer space;  // completion only
-    };
-    using Done = std::function<void(const Completion&)>;
-
-    TDLThread(std::shared_ptr<DownloadTransfer> transfer, QObject* context, Done done);
-    ~TDLThread() override { wait(); }
-
-protected:
-    void run() override;
-
-private:
-    std::shared_ptr<DownloadTransfer> transfer_;
-    QObject* context_;
-    Done done_;
-};
-
-// The progress worker: every 20 ms posts the kilobytes sent while blocks remain; stops without
-// a last post when cancel is set, otherwise posts once more at the end.
-class TDLInfoThread : public DownloadWorker {
-public:
-    using Progress = std::function<void(int kilobytes)>;
-    TDLInfoThread(std::shared_ptr<DownloadTransfer> transfer, QObject* context, Progress progress);
-    ~TDLInfoThread() override { wait(); }
-
-protected:
-    void run() override;
-
-private:
-    std::shared_ptr<DownloadTransfer> transfer_;
-    QObject* context_;
-    Progress progress_;
-};
-
-// Posts fn to run on context's thread; dropped when context is destroyed first.
-void PostToWindow(QObject* context, std::function<void()> fn);
+// The threaded transfer with its end: on completion it waits 1000 ms, reads the stored-file list
+// and the space answers and releases the port; on an error it releases the port; on cancel it
+// closes the port. progress gets the kilobytes sent each time a block has gone out.
+TransferCompletion RunThreadedTransfer(DownloadTransfer& transfer, const std::function<void(int kilobytes)>& progress = {});

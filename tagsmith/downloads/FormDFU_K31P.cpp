@@ -124,17 +124,17 @@ void TfrmDFU_K31P::btnDownloadClick()
         ShowError(readError);
         return;
     }
-    update_ = std::make_shared<FirmwareUpdate>(std::move(file), CurPortString, link_);
+    update_ = std::make_shared<FirmwareUpdate>(std::move(file), CurPortString, Link());
     packetsShown_ = 0;
     pbDownload->setValue(0);
     lblProgressInfo->clear();
     BeginSending();
     const std::shared_ptr<FirmwareUpdate> update = update_;
     RunStep<FirmwareStep>(
-        [this, update] {
+        [run = Run(), update] {
             const FirmwareStep step = update->EnterUpdateMode();
             // Known at once, so a cancel during the wait that follows tells the user too.
-            if (update->InUpdateMode()) inUpdateMode_ = true;
+            if (update->InUpdateMode()) run->inUpdateMode = true;
             return step;
         },
         [this](const FirmwareStep& step) { UpdateModeAnswered(step); });
@@ -156,10 +156,11 @@ void TfrmDFU_K31P::timSendTimer()
     timSend.stop();
     const std::shared_ptr<FirmwareUpdate> update = update_;
     RunStep<FirmwareStep>(
-        [this, update] {
-            return update->SendNextPacket([this, update] {
+        [this, post = Post(), update] {
+            // this only travels in the posted call, which runs while the window lives.
+            return update->SendNextPacket([this, &post, update] {
                 const int packets = update->PacketIndex();
-                PostToWindow(this, [this, packets] { PacketWritten(packets); });
+                post([this, packets] { PacketWritten(packets); });
             });
         },
         [this](const FirmwareStep& step) { PacketAnswered(step); });

@@ -142,6 +142,7 @@ TfrmDLF::TfrmDLF(QWidget* parent) : QDialog(parent)
     connect(txtHeight, &QLineEdit::editingFinished, this, &TfrmDLF::txtHeightExit);
     DisableDefaultButtons(this);
     transfer_->listKey = QString::fromLatin1(Key_fonts);
+    worker_.SetIdleHandler([this] { WorkerIdle(); });
     // Texts from the start, so the first layout already makes room for them.
     InitLanguage();
 }
@@ -149,7 +150,8 @@ TfrmDLF::TfrmDLF(QWidget* parent) : QDialog(parent)
 TfrmDLF::~TfrmDLF()
 {
     ui::DetachEditHandlers(this);
-    run_.StopAndWait();
+    // A transfer under way stops at its next block and gives the port back on its own.
+    if (worker_.Busy()) transfer_->cancel = -1;
 }
 
 void TfrmDLF::showEvent(QShowEvent* event)
@@ -160,14 +162,22 @@ void TfrmDLF::showEvent(QShowEvent* event)
 
 void TfrmDLF::reject()
 {
-    // No worker outlives its dialog: a running transfer is cancelled and waited for, by Close,
-    // Escape and the window's close button alike.
-    const bool running = run_.Running();
-    run_.StopAndWait();
+    // Close, Escape and the window's close button alike: a running transfer is cancelled and
+    // ends on its own at its next block, giving the port back; the window does not wait for it.
+    const bool running = worker_.Busy();
+    if (running) transfer_->cancel = -1;
+    worker_.EndRun();
     if (running && transferring_) NotePartialFont();
     SetTransferring(false);
-    LockForTransfer(false);
+    LockForTransfer(running);
+    if (running) btnDownload->setEnabled(false);
     QDialog::reject();
+}
+
+void TfrmDLF::WorkerIdle()
+{
+    btnDownload->setEnabled(true);
+    LockForTransfer(false);
 }
 
 void TfrmDLF::NotePartialFont()
@@ -227,7 +237,8 @@ void TfrmDLF::FormShow()
 {
     InitLanguage();
     ApplyLanguageFont(this);
-    if (!AcquirePort()) return;
+    // Shown again while the last transfer still ends its block: the port is not the window's yet.
+    if (worker_.Busy() || !AcquirePort()) return;
     FillStoredFileList(lvFonts, KeyGetVal(QString::fromLatin1(Key_fonts)), RamText(), FlashText());
     cmbLakeBoart->setCurrentIndex(StorageItemFlash);
     RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
@@ -266,8 +277,10 @@ void TfrmDLF::LockForTransfer(bool busy)
 void TfrmDLF::btnDownloadClick()
 {
     if (transferring_) {
-        const bool running = run_.Running();
+        const bool running = worker_.Busy();
         transfer_->cancel = -1;
+        // No new start until the block under way has come back.
+        if (running) btnDownload->setEnabled(false);
         SetTransferring(false);
         if (running) NotePartialFont();
         return;
@@ -282,7 +295,8 @@ void TfrmDLF::btnDownloadClick()
         return;
     }
     targetName_ = name;
-    run_.StopAndWait();  // a cancelled transfer still finishing its block ends first
+    // A cancelled transfer still finishing its block has the port: the button is back once it ends.
+    if (worker_.Busy()) return;
     SetTransferring(true);
     // This open leaves the port-held flag clear, so the port stays open after the transfer.
     if (!OpenPrinterPort()) return;
@@ -308,19 +322,17 @@ void TfrmDLF::btnDownloadClick()
     lblDLI2->setText(LangText(QStringLiteral("FormDLF_DLI2")).replace(QLatin1String("{1}"), QString::number(transfer_->blockCount)));
     for (QWidget* progress : std::initializer_list<QWidget*>{pbDownload, lblProgressInfo, lblDLI, lblDLI2})
         progress->setVisible(true);
-    run_.Start(
-        transfer, this,
-        [this, transfer](const TDLThread::Completion& completion) {
-            if (transfer == transfer_) TransferEnded(completion);
-        },
+    StartThreadedTransfer(
+        worker_, transfer,
         [this](int kilobytes) {
             pbDownload->setValue(kilobytes / DownloadKilobytesPerBlock);
             lblDLI->setText(QString::number(kilobytes));
-        });
+        },
+        [this](const TransferCompletion& completion) { TransferEnded(completion); });
     LockForTransfer(true);
 }
 
-void TfrmDLF::TransferEnded(const TDLThread::Completion& completion)
+void TfrmDLF::TransferEnded(const TransferCompletion& completion)
 {
     LockForTransfer(false);
     switch (completion.outcome) {
@@ -347,7 +359,7 @@ void TfrmDLF::TransferEnded(const TDLThread::Completion& completion)
 
 void TfrmDLF::lvFontsClick()
 {
-    btnTestFont->setEnabled(!run_.Running() && (CurProtocol == ProtocolTspl || CurProtocol == ProtocolZpl));
+    btnTestFont->setEnabled(!worker_.Busy() && (CurProtocol == ProtocolTspl || CurProtocol == ProtocolZpl));
 }
 
 void TfrmDLF::btnDeleteCurFontClick()

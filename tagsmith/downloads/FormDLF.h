@@ -62,16 +62,20 @@ public:
     static QByteArray TestJob(int protocol, const QString& text, const QString& fontName, const QString& prefix,
                               const QString& width, const QString& height);
     std::shared_ptr<DownloadTransfer> Transfer() const { return transfer_; }
+    // A transfer step is under way, or its end has not reached the window yet.
+    bool WorkerBusy() const { return worker_.Busy(); }
 
-    // Close, Escape and the window's close button: a running transfer is cancelled and waited
-    // for, and the printer may hold part of the font.
+    // Close, Escape and the window's close button: a running transfer is cancelled and ends on
+    // its own, port given back, without the window waiting; the printer may hold part of the font.
     void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void TransferEnded(const TDLThread::Completion& completion);
+    void TransferEnded(const TransferCompletion& completion);
+    // The transfer step has ended, whichever run it belonged to: the port is the window's again.
+    void WorkerIdle();
     void NotePartialFont();
     void RefreshFontList();
     void SetTransferring(bool running);
@@ -82,5 +86,5 @@ private:
     QString targetName_;
     bool transferring_ = false;
     std::shared_ptr<DownloadTransfer> transfer_ = std::make_shared<DownloadTransfer>();
-    ThreadedTransferRun run_;
+    StepWorker worker_{this};
 };

@@ -142,11 +142,16 @@ TfrmDLFile::TfrmDLFile(QWidget* parent) : QDialog(parent)
     connect(btnDelAllImage, &QPushButton::clicked, this, &TfrmDLFile::btnDelAllImageClick);
     DisableDefaultButtons(this);
     transfer_->listKey = QString::fromLatin1(Key_bitmaps);
+    worker_.SetIdleHandler([this] { WorkerIdle(); });
     // Texts from the start, so the first layout already makes room for them.
     InitLanguage();
 }
 
-TfrmDLFile::~TfrmDLFile() { run_.StopAndWait(); }
+TfrmDLFile::~TfrmDLFile()
+{
+    // A transfer under way stops at its next block and gives the port back on its own.
+    if (worker_.Busy()) transfer_->cancel = -1;
+}
 
 void TfrmDLFile::showEvent(QShowEvent* event)
 {
@@ -156,14 +161,22 @@ void TfrmDLFile::showEvent(QShowEvent* event)
 
 void TfrmDLFile::reject()
 {
-    // No worker outlives its dialog: Close, Escape and the window's close button alike cancel a
-    // running transfer and wait for it.
-    const bool running = run_.Running();
-    run_.StopAndWait();
+    // Close, Escape and the window's close button alike: a running transfer is cancelled and
+    // ends on its own at its next block, giving the port back; the window does not wait for it.
+    const bool running = worker_.Busy();
+    if (running) transfer_->cancel = -1;
+    worker_.EndRun();
     if (running && transferring_) NotePartialImage();
     SetTransferring(false);
-    LockForTransfer(false);
+    LockForTransfer(running);
+    if (running) btnDownload->setEnabled(false);
     QDialog::reject();
+}
+
+void TfrmDLFile::WorkerIdle()
+{
+    btnDownload->setEnabled(true);
+    LockForTransfer(false);
 }
 
 void TfrmDLFile::NotePartialImage()
@@ -246,6 +259,8 @@ void TfrmDLFile::FormShow()
     cmbImageTimes->setCurrentIndex(0);
     cmbPPL->setCurrentIndex(0);
     cmbFileType->setCurrentIndex(0);
+    // Shown again while the last transfer still ends its block: the port is not the window's yet.
+    if (worker_.Busy()) return;
     // The port stays held after the query, for the commands that follow.
     RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
 }
@@ -288,8 +303,10 @@ void TfrmDLFile::ShowProgress(bool visible)
 void TfrmDLFile::btnDownloadClick()
 {
     if (transferring_) {
-        const bool running = run_.Running();
+        const bool running = worker_.Busy();
         transfer_->cancel = -1;
+        // No new start until the block under way has come back.
+        if (running) btnDownload->setEnabled(false);
         transferring_ = false;
         btnDownload->setText(LangText(QStringLiteral("msgDL")));
         ShowProgress(false);
@@ -306,7 +323,8 @@ void TfrmDLFile::StartDownload()
         ShowError(LangText(QStringLiteral("_Err_FileNotExist")));
         return;
     }
-    run_.StopAndWait();  // a cancelled transfer still finishing its block ends first
+    // A cancelled transfer still finishing its block has the port: the button is back once it ends.
+    if (worker_.Busy()) return;
     if (!AcquirePort()) return;
     SetTransferring(true);
     const auto stop = [this] {
@@ -331,19 +349,17 @@ void TfrmDLFile::StartDownload()
     lblDLI->setText(QStringLiteral("0"));
     lblDLI2->setText(LangText(QStringLiteral("FormDLF_DLI2")).replace(QLatin1String("{1}"), QString::number(transfer_->blockCount)));
     ShowProgress(true);
-    run_.Start(
-        transfer, this,
-        [this, transfer](const TDLThread::Completion& completion) {
-            if (transfer == transfer_) TransferEnded(completion);
-        },
+    StartThreadedTransfer(
+        worker_, transfer,
         [this](int kilobytes) {
             pbDownload->setValue(kilobytes / DownloadKilobytesPerBlock);
             lblDLI->setText(QString::number(kilobytes));
-        });
+        },
+        [this](const TransferCompletion& completion) { TransferEnded(completion); });
     LockForTransfer(true);
 }
 
-void TfrmDLFile::TransferEnded(const TDLThread::Completion& completion)
+void TfrmDLFile::TransferEnded(const TransferCompletion& completion)
 {
     SetTransferring(false);
     LockForTransfer(false);

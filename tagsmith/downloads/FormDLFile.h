@@ -70,11 +70,13 @@ public:
     void btnDelAllImageClick();
 
     std::shared_ptr<DownloadTransfer> Transfer() const { return transfer_; }
+    // A transfer step is under way, or its end has not reached the window yet.
+    bool WorkerBusy() const { return worker_.Busy(); }
     // Widest picture in dots for the printer's answer to "dpi".
     static int WidthLimitForDpi(const QString& dpiAnswer);
 
-    // Close, Escape and the window's close button: a running transfer is cancelled and waited
-    // for, and the printer may hold part of the picture.
+    // Close, Escape and the window's close button: a running transfer is cancelled and ends on
+    // its own, port given back, without the window waiting; the printer may hold part of the picture.
     void reject() override;
 
 protected:
@@ -82,7 +84,9 @@ protected:
 
 private:
     void StartDownload();
-    void TransferEnded(const TDLThread::Completion& completion);
+    void TransferEnded(const TransferCompletion& completion);
+    // The transfer step has ended, whichever run it belonged to: the port is the window's again.
+    void WorkerIdle();
     void NotePartialImage();
     void RefreshImageList();
     void SetTransferring(bool running);
@@ -96,5 +100,5 @@ private:
     QString storedName_;  // the name of the picture in the printer, of the last download started
     bool transferring_ = false;
     std::shared_ptr<DownloadTransfer> transfer_ = std::make_shared<DownloadTransfer>();
-    ThreadedTransferRun run_;
+    StepWorker worker_{this};
 };

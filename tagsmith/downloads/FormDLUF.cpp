@@ -30,7 +30,7 @@ namespace {
 constexpr const char* Encodings[] = {"GBK", "BIG5", "JIS", "EUC", "ASCII"};
 }  // namespace
 
-TfrmDLUF::TfrmDLUF(QWidget* parent) : QDialog(parent)
+TfrmDLUF::TfrmDLUF(QWidget* parent) : UpdateDialogBase(parent)
 {
     setObjectName(QStringLiteral("TfrmDLUF"));
     lblSelectFile = new QLabel(this);
@@ -47,8 +47,6 @@ TfrmDLUF::TfrmDLUF(QWidget* parent) : QDialog(parent)
     lblProgressInfo = new QLabel(this);
     lblProgressInfo->setVisible(false);  // filled by the first block
     btnClose = new QPushButton(this);
-    timSend.setInterval(TransferTickMs);
-    timSend.setSingleShot(true);
 
     auto* grid = new QGridLayout;
     grid->addWidget(lblSelectFile, 0, 0);
@@ -76,35 +74,15 @@ TfrmDLUF::TfrmDLUF(QWidget* parent) : QDialog(parent)
     InitLanguage();
 }
 
-TfrmDLUF::~TfrmDLUF()
-{
-    timSend.stop();
-    WaitForBlock();
-}
-
 void TfrmDLUF::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) FormShow();
     QDialog::showEvent(event);
 }
 
-void TfrmDLUF::reject()
+QString TfrmDLUF::DownloadText(bool sending) const
 {
-    timSend.stop();
-    WaitForBlock();  // the block in flight ends before the port closes under it
-    const bool wasSending = sending_;
-    sending_ = false;
-    closeWhenIdle_ = false;
-    ++run_;  // what that block has queued belongs to no run now
-    btnDownload->setText(DownloadText());
-    TsplBinding().Close();
-    if (wasSending) NotePartialLibrary();
-    QDialog::reject();
-}
-
-QString TfrmDLUF::DownloadText() const
-{
-    return LangText(sending_ ? QStringLiteral("FormDownloadFont_btnDownload1") : QStringLiteral("FormDownloadFont_btnDownload"));
+    return LangText(sending ? QStringLiteral("FormDownloadFont_btnDownload1") : QStringLiteral("FormDownloadFont_btnDownload"));
 }
 
 void TfrmDLUF::InitLanguage()
@@ -114,7 +92,7 @@ void TfrmDLUF::InitLanguage()
     btnSelectFile->setText(LangText(QStringLiteral("FormDownloadFont_btnSelectFile")));
     btnSelectFile->setAccessibleName(lblSelectFile->text());
     NameControl(lblLanguage, cmbLanguage, LangText(QStringLiteral("FormParaSet_TMR_lblLanguage")));
-    btnDownload->setText(DownloadText());
+    btnDownload->setText(DownloadText(Sending()));
     btnClose->setText(LangText(QStringLiteral("_Close")));
     pbDownload->setAccessibleName(LangText(QStringLiteral("FormDownloadFont_btnDownload")));
 }
@@ -140,24 +118,18 @@ void TfrmDLUF::btnSelectFileClick()
 
 void TfrmDLUF::btnDownloadClick()
 {
-    if (sending_) {
+    if (Sending()) {
         Cancel();
         return;
     }
+    // The last block of a cancelled run still ends on the worker.
+    if (StepInFlight()) return;
     const QString path = txtFilePath->text();
     if (path.isEmpty()) return;
     if (!QFileInfo(path).isFile()) {
         ShowError(LangText(QStringLiteral("_Err_FileNotExist")));
         return;
     }
-    // A new start never overlaps a block still in flight from a cancelled run, and nothing that
-    // block has queued counts for this one.
-    WaitForBlock();
-    if (closeWhenIdle_) {
-        closeWhenIdle_ = false;
-        TsplBinding().Close();
-    }
-    ++run_;
     // Without a printer object the open could only fail again: one failure, one message.
     const int32_t created = TsplBinding().Create(CurSdkModel);
     if (created != 0) {
@@ -184,8 +156,7 @@ void TfrmDLUF::btnDownloadClick()
     blocksSent_ = 0;
     blockCount_ = DownloadBlockCount(data_.size());
     partialNoted_ = false;
-    sending_ = true;
-    btnDownload->setText(DownloadText());
+    BeginSending();
     pbDownload->setRange(0, std::max(blockCount_, 1));
     pbDownload->setValue(0);
     timSend.start();
@@ -194,28 +165,25 @@ void TfrmDLUF::btnDownloadClick()
 void TfrmDLUF::timSendTimer()
 {
     timSend.stop();
-    const unsigned run = run_;
     if (blocksSent_ >= blockCount_) {
         // An empty library has no block to send.
-        BlockAnswered(run, BlockResult::Accepted);
+        BlockAnswered(BlockResult::Accepted);
         return;
     }
     const QByteArray data = data_;
     const uint32_t sequence = static_cast<uint32_t>(blocksSent_);
-    WaitForBlock();
-    stepRunning_ = true;
-    step_ = std::thread([this, data, sequence, run] {
-        const BlockResult result = SendDownloadBlock(data, sequence, DownloadDriver::Timer, [this, run, sequence] {
-            PostToWindow(this, [this, run, sequence] { BlockWritten(run, static_cast<int>(sequence) + 1); });
-        });
-        PostToWindow(this, [this, run, result] { BlockAnswered(run, result); });
-        stepRunning_ = false;
-    });
+    RunStep<BlockResult>(
+        [this, post = Post(), data, sequence] {
+            // this only travels in the posted call, which runs while the window lives.
+            return SendDownloadBlock(data, sequence, DownloadDriver::Timer, [this, &post, sequence] {
+                post([this, sequence] { BlockWritten(static_cast<int>(sequence) + 1); });
+            });
+        },
+        [this](const BlockResult& result) { BlockAnswered(result); });
 }
 
-void TfrmDLUF::BlockWritten(unsigned run, int blocks)
+void TfrmDLUF::BlockWritten(int blocks)
 {
-    if (run != run_) return;
     blocksSent_ = blocks;
     pbDownload->setValue(blocksSent_);
     lblProgressInfo->setVisible(true);
@@ -225,48 +193,21 @@ void TfrmDLUF::BlockWritten(unsigned run, int blocks)
                                  .replace(QLatin1String("{2}"), QString::number(blocksSent_ * DownloadKilobytesPerBlock)));
 }
 
-void TfrmDLUF::BlockAnswered(unsigned run, BlockResult result)
+void TfrmDLUF::BlockAnswered(BlockResult result)
 {
-    // A later start or the close has taken over; the block itself has been waited for there.
-    if (run != run_) return;
-    WaitForBlock();
-    if (!sending_) {
-        // Cancelled while the block was in flight: the port is closed now that it is free.
-        if (closeWhenIdle_) {
-            closeWhenIdle_ = false;
-            TsplBinding().Close();
-        }
-        return;
-    }
     if (result == BlockResult::Accepted && blocksSent_ < blockCount_) {
         timSend.start();
         return;
     }
     if (result != BlockResult::Accepted) {
-        // The button still cancels and the port stays open until then, as after every failed
-        // block; the printer may keep what it has taken so far.
+        // The printer may keep what it has taken so far; the port stays open until the cancel.
         const QString text = LangText(result == BlockResult::ChecksumError ? QStringLiteral("_Err_CheckSum")
                                                                            : QStringLiteral("FormDownloadFont_ErrIO"));
         partialNoted_ = true;
-        ShowError(WithPartialNote(text, PartialNote()));
+        FailWith(WithPartialNote(text, PartialNote()));
         return;
     }
-    TsplBinding().Close();
-    sending_ = false;
-    btnDownload->setText(DownloadText());
-    ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
-}
-
-void TfrmDLUF::Cancel()
-{
-    timSend.stop();
-    sending_ = false;
-    btnDownload->setText(DownloadText());
-    if (stepRunning_)
-        closeWhenIdle_ = true;
-    else
-        TsplBinding().Close();
-    NotePartialLibrary();
+    Succeed();
 }
 
 QString TfrmDLUF::PartialNote() const { return PartialFontLibraryNote(encoding_); }
@@ -279,8 +220,3 @@ void TfrmDLUF::NotePartialLibrary()
 }
 
 void TfrmDLUF::btnCloseClick() { reject(); }
-
-void TfrmDLUF::WaitForBlock()
-{
-    if (step_.joinable()) step_.join();
-}

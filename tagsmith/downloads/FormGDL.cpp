@@ -188,13 +188,13 @@ void TfrmGDL::btnDownloadClick()
     // KeyDo has shown its open failure already and sent nothing.
     if (LastResult != 0) return;
     BeginSending();
-    inUpdateMode_ = true;
+    Run()->inUpdateMode = true;
     const int32_t opened = TsplBinding().Open(CurPortString);
     if (opened != 0 && opened != kPortAlreadyOpen) {
         FailWith(OpenErrorText(opened, CurPortString));
         return;
     }
-    update_ = std::make_shared<PackageUpdate>(package_, link_);
+    update_ = std::make_shared<PackageUpdate>(package_, Link());
     ShowProgressControls(true);
     pbDownload->setRange(0, static_cast<int>(std::max<qint64>(layout_.stepCount, 1)));
     ShowProgress(0);

@@ -21,28 +21,18 @@ UpdateDialogBase::UpdateDialogBase(QWidget* parent) : QDialog(parent)
 {
     timSend.setInterval(TransferTickMs);
     timSend.setSingleShot(true);
+    worker_.SetIdleHandler([this] {
+        if (stopped_) FinishStop();
+    });
 }
 
 UpdateDialogBase::~UpdateDialogBase()
 {
     timSend.stop();
-    link_.Cancel();
-    // Only on shutdown can a step still be in flight here; a cancelled step ends at its next
-    // read or write.
-    if (worker_) {
-        worker_->wait();
-        delete worker_;
-    }
-}
-
-void UpdateDialogBase::Adopt(QThread* worker)
-{
-    if (worker_) {
-        worker_->wait();  // the previous step has posted its answer already
-        delete worker_;
-    }
-    worker_ = worker;
-    worker_->start();
+    run_->link.Cancel();
+    // Gone with a step in flight: the step ends at its next read or write, then the worker
+    // gives the port back.
+    if (StepInFlight()) worker_.Start([] { TsplBinding().Close(); });
 }
 
 void UpdateDialogBase::SetSending(bool sending)
@@ -53,25 +43,29 @@ void UpdateDialogBase::SetSending(bool sending)
 
 void UpdateDialogBase::BeginSending()
 {
-    link_.Reset();
-    closeRequested_ = false;
-    inUpdateMode_ = false;
+    worker_.NewRun();
+    run_->link.Reset();
+    run_->inUpdateMode = false;
     SetSending(true);
 }
 
 void UpdateDialogBase::FailWith(const QString& text)
 {
     timSend.stop();
+    if (FailureKeepsPortOpen()) {
+        ShowError(text);
+        return;
+    }
     SetSending(false);
     TsplBinding().Close();
-    ShowError(inUpdateMode_ ? WithUpdateModeNote(text) : text);
+    ShowError(run_->inUpdateMode ? WithUpdateModeNote(text) : text);
 }
 
 void UpdateDialogBase::Succeed()
 {
     timSend.stop();
     SetSending(false);
-    inUpdateMode_ = false;
+    run_->inUpdateMode = false;
     TsplBinding().Close();
     ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
 }
@@ -79,39 +73,40 @@ void UpdateDialogBase::Succeed()
 void UpdateDialogBase::Cancel()
 {
     timSend.stop();
-    link_.Cancel();
+    Stopped();
+    stopped_ = run_;
+    stopped_->link.Cancel();
+    run_ = std::make_shared<UpdateRun>();
+    worker_.EndRun();
     SetSending(false);
-    // No new start until the step in flight has come back and the port is closed.
-    if (StepInFlight())
-        DownloadButton()->setEnabled(false);
-    else
+    if (!StepInFlight()) {
+        TsplBinding().Close();
         FinishStop();
+        return;
+    }
+    // The port is closed by the worker once the step in flight has ended, and no new start
+    // comes before that.
+    worker_.Start([] { TsplBinding().Close(); });
+    DownloadButton()->setEnabled(false);
 }
 
 void UpdateDialogBase::FinishStop()
 {
     if (StepInFlight()) return;
+    const bool inUpdateMode = stopped_ && stopped_->inUpdateMode;
+    stopped_.reset();
     DownloadButton()->setEnabled(true);
-    TsplBinding().Close();
-    if (inUpdateMode_) {
-        inUpdateMode_ = false;
+    if (inUpdateMode)
         Ui().ShowMessage(UpdateModeNote(), LangText(QStringLiteral("_MSG_Title_Warn")), MessageIcon::Warning,
                          MessageButtons::Ok);
-    }
-    if (closeRequested_) {
-        closeRequested_ = false;
-        QDialog::reject();
-    }
 }
 
 void UpdateDialogBase::reject()
 {
-    if (sending_ || StepInFlight()) {
-        closeRequested_ = true;
-        if (sending_) Cancel();
-        return;
-    }
     timSend.stop();
-    TsplBinding().Close();
+    if (sending_)
+        Cancel();
+    else if (!StepInFlight())
+        TsplBinding().Close();
     QDialog::reject();
 }

@@ -1,14 +1,16 @@
-// What the firmware and package update windows share: the run of an update step by step on a
-// worker, cancel and close at any moment without waiting on the window thread, the port given
-// back at every end, and the note that a printer left in its update mode waits for a new start.
+// What the firmware, package and font-library windows share: the run of a download step by step
+// on the window's StepWorker, cancel and close at any moment without the window thread waiting,
+// the port given back at every end (by the worker, after its last step, once the window has
+// gone), and the note that a printer left in its update mode waits for a new start.
 #pragma once
 
 #include <QDialog>
-#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <memory>
 
+#include "StepWorker.h"
 #include "UpdateLink.h"
 
 class QLabel;
@@ -18,47 +20,52 @@ class QWidget;
 // A label naming a control, for the eye and for the accessibility tree.
 void NameUpdateControl(QLabel* label, QWidget* control, const QString& text);
 
+// What the steps of one run share with the window. The steps hold it, so it outlives a window
+// that closed while one was under way; a cancelled run keeps its own, and the next run gets a
+// fresh one.
+struct UpdateRun {
+    UpdateLink link;
+    // Set by the step that switches the printer (on the worker), read on the window thread.
+    std::atomic<bool> inUpdateMode{false};
+};
+
 class UpdateDialogBase : public QDialog {
     Q_OBJECT
 
 public:
     ~UpdateDialogBase() override;
 
-    // An update is running: the download button cancels it.
+    // A run is under way: the download button cancels it.
     bool Sending() const { return sending_; }
-    // A step runs on the worker.
-    bool StepInFlight() const { return stepsRunning_ > 0; }
+    // A step runs on the worker (or its end has not reached the window yet).
+    bool StepInFlight() const { return worker_.Busy(); }
 
-    // Close and Escape: with a step in flight the window stays until the step has come back
-    // and the port is closed, which a cancel makes quick.
+    // Close and Escape: a run under way is cancelled and the window closes at once; the step in
+    // flight ends on the worker, which then closes the port.
     void reject() override;
+
+    // One tick of the form timer hands the next step to the worker.
+    QTimer timSend;
 
 protected:
     explicit UpdateDialogBase(QWidget* parent);
 
-    // Runs step on the worker; answered gets its result on the window thread, unless the
-    // update was stopped meanwhile (the stop is then finished instead).
+    // Runs step on the worker for the current run; answered gets its result on the window thread
+    // unless the run was stopped meanwhile. The step keeps the run's link and flag alive.
     template <typename Result>
-    void RunStep(std::function<Result()> step, std::function<void(Result)> answered)
+    void RunStep(std::function<Result()> step, std::function<void(const Result&)> answered)
     {
-        ++stepsRunning_;
-        QThread* worker = QThread::create([this, step = std::move(step), answered = std::move(answered)] {
-            Result result = step();
-            PostToWindow(this, [this, answered, result] {
-                --stepsRunning_;
-                if (!sending_) {
-                    FinishStop();
-                    return;
-                }
-                answered(result);
-            });
-        });
-        Adopt(worker);
+        worker_.Start<Result>([run = run_, step = std::move(step)] { return step(); }, std::move(answered));
     }
+    // Posts from inside a step of the current run (progress).
+    StepWorker::Poster Post() const { return worker_.Post(); }
+    UpdateLink& Link() { return run_->link; }
+    std::shared_ptr<UpdateRun> Run() const { return run_; }
 
     void BeginSending();
     // Ends a run that the printer or the port ended: the port closed, the button back, the
-    // message shown (with the update-mode note while the printer waits in that mode).
+    // message shown (with the update-mode note while the printer waits in that mode). With
+    // FailureKeepsPortOpen the run goes on instead until the user cancels it.
     void FailWith(const QString& text);
     void Succeed();
     // The download button while running.
@@ -66,21 +73,19 @@ protected:
 
     virtual QPushButton* DownloadButton() const = 0;
     virtual QString DownloadText(bool sending) const = 0;
-
-    QTimer timSend;
-    UpdateLink link_;
-    // Set by the step that switches the printer (on the worker) and read on the window thread.
-    std::atomic<bool> inUpdateMode_{false};
+    // Whether a failure leaves the port open and the button cancelling (the font library: the
+    // user ends the run).
+    virtual bool FailureKeepsPortOpen() const { return false; }
+    // Runs when the user stops a run (button or close), before the port is given back.
+    virtual void Stopped() {}
 
 private:
-    void Adopt(QThread* worker);
     void SetSending(bool sending);
-    // After a cancel: once no step is in flight, the port is closed, the note shown, and a
-    // close that waited is carried out.
+    // After a cancel, once no step is in flight: the button back and the update-mode note.
     void FinishStop();
 
     bool sending_ = false;
-    bool closeRequested_ = false;
-    int stepsRunning_ = 0;
-    QThread* worker_ = nullptr;
+    std::shared_ptr<UpdateRun> run_ = std::make_shared<UpdateRun>();
+    std::shared_ptr<UpdateRun> stopped_;  // the cancelled run whose steps are still ending
+    StepWorker worker_{this};
 };

@@ -1,6 +1,7 @@
 // The three download dialogs against the virtual printer, off screen: what they send, what they
 // store in the printer, the messages they end in, and that workers never outlive them.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include "FormDLFile.h"
 #include "FormDLUF.h"
 #include "ImageConversion.h"
+#include "StepWorker.h"
 #include "download_fixture.h"
 #include "IniTexts.h"
 #include "Numbers.h"
@@ -166,7 +168,8 @@ TEST_F(DialogTest, FileDownloadRefusesPicturesWiderThanTheDpiLimitBeforeSendingA
             EXPECT_TRUE(ui.messages.empty()) << label;
             EXPECT_EQ(Count("download"), 1) << label;
         }
-        dialog->close();  // cancels a running transfer and waits for its workers
+        dialog->close();  // cancels a running transfer, which gives the port back when it ends
+        ASSERT_TRUE(WaitFor([&] { return !form->WorkerBusy(); })) << label;
         EXPECT_FALSE(PortHeld()) << label;
         dialog.reset();
     }
@@ -394,29 +397,63 @@ TEST_F(DialogTest, FontDownloadRefusesAFileLargerThanTheFreeSpace)
     EXPECT_EQ(Count("download"), 0);
 }
 
-TEST_F(DialogTest, ClosingTheFontDialogMidTransferCancelsAndWaitsForTheWorkers)
+TEST_F(DialogTest, ClosingTheDownloadDialogsMidTransferReturnsAtOnceAndThePortIsFreeAfterwards)
 {
-    // Each acknowledgement takes a while, so the transfer is still under way at the close.
-    virtualprinter::Profile slow;
-    slow.faults.delayMs = 20;
-    StartPrinter(slow);
-    auto* form = Show<TfrmDLF>();
-    ui.fileDialogAnswers = {WriteFile(QStringLiteral("LONG.TTF"), PatternBytes(60 * 1024))};
-    form->btnSelectFont->click();
-    form->btnDownload->click();
-    ASSERT_TRUE(WaitFor([&] { return form->Transfer()->blocksSent >= 2; }));
-    form->close();
-    const int sent = form->Transfer()->blocksSent;
-    EXPECT_LT(sent, 60);
-    EXPECT_EQ(form->Transfer()->cancel, -1);
-    EXPECT_FALSE(form->isVisible());
-    dialog.reset();  // the workers are gone: nothing runs on after the dialog
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Count("download-block"), sent);
-    // The close says that part of the font may stay in the printer.
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, PartialNote(QStringLiteral("LONG.TTF"), LangText(QStringLiteral("FormDLF_btnDeleteCurFont"))));
-    EXPECT_EQ(ui.messages[0].caption, LangText(QStringLiteral("_MSG_Title_Warn")));
+    struct Case {
+        const char* name;
+        bool font;     // TfrmDLF, else TfrmDLFile
+        bool destroy;  // the dialog goes right after the close
+    };
+    for (const Case& c : {Case{"font, closed", true, false}, Case{"font, destroyed", true, true},
+                          Case{"picture, closed", false, false}, Case{"picture, destroyed", false, true}}) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        // Each acknowledgement takes a while, so the transfer is still under way at the close.
+        virtualprinter::Profile slow;
+        slow.faults.delayMs = 150;
+        StartPrinter(slow);
+        std::shared_ptr<DownloadTransfer> transfer;
+        QString note;
+        QDialog* form = nullptr;
+        if (c.font) {
+            auto* fonts = Show<TfrmDLF>();
+            ui.fileDialogAnswers = {WriteFile(QStringLiteral("LONG.TTF"), PatternBytes(60 * 1024))};
+            fonts->btnSelectFont->click();
+            fonts->btnDownload->click();
+            ASSERT_TRUE(WaitFor([&] { return fonts->Transfer()->blocksSent >= 2; }));
+            transfer = fonts->Transfer();
+            note = PartialNote(QStringLiteral("LONG.TTF"), LangText(QStringLiteral("FormDLF_btnDeleteCurFont")));
+            form = fonts;
+        } else {
+            auto* files = Show<TfrmDLFile>();
+            ui.fileDialogAnswers = {WritePicture(QStringLiteral("logo.png"), 400, 180)};
+            files->btnSelectFile->click();
+            files->btnDownload->click();
+            ASSERT_TRUE(WaitFor([&] { return files->Transfer()->blocksSent >= 2; }));
+            transfer = files->Transfer();
+            note = PartialNote(QStringLiteral("logo.GRF"), LangText(QStringLiteral("FormDLFile_btnDelCurImage")));
+            form = files;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        form->close();
+        if (c.destroy) dialog.reset();
+        // The block under way waits 150 ms for its answer: a window that waited for it would
+        // take that long.
+        EXPECT_LT(clock.elapsed(), 100);
+        EXPECT_EQ(transfer->cancel, -1);
+        // The worker ends at its next block and gives the port back, with the dialog or without.
+        ASSERT_TRUE(WaitFor([] { return !PortWatch::IsOpen(); }));
+        ASSERT_TRUE(StepWorker::WaitForAll(5000));
+        EXPECT_FALSE(PortHeld());
+        EXPECT_LT(transfer->blocksSent, transfer->blockCount);
+        EXPECT_EQ(Count("download-block"), transfer->blocksSent.load());
+        // The close says that part of the file may stay in the printer.
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, note);
+        EXPECT_EQ(ui.messages[0].caption, LangText(QStringLiteral("_MSG_Title_Warn")));
+        dialog.reset();
+    }
 }
 
 TEST_F(DialogTest, ACancelledFontDownloadSaysThePrinterMayKeepPartOfItWhichTheListThenDeletes)
@@ -604,7 +641,13 @@ TEST_F(DialogTest, FontLibraryRestartAfterACancelBeginsAtBlockZeroAndEscapeTakes
     QThread::msleep(20);
     form->btnDownload->click();  // cancel
     EXPECT_FALSE(form->Sending());
-    form->btnDownload->click();  // and start again at once
+    // No new start overlaps the block still out: the button is back once it has ended.
+    EXPECT_FALSE(form->btnDownload->isEnabled());
+    form->btnDownload->click();
+    EXPECT_FALSE(form->Sending());
+    ASSERT_TRUE(WaitFor([&] { return form->btnDownload->isEnabled(); }));
+    EXPECT_FALSE(form->BlockInFlight());
+    form->btnDownload->click();  // and start again
     ASSERT_TRUE(form->Sending());
     ASSERT_TRUE(WaitFor([&] { return !form->Sending(); }));
     // The new run sent every block from 0: the printer took the whole library.
@@ -612,17 +655,21 @@ TEST_F(DialogTest, FontLibraryRestartAfterACancelBeginsAtBlockZeroAndEscapeTakes
     EXPECT_EQ(printer->storedFile("userfont", "gbk"), ToVector(library));
     EXPECT_EQ(Count("download-block-refused"), 0);
 
-    // Escape in the middle of a download: timer stopped, port closed, nothing more sent.
+    // Escape in the middle of a download: the window closes at once with the timer stopped;
+    // the block under way ends on the worker, which then closes the port; nothing more is sent.
     ui.messages.clear();
     printer->clearTranscript();
     form->btnDownload->click();
-    ASSERT_TRUE(WaitFor([&] { return Count("download-block") >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return form->BlockInFlight(); }));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QElapsedTimer clock;
+    clock.start();
     QCoreApplication::sendEvent(form, &escape);
+    EXPECT_LT(clock.elapsed(), 100);
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->Sending());
     EXPECT_FALSE(form->timSend.isActive());
-    EXPECT_FALSE(form->BlockInFlight());
+    ASSERT_TRUE(WaitFor([&] { return !form->BlockInFlight(); }));
     EXPECT_FALSE(PortWatch::IsOpen());
     const int sent = Count("download-block");
     WaitFor([] { return false; }, 300);

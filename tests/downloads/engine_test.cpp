@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "DownloadEngine.h"
+#include "StepWorker.h"
 #include "download_fixture.h"
 #include "Checksums.h"
 
@@ -14,6 +15,32 @@ using virtualprinter::DownloadFault;
 namespace {
 
 std::vector<uint8_t> Bytes(const QByteArray& block) { return ToVector(block); }
+
+// The threaded transfer on a StepWorker, as the dialogs run it: progress and completion come
+// back on this thread.
+struct WorkerTransfer {
+    explicit WorkerTransfer(std::shared_ptr<DownloadTransfer> t) : transfer(std::move(t))
+    {
+        worker.NewRun();
+        worker.Start<TransferCompletion>(
+            [transfer = transfer, post = worker.Post(), this] {
+                return RunThreadedTransfer(*transfer, [&post, this](int kilobytes) {
+                    post([this, kilobytes] { progress.push_back(kilobytes); });
+                });
+            },
+            [this](const TransferCompletion& c) { completion = c; });
+    }
+    bool Ended()
+    {
+        return WaitFor([&] { return completion.has_value() && !worker.Busy(); });
+    }
+
+    std::shared_ptr<DownloadTransfer> transfer;
+    QObject window;
+    StepWorker worker{&window};
+    std::optional<TransferCompletion> completion;
+    std::vector<int> progress;
+};
 
 // The start request of each driver: fonts and pictures, or a font library.
 void StartDownload(DownloadDriver driver, const QString& name)
@@ -127,12 +154,9 @@ TEST_P(DriverTransfer, StoresTheFileByteForByte)
         auto transfer = std::make_shared<DownloadTransfer>();
         transfer->Reset(data);
         transfer->listKey = QString::fromLatin1(Key_bitmaps);
-        QObject window;
-        std::optional<TDLThread::Completion> completion;
-        TDLThread worker(transfer, &window, [&](const TDLThread::Completion& c) { completion = c; });
-        worker.start();
-        ASSERT_TRUE(WaitFor([&] { return completion.has_value(); }));
-        worker.wait();
+        WorkerTransfer run(transfer);
+        ASSERT_TRUE(run.Ended());
+        const auto& completion = run.completion;
         EXPECT_EQ(completion->outcome, TransferOutcome::Completed);
         EXPECT_EQ(completion->listReply, "E:PIC.GRF");
         EXPECT_EQ(completion->space.used, QString::number(size));
@@ -184,14 +208,9 @@ TEST_P(InjectedFault, StopsAtItsBlockReleasesThePortAndTheNextDownloadWorks)
         auto transfer = std::make_shared<DownloadTransfer>();
         transfer->Reset(data);
         transfer->listKey = QString::fromLatin1(Key_fonts);
-        QObject window;
-        std::optional<TDLThread::Completion> completion;
-        TDLThread worker(transfer, &window, [&](const TDLThread::Completion& done) { completion = done; });
-        worker.start();
-        const bool ended = WaitFor([&] { return completion.has_value(); });
-        worker.wait();
-        if (!ended) return false;
-        outcome = completion->outcome;
+        WorkerTransfer run(transfer);
+        if (!run.Ended()) return false;
+        outcome = run.completion->outcome;
         if (outcome != TransferOutcome::Completed) EXPECT_EQ(transfer->cancel, -1);
         return true;
     };
@@ -237,20 +256,13 @@ TEST_F(PrinterTest, CancellingStopsBeforeTheNextBlockAndReleasesThePort)
     auto transfer = std::make_shared<DownloadTransfer>();
     transfer->Reset(data);
     transfer->listKey = QString::fromLatin1(Key_bitmaps);
-    QObject window;
-    std::optional<TDLThread::Completion> completion;
-    std::vector<int> progress;
-    TDLThread worker(transfer, &window, [&](const TDLThread::Completion& c) { completion = c; });
-    TDLInfoThread info(transfer, &window, [&](int kilobytes) { progress.push_back(kilobytes); });
-    worker.start();
-    info.start();
+    WorkerTransfer run(transfer);
     ASSERT_TRUE(WaitFor([&] { return transfer->blocksSent >= 3; }));
     transfer->cancel = -1;
     const int sentAtCancel = transfer->blocksSent;
-    ASSERT_TRUE(WaitFor([&] { return completion.has_value(); }));
-    worker.wait();
-    info.wait();
-    EXPECT_EQ(completion->outcome, TransferOutcome::Cancelled);
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(run.completion->outcome, TransferOutcome::Cancelled);
+    const std::vector<int>& progress = run.progress;
     // At most the block under way when the flag was set went out after it.
     EXPECT_LE(transfer->blocksSent, sentAtCancel + 1);
     EXPECT_LT(transfer->blocksSent, transfer->blockCount);
@@ -267,7 +279,7 @@ TEST_F(PrinterTest, CancellingStopsBeforeTheNextBlockAndReleasesThePort)
     EXPECT_EQ(SendDownloadBlock(data.left(10), 0, DownloadDriver::Threaded), BlockResult::Accepted);
 }
 
-TEST_F(PrinterTest, ProgressWorkerEndsWithTheWholeFile)
+TEST_F(PrinterTest, ProgressEndsWithTheWholeFile)
 {
     StartPrinter();
     ASSERT_TRUE(AcquirePort());
@@ -275,19 +287,11 @@ TEST_F(PrinterTest, ProgressWorkerEndsWithTheWholeFile)
     ASSERT_TRUE(AwaitDownloadStart());
     auto transfer = std::make_shared<DownloadTransfer>();
     transfer->Reset(PatternBytes(5 * 1024 - 3));
-    QObject window;
-    bool done = false;
-    std::vector<int> progress;
-    TDLThread worker(transfer, &window, [&](const TDLThread::Completion&) { done = true; });
-    TDLInfoThread info(transfer, &window, [&](int kilobytes) { progress.push_back(kilobytes); });
-    worker.start();
-    info.start();
-    ASSERT_TRUE(WaitFor([&] { return done; }));
-    worker.wait();
-    info.wait();
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), 5);
+    WorkerTransfer run(transfer);
+    ASSERT_TRUE(run.Ended());
+    ASSERT_FALSE(run.progress.empty());
+    EXPECT_TRUE(std::is_sorted(run.progress.begin(), run.progress.end()));
+    EXPECT_EQ(run.progress.back(), 5);
 }
 
 TEST_F(PrinterTest, StorageAnswersFollowDownloadsAndDeletes)
