@@ -1,45 +1,25 @@
 #include "CommandExchange.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include "PrinterBinding.h"
 
-CommandExchange::CommandExchange(QObject* parent) : QObject(parent)
-{
-    thread_.setObjectName(QStringLiteral("CommandExchange"));
-    worker_ = new QObject;
-    worker_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.start();
-}
+CommandExchange::CommandExchange(QObject* parent) : QObject(parent) {}
 
-CommandExchange::~CommandExchange() { Shutdown(); }
-
-void CommandExchange::Shutdown()
+void CommandExchange::Shutdown(std::function<void()> then)
 {
-    thread_.quit();
-    thread_.wait();
-    // Anything the worker posted back before it stopped belongs to a window that is closing.
-    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
-    busy_ = true;
+    shutDown_ = true;
+    worker_.EndRun();
+    if (!then) return;
+    if (Busy())
+        worker_.Start(std::move(then));
+    else
+        then();
 }
 
 bool CommandExchange::Start(Kind kind, const QByteArray& bytes, bool read, int readLength)
 {
-    if (busy_.exchange(true) || !thread_.isRunning()) return false;
-    QMetaObject::invokeMethod(
-        worker_, [this, kind, bytes, read, readLength] {
-            const Result result = Run(kind, bytes, read, readLength);
-            // Back on the owner's thread; dropped if the owner is gone by then.
-            QMetaObject::invokeMethod(
-                this, [this, result] {
-                    busy_ = false;
-                    emit Finished(result);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    if (shutDown_ || Busy()) return false;
+    worker_.Start<Result>([kind, bytes, read, readLength] { return Run(kind, bytes, read, readLength); },
+                          [this](const Result& result) { emit Finished(result); });
     return true;
 }
 

@@ -1,18 +1,19 @@
-// The exchanges of the command test run on a worker thread of their own, so the window stays
+// The exchanges of the command test run on the window's StepWorker, so the window stays
 // responsive while a printer takes its time or while commands repeat. One exchange at a time:
-// the window starts the next only after the last one has reported back. Results come back as
-// a queued signal on the thread that owns this object; the worker never touches a widget.
+// the window starts the next only after the last one has reported back. Results come back as a
+// signal on the thread that owns this object; the worker never touches a widget.
 //
 // The worker uses the ESC binding while an exchange is under way; the owner opens and closes
-// the port only while none is (Busy() false), so the binding is never used from two threads at
-// once.
+// the port only while none is (Busy() false), and a close while one is under way is left to the
+// worker (Shutdown), so the binding is never used from two threads at once.
 #pragma once
 
 #include <QByteArray>
 #include <QObject>
-#include <QThread>
-#include <atomic>
 #include <cstdint>
+#include <functional>
+
+#include "StepWorker.h"
 
 // Model name of the ESC printer object the command test sends through.
 inline constexpr char CommandTestModelName[] = "ESC-RAW";
@@ -39,15 +40,17 @@ public:
     };
 
     explicit CommandExchange(QObject* parent = nullptr);
-    // Shutdown.
-    ~CommandExchange() override;
 
-    // Starts an exchange on the worker. False (nothing started) while one is under way.
+    // Starts an exchange on the worker. False (nothing started) while one is under way or after
+    // Shutdown.
     bool Start(Kind kind, const QByteArray& bytes, bool read, int readLength);
-    bool Busy() const { return busy_.load(); }
-    // Lets an exchange under way end and stops the worker; its result is not delivered and no
-    // exchange starts afterwards. The window calls it before it closes the port for good.
-    void Shutdown();
+    bool Busy() const { return worker_.Busy(); }
+    // No exchange starts afterwards and the result of one under way is not delivered. then (the
+    // port's close) runs at once when none is under way, else on the worker once it has ended:
+    // the window never waits for the printer.
+    void Shutdown(std::function<void()> then = {});
+    // Exchanges may start again after a Shutdown (the window shown again).
+    void Reopen() { shutDown_ = false; }
 
 signals:
     void Finished(const CommandExchange::Result& result);
@@ -55,9 +58,8 @@ signals:
 private:
     static Result Run(Kind kind, const QByteArray& bytes, bool read, int readLength);
 
-    QThread thread_;
-    QObject* worker_ = nullptr;  // lives on thread_
-    std::atomic<bool> busy_{false};
+    StepWorker worker_{this};
+    bool shutDown_ = false;
 };
 
 Q_DECLARE_METATYPE(CommandExchange::Result)

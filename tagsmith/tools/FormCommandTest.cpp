@@ -267,9 +267,9 @@ void T_frmCommandTest::FormShow()
     ApplyLanguageFont(this);
     portOpen_ = false;
     if (closed_) {
-        // Shown again after a close: the worker of the last showing has stopped.
-        delete exchange_;
-        NewExchange();
+        // Shown again after a close: exchanges start again, on the same worker, so none overlaps
+        // an exchange of the last showing that is still ending.
+        exchange_->Reopen();
         closed_ = false;
     }
     const int32_t created = EscBinding().Create(QString::fromLatin1(EscModelName));
@@ -320,8 +320,8 @@ void T_frmCommandTest::FormClose()
     timSend->stop();
     timHintTip->stop();
     repeating_ = false;
-    exchange_->Shutdown();
-    EscBinding().Close();
+    // An exchange under way ends on the worker, which then closes the port.
+    exchange_->Shutdown([] { EscBinding().Close(); });
     portOpen_ = false;
 }
 

@@ -1,5 +1,6 @@
 // The command test: the hexadecimal parser, the view conversions, the corrections and file
 // loading as units; the window sending, repeating and reading against a virtual printer.
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -16,6 +17,7 @@
 
 #include "CommandText.h"
 #include "FormCommandTest.h"
+#include "StepWorker.h"
 #include "tools_fixture.h"
 #include "IniTexts.h"
 
@@ -370,8 +372,18 @@ TEST_F(CommandTestWindow, TheWindowKeepsRunningWhileThePrinterIsSlow)
     window->btnSend->click();
     window->btnReadData->click();
     ASSERT_TRUE(WaitFor([&] { return !window->ExchangeBusy(); }));
-    window->close();
     EXPECT_EQ(ReceivedBytes(), B("ZZZGETVERSION\r\n"));
+
+    // A close while the printer takes its time returns at once; the worker closes the port once
+    // the exchange has ended.
+    window->btnSend->click();
+    ASSERT_TRUE(window->ExchangeBusy());
+    QElapsedTimer clock;
+    clock.start();
+    window->close();
+    EXPECT_LT(clock.elapsed(), 200);
+    ASSERT_TRUE(StepWorker::WaitForAll(5000));
+    EXPECT_EQ(EscBinding().Close(), PortNotOpen);
 }
 
 TEST_F(CommandTestWindow, ReadOnlyReadsWhatWaitsAndClosesThePort)
