@@ -36,6 +36,11 @@
  *
  * USB failures that come from libusb answer -1101 to -1112 (LIBUSB_ERROR_IO to
  * LIBUSB_ERROR_NOT_SUPPORTED, in libusb's order) or -1199 for any other libusb error.
+ * A USB printer unplugged while its port is open, through libusb or the usblp device alike:
+ * the read or write under way ends at once with -1104 (LIBUSB_ERROR_NO_DEVICE), bytes not yet
+ * delivered are lost, the port lets go of the device, and every read and write after it answers
+ * -1104 until the port is closed. Opening it again answers ZEMO_IO_USB_NOT_FOUND while the
+ * printer is away.
  */
 #ifndef ZEMOIO_H
 #define ZEMOIO_H

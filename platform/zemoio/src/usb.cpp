@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <libusb.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace zemoio {
 namespace {
 
 constexpr int32_t write_chunk = 16 * 1024;
+// What every path answers once the printer was unplugged: libusb's "no device".
+constexpr int32_t no_device = -1100 + LIBUSB_ERROR_NO_DEVICE;
 
 struct usb_port : port_base {
     using port_base::port_base;
@@ -35,6 +38,9 @@ struct usb_port : port_base {
     // made once, on the first read, and reused.
     std::vector<uint8_t> in_area;
     std::vector<uint8_t> pending;
+    // The printer went away while open: the device is let go at once, and every operation up
+    // to the close answers no_device.
+    bool gone = false;
 };
 
 usb_port* as_usb(port_base* port)
@@ -258,30 +264,63 @@ int32_t usb_open(port_base* base)
     return result;
 }
 
-void usb_close(port_base* base)
+void release_device(usb_port* port)
 {
-    usb_port* port = as_usb(base);
     if (port->fd >= 0) {
         close(port->fd);
         port->fd = -1;
     }
     if (port->handle != nullptr) {
-        libusb_release_interface(port->handle, port->interface_number);
-        if (port->reattach_kernel_driver) {
-            libusb_attach_kernel_driver(port->handle, port->interface_number);
+        if (!port->gone) {
+            libusb_release_interface(port->handle, port->interface_number);
+            if (port->reattach_kernel_driver) {
+                libusb_attach_kernel_driver(port->handle, port->interface_number);
+            }
         }
         libusb_close(port->handle);
         port->handle = nullptr;
         port->reattach_kernel_driver = false;
-        port->pending.clear();
     }
+    port->pending.clear();
+}
+
+void usb_close(port_base* base)
+{
+    usb_port* port = as_usb(base);
+    release_device(port);
+    port->gone = false;
+}
+
+// The printer was unplugged: its bytes are lost with it, the device is let go at once (a
+// handle kept open would pin the vanished device), and this and every later operation until
+// the close answers no_device.
+int32_t unplugged(usb_port* port, const char* step)
+{
+    if (trace_enabled()) {
+        trace("%s: %s: the printer was unplugged", port->port_string.c_str(), step);
+    }
+    port->gone = true;
+    release_device(port);
+    return no_device;
+}
+
+// Whether a failed usblp read or write means the printer went away: the driver answers ENODEV
+// and udev takes the node away.
+bool usblp_gone(const usb_port* port, int error)
+{
+    struct stat status {};
+    return error == ENODEV || stat(port->device_path.c_str(), &status) != 0;
 }
 
 int32_t usb_write(port_base* base, const uint8_t* data, int32_t count, int32_t* transferred)
 {
     usb_port* port = as_usb(base);
+    if (port->gone) {
+        return no_device;
+    }
     if (port->fd >= 0) {
-        return fd_write_all(port->fd, false, data, count, base->write_timeout_ms, transferred);
+        const int32_t result = fd_write_all(port->fd, false, data, count, base->write_timeout_ms, transferred);
+        return result == ZEMO_IO_WRITE_FAILED && usblp_gone(port, errno) ? unplugged(port, "write") : result;
     }
     int32_t written = 0;
     while (written < count) {
@@ -293,6 +332,10 @@ int32_t usb_write(port_base* base, const uint8_t* data, int32_t count, int32_t* 
         written += sent;
         if (result == LIBUSB_ERROR_TIMEOUT && sent > 0) {
             continue;  // progress was made; the stall clock starts again
+        }
+        if (result == LIBUSB_ERROR_NO_DEVICE) {
+            *transferred = written;
+            return unplugged(port, "write");
         }
         if (result != LIBUSB_SUCCESS) {
             *transferred = written;
@@ -316,8 +359,12 @@ int32_t usb_read(port_base* base, uint8_t* buffer, int32_t size, int32_t timeout
                  int32_t* transferred)
 {
     usb_port* port = as_usb(base);
+    if (port->gone) {
+        return no_device;
+    }
     if (port->fd >= 0) {
-        return fd_read_some(port->fd, false, buffer, size, timeout_ms, transferred);
+        const int32_t result = fd_read_some(port->fd, false, buffer, size, timeout_ms, transferred);
+        return result == ZEMO_IO_READ_FAILED && usblp_gone(port, errno) ? unplugged(port, "read") : result;
     }
     if (!port->pending.empty()) {
         *transferred = take_pending(port, buffer, size);
@@ -341,6 +388,9 @@ int32_t usb_read(port_base* base, uint8_t* buffer, int32_t size, int32_t timeout
     const int result = libusb_bulk_transfer(port->handle, port->endpoint_in, port->in_area.data(),
                                             length, &received,
                                             static_cast<unsigned>(std::max(timeout_ms, 1)));
+    if (result == LIBUSB_ERROR_NO_DEVICE) {
+        return unplugged(port, "read");
+    }
     if (result != LIBUSB_SUCCESS && result != LIBUSB_ERROR_TIMEOUT) {
         return traced_libusb(port, "read", result);
     }
