@@ -35,7 +35,7 @@ depends_on tagsmith 'libc6 \(>= [^)]+\)'
 depends_on librendek1 'libusb-1\.0-0 \(>= [^)]+\)'
 depends_on librendek1 'libpng16-16 \(>= [^)]+\)'
 depends_on librendek-dev "librendek1 \(= $version\)"
-dpkg-deb -I "${deb[librendek1]}" shlibs | grep -qx "librendek 1 librendek1 (= $version)" ||
+dpkg-deb -I "${deb[librendek1]}" shlibs | grep -qx "librendek 1 librendek1 (>= $version)" ||
   fail "librendek1 has no shlibs entry for librendek.so.1"
 
 # What each package holds; a file in two packages would stop dpkg.
@@ -63,16 +63,19 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$(od -An -tu1 -j16 -N8 "$scratch/root$icon" | awk '{print $3*256+$4 "x" $7*256+$8}')" = "${size}x${size}" ] ||
     fail "$icon is not ${size}x${size}"
 done
-for shell_dir in bash:bash-completion/completions zsh:zsh/vendor-completions fish:fish/vendor_completions.d; do
-  for file in "$source/packaging/completion/${shell_dir%%:*}"/*; do
-    [ -f "$file" ] && expect tagsmith "/usr/share/${shell_dir#*:}/$(basename "$file")"
-  done
-done
 expect librendek1 '/usr/lib/librendek\.so\.1' '/usr/lib/librendek\.so\.1\..*' '/usr/lib/libzemoio\.so\.1' \
   /usr/share/doc/librendek1/copyright /usr/share/doc/librendek1/changelog.gz
 expect librendek-dev /usr/include/rendek.h /usr/lib/librendek.so /usr/lib/pkgconfig/rendek.pc \
   /usr/share/doc/librendek-dev/examples/print_label.c /usr/share/doc/librendek-dev/copyright
-duplicates=$(sort "$scratch"/*.files | uniq -d)
+# Everything `cmake --install` puts in a prefix is in one package (shell completion among it).
+cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" || fail "cmake --install (see $scratch/install.log)"
+(cd "$scratch/prefix" && find . ! -type d | sed 's|^\.|/usr|' | sort) >"$scratch/installed.files"
+sort "$scratch"/{tagsmith,librendek1,librendek-dev}.files >"$scratch/packaged.files"
+missing=$(comm -23 "$scratch/installed.files" "$scratch/packaged.files" || true)
+[ -z "$missing" ] || fail "installed but in no package: $missing"
+completion=$(grep -E '^/usr/share/(bash-completion|zsh|fish)/' "$scratch/installed.files" || true)
+for file in $completion; do expect tagsmith "$file"; done
+duplicates=$(sort "$scratch"/{tagsmith,librendek1,librendek-dev}.files | uniq -d)
 [ -z "$duplicates" ] || fail "in two packages: $duplicates"
 stray=$(grep -h -e '\.so$' -e '^/usr/include/' "$scratch/tagsmith.files" "$scratch/librendek1.files" || true)
 [ -z "$stray" ] || fail "development files outside librendek-dev: $stray"
