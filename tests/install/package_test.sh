@@ -120,4 +120,37 @@ wait "$printer_pid" 2>/dev/null || true
 trap - EXIT
 grep -q '^in print-cpcl' "$scratch/example.log" || fail "the printer received no CPCL label: $(head -3 "$scratch/example.log")"
 
+# The user service: systemd takes the unit (where it can run here), and its command line, with
+# the unit's own defaults, starts the unpacked virtual printer on the shipped QA profile.
+unit=$scratch/root/usr/lib/systemd/user/tagsmith-virtual-printer@.service
+mkdir -p "$scratch/unit" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+sed "s|^ExecStart=tagsmith-virtual-printer |ExecStart=$scratch/root/usr/bin/tagsmith-virtual-printer |" "$unit" \
+  >"$scratch/unit/tagsmith-virtual-printer@qa.service"
+if verified=$(XDG_RUNTIME_DIR=$scratch/runtime systemd-analyze --user --man=no verify \
+    "$scratch/unit/tagsmith-virtual-printer@qa.service" 2>&1); then :
+elif ! grep -q 'Failed to initialize manager' <<<"$verified"; then
+  fail "systemd-analyze verify: $verified"
+fi
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+default() { sed -n "s/^Environment=$1=//p" "$unit"; }
+[ "$(default LISTEN)" = 127.0.0.1:9100 ] || fail "the unit listens on '$(default LISTEN)' by default"
+profile=$(default PROFILE)
+[ "$profile" = '%E/tagsmith/virtual-printer/%i.profile' ] || fail "the unit's profile is '$profile'"
+mkdir -p "$scratch/config/tagsmith/virtual-printer"
+cp "$scratch/root/usr/share/tagsmith/profiles/qa.profile" "$scratch/config/tagsmith/virtual-printer/"
+command=${exec_start//'${LISTEN}'/127.0.0.1:0}
+command=${command//'${PROFILE}'/${profile//'%E'/$scratch/config}}
+command=${command//'%i'/qa}
+command=${command//'$OPTIONS'/}
+# shellcheck disable=SC2086
+"${clean_env[@]}" PATH="$scratch/root/usr/bin:$PATH" $command >"$scratch/service.out" 2>&1 &
+service_pid=$!
+trap 'kill "$service_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -s "$scratch/service.out" ] && break; sleep 0.1; done
+kill "$service_pid" 2>/dev/null || fail "the service's command ended: $(cat "$scratch/service.out")"
+wait "$service_pid" 2>/dev/null || true
+trap - EXIT
+grep -q '^NET,127\.0\.0\.1:[0-9]' "$scratch/service.out" || fail "the service's command printed: $(cat "$scratch/service.out")"
+
 echo "package test passed"
