@@ -25,13 +25,12 @@
 #include "FileAccess.h"
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
-#include "TypeFunctions.h"
+#include "TestPrintJobs.h"
+#include "ValueLists.h"
 
 TAGSMITH_REGISTER_DIALOG(TfrmDLF)
 
 namespace {
-constexpr int MinimumMillimetres = 10;
-constexpr int MaximumHeightMillimetres = 210;
 constexpr int TestTextLength = 255;
 
 // Digits only, whichever way the text comes in.
@@ -39,17 +38,9 @@ void DigitsOnly(QLineEdit* edit)
 {
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
 }
-
-QString Clamped(const QString& text, int maximum)
-{
-    const int value = text.toInt();
-    if (value > maximum) return QString::number(maximum);
-    if (value < MinimumMillimetres) return QString::number(MinimumMillimetres);
-    return text;
-}
 }  // namespace
 
-TfrmDLF::TfrmDLF(QWidget* parent) : QDialog(parent)
+TfrmDLF::TfrmDLF(QWidget* parent) : StoredFileDialog(parent, Key_fonts)
 {
     setObjectName(QStringLiteral("TfrmDLF"));
     lblSelectFont = new QLabel(this);
@@ -57,16 +48,7 @@ TfrmDLF::TfrmDLF(QWidget* parent) : QDialog(parent)
     txtFontPath->setReadOnly(true);
     txtFontPath->setMinimumWidth(320);
     btnSelectFont = new QPushButton(this);
-    btnDownload = new QPushButton(this);
-    lblCarPosi = new QLabel(this);
-    cmbLakeBoart = new QComboBox(this);
-    cmbLakeBoart->setEnabled(false);
-    pbDownload = new QProgressBar(this);
-    pbDownload->setTextVisible(false);
-    lblProgressInfo = new QLabel(this);
-    lblDLI = new QLabel(this);
-    lblDLI2 = new QLabel(this);
-    lblSpaceInfo = new QLabel(this);
+    CreateTransferControls();
     lblSpaceInfo->setVisible(false);
     lvFonts = new QTreeWidget(this);
     lvFonts->setColumnCount(2);
@@ -90,8 +72,6 @@ TfrmDLF::TfrmDLF(QWidget* parent) : QDialog(parent)
     }
     btnTestFont = new QPushButton(this);
     btnTestFont->setEnabled(false);
-    for (QWidget* progress : std::initializer_list<QWidget*>{pbDownload, lblProgressInfo, lblDLI, lblDLI2})
-        progress->setVisible(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetMinimumSize);  // never narrower than the texts
@@ -141,18 +121,11 @@ TfrmDLF::TfrmDLF(QWidget* parent) : QDialog(parent)
     connect(txtWidth, &QLineEdit::editingFinished, this, &TfrmDLF::txtWidthExit);
     connect(txtHeight, &QLineEdit::editingFinished, this, &TfrmDLF::txtHeightExit);
     DisableDefaultButtons(this);
-    transfer_->listKey = QString::fromLatin1(Key_fonts);
-    worker_.SetIdleHandler([this] { WorkerIdle(); });
     // Texts from the start, so the first layout already makes room for them.
     InitLanguage();
 }
 
-TfrmDLF::~TfrmDLF()
-{
-    ui::DetachEditHandlers(this);
-    // A transfer under way stops at its next block and gives the port back on its own.
-    if (worker_.Busy()) transfer_->cancel = -1;
-}
+TfrmDLF::~TfrmDLF() { ui::DetachEditHandlers(this); }
 
 void TfrmDLF::showEvent(QShowEvent* event)
 {
@@ -160,52 +133,7 @@ void TfrmDLF::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TfrmDLF::reject()
-{
-    // Close, Escape and the window's close button alike: a running transfer is cancelled and
-    // ends on its own at its next block, giving the port back; the window does not wait for it.
-    const bool running = worker_.Busy();
-    if (running) transfer_->cancel = -1;
-    worker_.EndRun();
-    if (running && transferring_) NotePartialFont();
-    SetTransferring(false);
-    LockForTransfer(running);
-    if (running) btnDownload->setEnabled(false);
-    QDialog::reject();
-}
-
-void TfrmDLF::WorkerIdle()
-{
-    btnDownload->setEnabled(true);
-    LockForTransfer(false);
-}
-
-void TfrmDLF::NotePartialFont()
-{
-    Ui().ShowMessage(PartialStoredFileNote(targetName_, btnDeleteCurFont->text()), LangText(QStringLiteral("_MSG_Title_Warn")),
-                     MessageIcon::Warning, MessageButtons::Ok);
-}
-
-void TfrmDLF::RefreshFontList()
-{
-    if (!AcquirePort()) return;
-    FillStoredFileList(lvFonts, KeyGetVal(QString::fromLatin1(Key_fonts)), RamText(), FlashText());
-    ReleasePort();
-}
-
-QString TfrmDLF::RamText() const { return LangText(QStringLiteral("FormDLFile_cmbLakeBoart1")); }
-QString TfrmDLF::FlashText() const { return LangText(QStringLiteral("FormDLFile_cmbLakeBoart2")); }
-
-int TfrmDLF::MaxPrintableWidth()
-{
-    struct Width {
-        const char* key;
-        int millimetres;
-    };
-    for (const Width& width : {Width{"PaperWidth56", 56}, Width{"PaperWidth80", 80}, Width{"PaperWidth108", 108}})
-        if (TypeListedTrailing(CurPrinterType, ParameterSetValue(QString::fromLatin1(width.key)))) return width.millimetres;
-    return 48;
-}
+int TfrmDLF::MaxPrintableWidth() { return PaperWidth().toInt(); }
 
 void TfrmDLF::InitLanguage()
 {
@@ -213,14 +141,7 @@ void TfrmDLF::InitLanguage()
     NameControl(lblSelectFont, txtFontPath, LangText(QStringLiteral("FormDLF_lblSelectFont")));
     btnSelectFont->setText(LangText(QStringLiteral("FormDLF_btnSelectFont")));
     btnSelectFont->setAccessibleName(lblSelectFont->text());
-    btnDownload->setText(LangText(transferring_ ? QStringLiteral("msgCC") : QStringLiteral("msgDL")));
-    NameControl(lblCarPosi, cmbLakeBoart, LangText(QStringLiteral("FormDLFile_lblCarPosi")));
-    cmbLakeBoart->clear();
-    cmbLakeBoart->addItems({RamText(), FlashText()});
-    lblProgressInfo->setText(LangText(QStringLiteral("FormDLF_ProgressInfo")));
-    pbDownload->setAccessibleName(lblProgressInfo->text());
-    lblDLI->setText(QStringLiteral("0"));
-    lblDLI2->setText(LangText(QStringLiteral("FormDLF_DLI2")));
+    InitTransferTexts();
     lvFonts->setHeaderLabels({LangText(QStringLiteral("FormDLF_lvFontsItem0")), LangText(QStringLiteral("FormDLF_lvFontsItem1"))});
     lvFonts->setAccessibleName(LangText(QStringLiteral("FormDLF_lvFontsItem1")));
     btnDeleteCurFont->setText(LangText(QStringLiteral("FormDLF_btnDeleteCurFont")));
@@ -238,7 +159,7 @@ void TfrmDLF::FormShow()
     InitLanguage();
     ApplyLanguageFont(this);
     // Shown again while the last transfer still ends its block: the port is not the window's yet.
-    if (worker_.Busy() || !AcquirePort()) return;
+    if (WorkerBusy() || !AcquirePort()) return;
     FillStoredFileList(lvFonts, KeyGetVal(QString::fromLatin1(Key_fonts)), RamText(), FlashText());
     cmbLakeBoart->setCurrentIndex(StorageItemFlash);
     RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
@@ -260,12 +181,6 @@ void TfrmDLF::btnSelectFontClick()
     }
 }
 
-void TfrmDLF::SetTransferring(bool running)
-{
-    transferring_ = running;
-    btnDownload->setText(LangText(running ? QStringLiteral("msgCC") : QStringLiteral("msgDL")));
-}
-
 void TfrmDLF::LockForTransfer(bool busy)
 {
     // The port belongs to the transfer worker until it ends: nothing else may talk to the printer.
@@ -276,13 +191,8 @@ void TfrmDLF::LockForTransfer(bool busy)
 
 void TfrmDLF::btnDownloadClick()
 {
-    if (transferring_) {
-        const bool running = worker_.Busy();
-        transfer_->cancel = -1;
-        // No new start until the block under way has come back.
-        if (running) btnDownload->setEnabled(false);
-        SetTransferring(false);
-        if (running) NotePartialFont();
+    if (Transferring()) {
+        CancelTransfer();
         return;
     }
     if (txtFontPath->text().isEmpty()) return;
@@ -296,7 +206,7 @@ void TfrmDLF::btnDownloadClick()
     }
     targetName_ = name;
     // A cancelled transfer still finishing its block has the port: the button is back once it ends.
-    if (worker_.Busy()) return;
+    if (WorkerBusy()) return;
     SetTransferring(true);
     // This open leaves the port-held flag clear, so the port stays open after the transfer.
     if (!OpenPrinterPort()) return;
@@ -313,85 +223,17 @@ void TfrmDLF::btnDownloadClick()
     }
     if (!BeginStoredDownload(QString::fromLatin1(Key_fonts), StoragePrefix(cmbLakeBoart->currentIndex() == StorageItemRam) + targetName_))
         return;
-    // Each download has its own transfer, so a late word from a cancelled one is told apart.
-    transfer_ = NextTransfer(*transfer_, std::move(data), cmbLakeBoart->currentIndex());
-    const std::shared_ptr<DownloadTransfer> transfer = transfer_;
-    pbDownload->setRange(0, std::max(transfer_->blockCount, 1));
-    pbDownload->setValue(0);
-    lblDLI->setText(QStringLiteral("0"));
-    lblDLI2->setText(LangText(QStringLiteral("FormDLF_DLI2")).replace(QLatin1String("{1}"), QString::number(transfer_->blockCount)));
-    for (QWidget* progress : std::initializer_list<QWidget*>{pbDownload, lblProgressInfo, lblDLI, lblDLI2})
-        progress->setVisible(true);
-    StartThreadedTransfer(
-        worker_, transfer,
-        [this](int kilobytes) {
-            pbDownload->setValue(kilobytes / DownloadKilobytesPerBlock);
-            lblDLI->setText(QString::number(kilobytes));
-        },
-        [this](const TransferCompletion& completion) { TransferEnded(completion); });
-    LockForTransfer(true);
-}
-
-void TfrmDLF::TransferEnded(const TransferCompletion& completion)
-{
-    LockForTransfer(false);
-    switch (completion.outcome) {
-        case TransferOutcome::Completed:
-            FillStoredFileList(lvFonts, completion.listReply, RamText(), FlashText());
-            ShowSpaceInfo(lblSpaceInfo, completion.space);
-            SetTransferring(false);
-            ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
-            break;
-        case TransferOutcome::Cancelled:
-            // The cancel has told of the partial font; the list shows whether the printer kept it.
-            SetTransferring(false);
-            if (isVisible()) RefreshFontList();
-            break;
-        default:
-            SetTransferring(false);
-            if (!isVisible()) break;  // closed meanwhile: the close has told of it
-            RefreshFontList();
-            ShowError(WithPartialNote(ThreadedTransferErrorText(completion.outcome),
-                                      PartialStoredFileNote(targetName_, btnDeleteCurFont->text())));
-            break;
-    }
+    StartTransfer(std::move(data));
 }
 
 void TfrmDLF::lvFontsClick()
 {
-    btnTestFont->setEnabled(!worker_.Busy() && (CurProtocol == ProtocolTspl || CurProtocol == ProtocolZpl));
+    btnTestFont->setEnabled(!WorkerBusy() && (CurProtocol == ProtocolTspl || CurProtocol == ProtocolZpl));
 }
 
-void TfrmDLF::btnDeleteCurFontClick()
-{
-    if (!AcquirePort()) return;
-    if (QTreeWidgetItem* row = lvFonts->currentItem()) {
-        const QString name = StoredFileName(row, RamText());
-        if (StoredNameSendable(name)) {
-            delete row;
-            DeleteStoredFile(QString::fromLatin1(Key_fonts), name);
-            RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
-        }
-    }
-    ReleasePort();
-}
+void TfrmDLF::btnDeleteCurFontClick() { DeleteChosenFile(false, true); }
 
-void TfrmDLF::btnDeleteAllFontClick()
-{
-    if (!AcquirePort()) return;
-    // A font whose name cannot be sent stays, and stays listed.
-    QList<QTreeWidgetItem*> deleted;
-    for (int i = 0; i < lvFonts->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = lvFonts->topLevelItem(i);
-        const QString name = StoredFileName(row, RamText());
-        if (!StoredNameSendable(name)) continue;
-        DeleteStoredFile(QString::fromLatin1(Key_fonts), name);
-        deleted.append(row);
-    }
-    qDeleteAll(deleted);
-    RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
-    ReleasePort();
-}
+void TfrmDLF::btnDeleteAllFontClick() { DeleteAllFiles(true); }
 
 QByteArray TfrmDLF::TestJob(int protocol, const QString& text, const QString& fontName, const QString& prefix,
                             const QString& width, const QString& height)
@@ -414,5 +256,5 @@ void TfrmDLF::btnTestFontClick()
     ReleasePort();
 }
 
-void TfrmDLF::txtWidthExit() { txtWidth->setText(Clamped(txtWidth->text(), MaxPrintableWidth())); }
-void TfrmDLF::txtHeightExit() { txtHeight->setText(Clamped(txtHeight->text(), MaximumHeightMillimetres)); }
+void TfrmDLF::txtWidthExit() { txtWidth->setText(CorrectedLabelWidth(txtWidth->text(), PaperWidth())); }
+void TfrmDLF::txtHeightExit() { txtHeight->setText(CorrectedLabelHeight(txtHeight->text())); }

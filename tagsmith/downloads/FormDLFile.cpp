@@ -42,7 +42,7 @@ QTreeWidget* NewFileList(QWidget* parent)
 }
 }  // namespace
 
-TfrmDLFile::TfrmDLFile(QWidget* parent) : QDialog(parent)
+TfrmDLFile::TfrmDLFile(QWidget* parent) : StoredFileDialog(parent, Key_bitmaps)
 {
     setObjectName(QStringLiteral("TfrmDLFile"));
     lblDFUType = new QLabel(this);
@@ -56,21 +56,14 @@ TfrmDLFile::TfrmDLFile(QWidget* parent) : QDialog(parent)
     for (const char* set : CommandSets) cmbPPL->addItem(QString::fromLatin1(set));
     lblPPL_File->setVisible(false);
     cmbPPL->setVisible(false);
-    lblCarPosi = new QLabel(this);
-    cmbLakeBoart = new QComboBox(this);
-    cmbLakeBoart->setEnabled(false);
     lblSelectFile = new QLabel(this);
     txtFilePath = new QLineEdit(this);
     txtFilePath->setReadOnly(true);
     txtFilePath->setMinimumWidth(320);
     btnSelectFile = new QPushButton(this);
-    btnDownload = new QPushButton(this);
-    pbDownload = new QProgressBar(this);
-    pbDownload->setTextVisible(false);
-    lblProgressInfo = new QLabel(this);
-    lblDLI = new QLabel(this);
-    lblDLI2 = new QLabel(this);
-    lblSpaceInfo = new QLabel(this);
+    // The storage selector is disabled, so its place in the tab order after the file row
+    // changes nothing for the keyboard.
+    CreateTransferControls();
     gpbDLFiles = new QGroupBox(this);
     lblImages = new QLabel(gpbDLFiles);
     lvImages = NewFileList(gpbDLFiles);
@@ -94,7 +87,6 @@ TfrmDLFile::TfrmDLFile(QWidget* parent) : QDialog(parent)
                                                          btnDelAllTmp, btnGetAutoTmp, btnPrintAutoTmp, btnDeleteAutoTmp,
                                                          btnSwitchAutoform})
         idle->setEnabled(false);
-    ShowProgress(false);
 
     auto* settings = new QGridLayout;
     settings->addWidget(lblDFUType, 0, 0);
@@ -141,16 +133,8 @@ TfrmDLFile::TfrmDLFile(QWidget* parent) : QDialog(parent)
     connect(btnDelCurImage, &QPushButton::clicked, this, &TfrmDLFile::btnDelCurImageClick);
     connect(btnDelAllImage, &QPushButton::clicked, this, &TfrmDLFile::btnDelAllImageClick);
     DisableDefaultButtons(this);
-    transfer_->listKey = QString::fromLatin1(Key_bitmaps);
-    worker_.SetIdleHandler([this] { WorkerIdle(); });
     // Texts from the start, so the first layout already makes room for them.
     InitLanguage();
-}
-
-TfrmDLFile::~TfrmDLFile()
-{
-    // A transfer under way stops at its next block and gives the port back on its own.
-    if (worker_.Busy()) transfer_->cancel = -1;
 }
 
 void TfrmDLFile::showEvent(QShowEvent* event)
@@ -158,42 +142,6 @@ void TfrmDLFile::showEvent(QShowEvent* event)
     if (!event->spontaneous()) FormShow();
     QDialog::showEvent(event);
 }
-
-void TfrmDLFile::reject()
-{
-    // Close, Escape and the window's close button alike: a running transfer is cancelled and
-    // ends on its own at its next block, giving the port back; the window does not wait for it.
-    const bool running = worker_.Busy();
-    if (running) transfer_->cancel = -1;
-    worker_.EndRun();
-    if (running && transferring_) NotePartialImage();
-    SetTransferring(false);
-    LockForTransfer(running);
-    if (running) btnDownload->setEnabled(false);
-    QDialog::reject();
-}
-
-void TfrmDLFile::WorkerIdle()
-{
-    btnDownload->setEnabled(true);
-    LockForTransfer(false);
-}
-
-void TfrmDLFile::NotePartialImage()
-{
-    Ui().ShowMessage(PartialStoredFileNote(storedName_, btnDelCurImage->text()), LangText(QStringLiteral("_MSG_Title_Warn")),
-                     MessageIcon::Warning, MessageButtons::Ok);
-}
-
-void TfrmDLFile::RefreshImageList()
-{
-    if (!AcquirePort()) return;
-    FillStoredFileList(lvImages, KeyGetVal(QString::fromLatin1(Key_bitmaps)), RamText(), FlashText());
-    ReleasePort();
-}
-
-QString TfrmDLFile::RamText() const { return LangText(QStringLiteral("FormDLFile_cmbLakeBoart1")); }
-QString TfrmDLFile::FlashText() const { return LangText(QStringLiteral("FormDLFile_cmbLakeBoart2")); }
 
 QString TfrmDLFile::ScratchBitmapPath() const
 {
@@ -212,17 +160,10 @@ void TfrmDLFile::InitLanguage()
         cmbFileType->addItem(LangText(QString::fromLatin1(key)));
     NameControl(lblImageTimes, cmbImageTimes, LangText(QStringLiteral("FormDLFile_lblImageTimes")));
     NameControl(lblPPL_File, cmbPPL, LangText(QStringLiteral("FormDLFile_lblPPL_File")));
-    NameControl(lblCarPosi, cmbLakeBoart, LangText(QStringLiteral("FormDLFile_lblCarPosi")));
-    cmbLakeBoart->clear();
-    cmbLakeBoart->addItems({RamText(), FlashText()});
     NameControl(lblSelectFile, txtFilePath, LangText(QStringLiteral("FormDLFile_lblSelectFile")));
     btnSelectFile->setText(LangText(QStringLiteral("FormDLFile_btnSelectFile")));
     btnSelectFile->setAccessibleName(lblSelectFile->text());
-    btnDownload->setText(LangText(transferring_ ? QStringLiteral("msgCC") : QStringLiteral("msgDL")));
-    lblProgressInfo->setText(LangText(QStringLiteral("FormDLF_ProgressInfo")));
-    pbDownload->setAccessibleName(lblProgressInfo->text());
-    lblDLI->setText(QStringLiteral("0"));
-    lblDLI2->setText(LangText(QStringLiteral("FormDLF_DLI2")));
+    InitTransferTexts();
     gpbDLFiles->setTitle(LangText(QStringLiteral("FormDLFile_gpbDLFiles")));
     const QString storageTitle = LangText(QStringLiteral("FormDLF_lvFontsItem0"));
     struct Column {
@@ -260,7 +201,7 @@ void TfrmDLFile::FormShow()
     cmbPPL->setCurrentIndex(0);
     cmbFileType->setCurrentIndex(0);
     // Shown again while the last transfer still ends its block: the port is not the window's yet.
-    if (worker_.Busy()) return;
+    if (WorkerBusy()) return;
     // The port stays held after the query, for the commands that follow.
     RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
 }
@@ -280,12 +221,6 @@ void TfrmDLFile::btnSelectFileClick()
     txtFilePath->setText(path);
 }
 
-void TfrmDLFile::SetTransferring(bool running)
-{
-    transferring_ = running;
-    btnDownload->setText(LangText(running ? QStringLiteral("msgCC") : QStringLiteral("msgDL")));
-}
-
 void TfrmDLFile::LockForTransfer(bool busy)
 {
     // The port belongs to the transfer worker until it ends: nothing else may talk to the printer.
@@ -294,23 +229,11 @@ void TfrmDLFile::LockForTransfer(bool busy)
         control->setEnabled(!busy);
 }
 
-void TfrmDLFile::ShowProgress(bool visible)
-{
-    for (QWidget* progress : std::initializer_list<QWidget*>{pbDownload, lblProgressInfo, lblDLI, lblDLI2})
-        progress->setVisible(visible);
-}
-
 void TfrmDLFile::btnDownloadClick()
 {
-    if (transferring_) {
-        const bool running = worker_.Busy();
-        transfer_->cancel = -1;
-        // No new start until the block under way has come back.
-        if (running) btnDownload->setEnabled(false);
-        transferring_ = false;
-        btnDownload->setText(LangText(QStringLiteral("msgDL")));
+    if (Transferring()) {
         ShowProgress(false);
-        if (running) NotePartialImage();
+        CancelTransfer();
         return;
     }
     StartDownload();
@@ -324,7 +247,7 @@ void TfrmDLFile::StartDownload()
         return;
     }
     // A cancelled transfer still finishing its block has the port: the button is back once it ends.
-    if (worker_.Busy()) return;
+    if (WorkerBusy()) return;
     if (!AcquirePort()) return;
     SetTransferring(true);
     const auto stop = [this] {
@@ -341,45 +264,7 @@ void TfrmDLFile::StartDownload()
     if (!BeginStoredDownload(QString::fromLatin1(Key_bitmaps),
                              StoragePrefix(cmbLakeBoart->currentIndex() == StorageItemRam) + storedName_))
         return stop();
-    // Each download has its own transfer, so a late word from a cancelled one is told apart.
-    transfer_ = NextTransfer(*transfer_, std::move(data), cmbLakeBoart->currentIndex());
-    const std::shared_ptr<DownloadTransfer> transfer = transfer_;
-    pbDownload->setRange(0, std::max(transfer_->blockCount, 1));
-    pbDownload->setValue(0);
-    lblDLI->setText(QStringLiteral("0"));
-    lblDLI2->setText(LangText(QStringLiteral("FormDLF_DLI2")).replace(QLatin1String("{1}"), QString::number(transfer_->blockCount)));
-    ShowProgress(true);
-    StartThreadedTransfer(
-        worker_, transfer,
-        [this](int kilobytes) {
-            pbDownload->setValue(kilobytes / DownloadKilobytesPerBlock);
-            lblDLI->setText(QString::number(kilobytes));
-        },
-        [this](const TransferCompletion& completion) { TransferEnded(completion); });
-    LockForTransfer(true);
-}
-
-void TfrmDLFile::TransferEnded(const TransferCompletion& completion)
-{
-    SetTransferring(false);
-    LockForTransfer(false);
-    switch (completion.outcome) {
-        case TransferOutcome::Completed:
-            FillStoredFileList(lvImages, completion.listReply, RamText(), FlashText());
-            ShowSpaceInfo(lblSpaceInfo, completion.space);
-            ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
-            break;
-        case TransferOutcome::Cancelled:
-            // The cancel has told of the partial picture; the list shows whether the printer kept it.
-            if (isVisible()) RefreshImageList();
-            break;
-        default:
-            if (!isVisible()) break;  // closed meanwhile: the close has told of it
-            RefreshImageList();
-            ShowError(WithPartialNote(ThreadedTransferErrorText(completion.outcome),
-                                      PartialStoredFileNote(storedName_, btnDelCurImage->text())));
-            break;
-    }
+    StartTransfer(std::move(data));
 }
 
 void TfrmDLFile::btnGetAllImageClick()
@@ -406,36 +291,6 @@ void TfrmDLFile::btnPrintImageClick()
     ReleasePort();
 }
 
-void TfrmDLFile::btnDelCurImageClick()
-{
-    if (!AcquirePort()) return;
-    QTreeWidgetItem* row = lvImages->currentItem();
-    if (!row) {
-        ReleasePort();
-        Ui().ShowMessage(LangText(QStringLiteral("msgsi")), LangText(QStringLiteral("_MSG_Title_Warn")),
-                         MessageIcon::Information, MessageButtons::Ok);
-        return;
-    }
-    const QString name = StoredFileName(row, RamText());
-    if (StoredNameSendable(name)) {
-        DeleteStoredFile(QString::fromLatin1(Key_bitmaps), name);
-        delete row;
-    }
-    ReleasePort();
-}
+void TfrmDLFile::btnDelCurImageClick() { DeleteChosenFile(true, false); }
 
-void TfrmDLFile::btnDelAllImageClick()
-{
-    if (!AcquirePort()) return;
-    // A picture whose name cannot be sent stays, and stays listed.
-    QList<QTreeWidgetItem*> deleted;
-    for (int i = 0; i < lvImages->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = lvImages->topLevelItem(i);
-        const QString name = StoredFileName(row, RamText());
-        if (!StoredNameSendable(name)) continue;
-        DeleteStoredFile(QString::fromLatin1(Key_bitmaps), name);
-        deleted.append(row);
-    }
-    qDeleteAll(deleted);
-    ReleasePort();
-}
+void TfrmDLFile::btnDelAllImageClick() { DeleteAllFiles(false); }
