@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -25,45 +24,18 @@ TfrmDFU_K31P::TfrmDFU_K31P(QWidget* parent) : UpdateDialogBase(parent)
 {
     setObjectName(QStringLiteral("TfrmDFU_K31P"));
     lblSelectFile = new QLabel(this);
-    txtFilePath = new QLineEdit(this);
-    txtFilePath->setReadOnly(true);
-    txtFilePath->setMinimumWidth(360);
-    btnSelectFile = new QPushButton(QStringLiteral("..."), this);
-    pbDownload = new QProgressBar(this);
-    pbDownload->setTextVisible(false);
-    lblProgressInfo = new QLabel(this);
-    btnDownload = new QPushButton(this);
-    btnClose = new QPushButton(this);
-    for (QPushButton* button : {btnSelectFile, btnDownload, btnClose}) {
-        // Only a click writes to the printer; Enter in the window does not.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    CreateFileControls(this, 360);
+    CreateTransferControls();
 
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(lblSelectFile);
     fileRow->addWidget(txtFilePath, 1);
     fileRow->addWidget(btnSelectFile);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnDownload);
-    buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fileRow);
     layout->addWidget(pbDownload);
     layout->addWidget(lblProgressInfo);
-    layout->addLayout(buttons);
-
-    connect(btnSelectFile, &QPushButton::clicked, this, &TfrmDFU_K31P::btnSelectFileClick);
-    connect(btnDownload, &QPushButton::clicked, this, &TfrmDFU_K31P::btnDownloadClick);
-    connect(btnClose, &QPushButton::clicked, this, &TfrmDFU_K31P::btnCloseClick);
-    connect(&timSend, &QTimer::timeout, this, &TfrmDFU_K31P::timSendTimer);
-}
-
-void TfrmDFU_K31P::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous()) FormShow();
-    QDialog::showEvent(event);
+    layout->addLayout(NewButtonRow());
 }
 
 QString TfrmDFU_K31P::DownloadText(bool sending) const
@@ -81,13 +53,6 @@ void TfrmDFU_K31P::InitLanguage()
     pbDownload->setAccessibleName(LangText(QStringLiteral("FormDFU_K31P_Caption")));
 }
 
-void TfrmDFU_K31P::FormShow()
-{
-    setWindowIcon(QIcon(IconsFolder() + QStringLiteral("icon.ico")));
-    InitLanguage();
-    ApplyLanguageFont(this);
-}
-
 void TfrmDFU_K31P::btnSelectFileClick()
 {
     const QString path = Ui().OpenFileDialog(lblSelectFile->text(), QString());
@@ -96,27 +61,10 @@ void TfrmDFU_K31P::btnSelectFileClick()
 
 void TfrmDFU_K31P::btnDownloadClick()
 {
-    if (Sending()) {
-        Cancel();
-        return;
-    }
-    if (StepInFlight()) return;
+    if (!MayStart()) return;
     const QString path = txtFilePath->text();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        ShowError(LangText(QStringLiteral("_Err_FileNotExist")));
-        return;
-    }
-    // Without a printer object the open could only fail again: one failure, one message.
-    const int32_t created = TsplBinding().Create(CurSdkModel);
-    if (created != 0) {
-        ShowCreateError(created);
-        return;
-    }
-    const int32_t opened = TsplBinding().Open(CurPortString);
-    if (opened != 0 && opened != kPortAlreadyOpen) {
-        ShowOpenError(opened);
-        return;
-    }
+    if (!FileThere(path)) return;
+    if (!OpenPrinter()) return;
     QString readError;
     QByteArray file = ReadFileBytes(path, &readError);
     if (!readError.isEmpty()) {
@@ -199,5 +147,3 @@ void TfrmDFU_K31P::Failed(const FirmwareStep& step)
     }
     FailWith(LangText(QStringLiteral("FormDownloadFont_ErrIO")));
 }
-
-void TfrmDFU_K31P::btnCloseClick() { reject(); }

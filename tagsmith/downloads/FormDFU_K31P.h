@@ -11,9 +11,6 @@
 #include "UpdateDialogBase.h"
 
 class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 
 class TfrmDFU_K31P : public UpdateDialogBase {
     Q_OBJECT
@@ -22,26 +19,16 @@ public:
     explicit TfrmDFU_K31P(QWidget* parent = nullptr);
 
     QLabel* lblSelectFile = nullptr;
-    QLineEdit* txtFilePath = nullptr;
-    QPushButton* btnSelectFile = nullptr;
-    QProgressBar* pbDownload = nullptr;
-    QLabel* lblProgressInfo = nullptr;
-    QPushButton* btnDownload = nullptr;
-    QPushButton* btnClose = nullptr;
 
-    void FormShow();
-    void InitLanguage();
-    void btnSelectFileClick();
-    void btnDownloadClick();
-    void btnCloseClick();
-    void timSendTimer();
+    void InitLanguage() override;
+    void btnSelectFileClick() override;
+    void btnDownloadClick() override;
+    void timSendTimer() override;
 
     // Packets whose answer has come back accepted, or that are on their way.
     int PacketsSent() const { return packetsShown_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    QPushButton* DownloadButton() const override { return btnDownload; }
     QString DownloadText(bool sending) const override;
 
 private:

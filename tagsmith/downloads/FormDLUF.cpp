@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -34,19 +33,12 @@ TfrmDLUF::TfrmDLUF(QWidget* parent) : UpdateDialogBase(parent)
 {
     setObjectName(QStringLiteral("TfrmDLUF"));
     lblSelectFile = new QLabel(this);
-    txtFilePath = new QLineEdit(this);
-    txtFilePath->setReadOnly(true);
-    txtFilePath->setMinimumWidth(320);
-    btnSelectFile = new QPushButton(this);
+    CreateFileControls(this, 320);
     lblLanguage = new QLabel(this);
     cmbLanguage = new QComboBox(this);
     for (const char* encoding : Encodings) cmbLanguage->addItem(QString::fromLatin1(encoding));
-    btnDownload = new QPushButton(this);
-    pbDownload = new QProgressBar(this);
-    pbDownload->setTextVisible(false);
-    lblProgressInfo = new QLabel(this);
+    CreateTransferControls();
     lblProgressInfo->setVisible(false);  // filled by the first block
-    btnClose = new QPushButton(this);
 
     auto* grid = new QGridLayout;
     grid->addWidget(lblSelectFile, 0, 0);
@@ -59,25 +51,9 @@ TfrmDLUF::TfrmDLUF(QWidget* parent) : UpdateDialogBase(parent)
     layout->addLayout(grid);
     layout->addWidget(pbDownload);
     layout->addWidget(lblProgressInfo);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnDownload);
-    buttons->addWidget(btnClose);
-    layout->addLayout(buttons);
-
-    connect(btnSelectFile, &QPushButton::clicked, this, &TfrmDLUF::btnSelectFileClick);
-    connect(btnDownload, &QPushButton::clicked, this, &TfrmDLUF::btnDownloadClick);
-    connect(btnClose, &QPushButton::clicked, this, &TfrmDLUF::btnCloseClick);
-    connect(&timSend, &QTimer::timeout, this, &TfrmDLUF::timSendTimer);
-    DisableDefaultButtons(this);
+    layout->addLayout(NewButtonRow());
     // Texts from the start, so the first layout already makes room for them.
     InitLanguage();
-}
-
-void TfrmDLUF::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous()) FormShow();
-    QDialog::showEvent(event);
 }
 
 QString TfrmDLUF::DownloadText(bool sending) const
@@ -97,13 +73,7 @@ void TfrmDLUF::InitLanguage()
     pbDownload->setAccessibleName(LangText(QStringLiteral("FormDownloadFont_btnDownload")));
 }
 
-void TfrmDLUF::FormShow()
-{
-    setWindowIcon(QIcon(IconsFolder() + QStringLiteral("icon.ico")));
-    InitLanguage();
-    ApplyLanguageFont(this);
-    cmbLanguage->setCurrentIndex(0);
-}
+void TfrmDLUF::Shown() { cmbLanguage->setCurrentIndex(0); }
 
 void TfrmDLUF::btnSelectFileClick()
 {
@@ -118,29 +88,10 @@ void TfrmDLUF::btnSelectFileClick()
 
 void TfrmDLUF::btnDownloadClick()
 {
-    if (Sending()) {
-        Cancel();
-        return;
-    }
-    // The last block of a cancelled run still ends on the worker.
-    if (StepInFlight()) return;
+    if (!MayStart()) return;
     const QString path = txtFilePath->text();
-    if (path.isEmpty()) return;
-    if (!QFileInfo(path).isFile()) {
-        ShowError(LangText(QStringLiteral("_Err_FileNotExist")));
-        return;
-    }
-    // Without a printer object the open could only fail again: one failure, one message.
-    const int32_t created = TsplBinding().Create(CurSdkModel);
-    if (created != 0) {
-        ShowCreateError(created);
-        return;
-    }
-    const int32_t opened = TsplBinding().Open(CurPortString);
-    if (opened != 0 && opened != kPortAlreadyOpen) {
-        ShowOpenError(opened);
-        return;
-    }
+    if (path.isEmpty() || !FileThere(path)) return;
+    if (!OpenPrinter()) return;
     QString readError;
     data_ = ReadFileBytes(path, &readError);
     if (data_.isEmpty() && !readError.isEmpty()) {
@@ -218,5 +169,3 @@ void TfrmDLUF::NotePartialLibrary()
     partialNoted_ = true;
     Ui().ShowMessage(PartialNote(), LangText(QStringLiteral("_MSG_Title_Warn")), MessageIcon::Warning, MessageButtons::Ok);
 }
-
-void TfrmDLUF::btnCloseClick() { reject(); }

@@ -10,9 +10,6 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 
 // Font libraries of this size or more are refused.
 inline constexpr qint64 FontLibraryLimit = 3133441;
@@ -24,29 +21,21 @@ public:
     explicit TfrmDLUF(QWidget* parent = nullptr);
 
     QLabel* lblSelectFile = nullptr;
-    QLineEdit* txtFilePath = nullptr;
-    QPushButton* btnSelectFile = nullptr;
     QLabel* lblLanguage = nullptr;
     QComboBox* cmbLanguage = nullptr;  // GBK, BIG5, JIS, EUC, ASCII
-    QPushButton* btnDownload = nullptr;
-    QProgressBar* pbDownload = nullptr;
-    QLabel* lblProgressInfo = nullptr;
-    QPushButton* btnClose = nullptr;
 
-    void FormShow();
-    void InitLanguage();
-    void btnSelectFileClick();
-    void btnDownloadClick();
-    void btnCloseClick();
-    void timSendTimer();
+    void InitLanguage() override;
+    void btnSelectFileClick() override;
+    void btnDownloadClick() override;
+    void timSendTimer() override;
 
     // A worker is writing a block or waiting for its acknowledgement.
     bool BlockInFlight() const { return StepInFlight(); }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    QPushButton* DownloadButton() const override { return btnDownload; }
     QString DownloadText(bool sending) const override;
+    // Each showing starts at the first encoding.
+    void Shown() override;
     // A failed block keeps the port open and the button cancelling: the user ends the run.
     bool FailureKeepsPortOpen() const override { return true; }
     // The printer may hold part of the library now.

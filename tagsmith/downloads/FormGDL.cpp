@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -34,10 +33,7 @@ TfrmGDL::TfrmGDL(QWidget* parent) : UpdateDialogBase(parent)
 {
     setObjectName(QStringLiteral("TfrmGDL"));
     gpbSelectFile = new QGroupBox(this);
-    txtFilePath = new QLineEdit(gpbSelectFile);
-    txtFilePath->setReadOnly(true);
-    txtFilePath->setMinimumWidth(360);
-    btnSelectFile = new QPushButton(QStringLiteral("..."), gpbSelectFile);
+    CreateFileControls(gpbSelectFile, 360);
     lblImagesList = new QLabel(this);
     lvDetails = new QTreeWidget(this);
     lvDetails->setColumnCount(4);
@@ -46,43 +42,19 @@ TfrmGDL::TfrmGDL(QWidget* parent) : UpdateDialogBase(parent)
     lvDetails->header()->setStretchLastSection(false);
     lvDetails->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     lvDetails->setMinimumHeight(140);
-    pbDownload = new QProgressBar(this);
-    pbDownload->setTextVisible(false);
-    lblProgressInfo = new QLabel(this);
-    btnDownload = new QPushButton(this);
-    btnClose = new QPushButton(this);
-    for (QPushButton* button : {btnSelectFile, btnDownload, btnClose}) {
-        // Only a click writes to the printer; Enter in the window does not.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    CreateTransferControls();
 
     auto* fileRow = new QHBoxLayout(gpbSelectFile);
     fileRow->addWidget(txtFilePath, 1);
     fileRow->addWidget(btnSelectFile);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnDownload);
-    buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(gpbSelectFile);
     layout->addWidget(lblImagesList);
     layout->addWidget(lvDetails, 1);
     layout->addWidget(pbDownload);
     layout->addWidget(lblProgressInfo);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow());
     ShowProgressControls(false);
-
-    connect(btnSelectFile, &QPushButton::clicked, this, &TfrmGDL::btnSelectFileClick);
-    connect(btnDownload, &QPushButton::clicked, this, &TfrmGDL::btnDownloadClick);
-    connect(btnClose, &QPushButton::clicked, this, &TfrmGDL::btnCloseClick);
-    connect(&timSend, &QTimer::timeout, this, &TfrmGDL::timSendTimer);
-}
-
-void TfrmGDL::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous()) FormShow();
-    QDialog::showEvent(event);
 }
 
 QString TfrmGDL::DownloadText(bool sending) const
@@ -108,13 +80,6 @@ void TfrmGDL::InitLanguage()
     btnDownload->setText(DownloadText(Sending()));
     btnClose->setText(LangText(QStringLiteral("_Close")));
     pbDownload->setAccessibleName(LangText(QStringLiteral("FormGDL_gpbSelectFile")));
-}
-
-void TfrmGDL::FormShow()
-{
-    setWindowIcon(QIcon(IconsFolder() + QStringLiteral("icon.ico")));
-    InitLanguage();
-    ApplyLanguageFont(this);
 }
 
 void TfrmGDL::ShowProgressControls(bool visible)
@@ -170,16 +135,7 @@ void TfrmGDL::btnSelectFileClick()
 
 void TfrmGDL::btnDownloadClick()
 {
-    if (Sending()) {
-        Cancel();
-        return;
-    }
-    if (StepInFlight()) return;
-    const QString path = txtFilePath->text();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        ShowError(LangText(QStringLiteral("_Err_FileNotExist")));
-        return;
-    }
+    if (!MayStart() || !FileThere(txtFilePath->text())) return;
     if (KeyDo(QString::fromLatin1(Key_dfu)) != 0) {
         // The request did not reach the printer: it is not in its update mode.
         ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
@@ -241,5 +197,3 @@ void TfrmGDL::StepAnswered(const PackageStep& step)
             return;
     }
 }
-
-void TfrmGDL::btnCloseClick() { reject(); }

@@ -11,9 +11,6 @@
 
 class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 class QTreeWidget;
 
 class TfrmGDL : public UpdateDialogBase {
@@ -23,25 +20,15 @@ public:
     explicit TfrmGDL(QWidget* parent = nullptr);
 
     QGroupBox* gpbSelectFile = nullptr;
-    QLineEdit* txtFilePath = nullptr;
-    QPushButton* btnSelectFile = nullptr;
     QLabel* lblImagesList = nullptr;
     QTreeWidget* lvDetails = nullptr;
-    QProgressBar* pbDownload = nullptr;
-    QLabel* lblProgressInfo = nullptr;
-    QPushButton* btnDownload = nullptr;
-    QPushButton* btnClose = nullptr;
 
-    void FormShow();
-    void InitLanguage();
-    void btnSelectFileClick();
-    void btnDownloadClick();
-    void btnCloseClick();
-    void timSendTimer();
+    void InitLanguage() override;
+    void btnSelectFileClick() override;
+    void btnDownloadClick() override;
+    void timSendTimer() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    QPushButton* DownloadButton() const override { return btnDownload; }
     QString DownloadText(bool sending) const override;
 
 private:

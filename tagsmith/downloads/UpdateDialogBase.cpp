@@ -1,12 +1,18 @@
 #include "UpdateDialogBase.h"
 
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "TransferPacing.h"
 #include "UiServices.h"
 #include "IniTexts.h"
+#include "LanguageFont.h"
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
 
@@ -35,10 +41,90 @@ UpdateDialogBase::~UpdateDialogBase()
     if (StepInFlight()) worker_.Start([] { TsplBinding().Close(); });
 }
 
+void UpdateDialogBase::CreateFileControls(QWidget* fileParent, int minimumWidth)
+{
+    txtFilePath = new QLineEdit(fileParent);
+    txtFilePath->setReadOnly(true);
+    txtFilePath->setMinimumWidth(minimumWidth);
+    btnSelectFile = new QPushButton(QStringLiteral("..."), fileParent);
+}
+
+void UpdateDialogBase::CreateTransferControls()
+{
+    pbDownload = new QProgressBar(this);
+    pbDownload->setTextVisible(false);
+    lblProgressInfo = new QLabel(this);
+    btnDownload = new QPushButton(this);
+    btnClose = new QPushButton(this);
+    for (QPushButton* button : {btnSelectFile, btnDownload, btnClose}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(btnSelectFile, &QPushButton::clicked, this, [this] { btnSelectFileClick(); });
+    connect(btnDownload, &QPushButton::clicked, this, [this] { btnDownloadClick(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    connect(&timSend, &QTimer::timeout, this, [this] { timSendTimer(); });
+}
+
+QHBoxLayout* UpdateDialogBase::NewButtonRow()
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnDownload);
+    buttons->addWidget(btnClose);
+    return buttons;
+}
+
+void UpdateDialogBase::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) FormShow();
+    QDialog::showEvent(event);
+}
+
+void UpdateDialogBase::FormShow()
+{
+    setWindowIcon(QIcon(IconsFolder() + QStringLiteral("icon.ico")));
+    InitLanguage();
+    ApplyLanguageFont(this);
+    Shown();
+}
+
+bool UpdateDialogBase::MayStart()
+{
+    if (sending_) {
+        Cancel();
+        return false;
+    }
+    return !StepInFlight();
+}
+
+bool UpdateDialogBase::FileThere(const QString& path) const
+{
+    if (!path.isEmpty() && QFileInfo(path).isFile()) return true;
+    ShowError(LangText(QStringLiteral("_Err_FileNotExist")));
+    return false;
+}
+
+bool UpdateDialogBase::OpenPrinter() const
+{
+    // Without a printer object the open could only fail again: one failure, one message.
+    const int32_t created = TsplBinding().Create(CurSdkModel);
+    if (created != 0) {
+        ShowCreateError(created);
+        return false;
+    }
+    const int32_t opened = TsplBinding().Open(CurPortString);
+    if (opened != 0 && opened != kPortAlreadyOpen) {
+        ShowOpenError(opened);
+        return false;
+    }
+    return true;
+}
+
 void UpdateDialogBase::SetSending(bool sending)
 {
     sending_ = sending;
-    DownloadButton()->setText(DownloadText(sending));
+    btnDownload->setText(DownloadText(sending));
 }
 
 void UpdateDialogBase::BeginSending()
@@ -87,7 +173,7 @@ void UpdateDialogBase::Cancel()
     // The port is closed by the worker once the step in flight has ended, and no new start
     // comes before that.
     worker_.Start([] { TsplBinding().Close(); });
-    DownloadButton()->setEnabled(false);
+    btnDownload->setEnabled(false);
 }
 
 void UpdateDialogBase::FinishStop()
@@ -95,7 +181,7 @@ void UpdateDialogBase::FinishStop()
     if (StepInFlight()) return;
     const bool inUpdateMode = stopped_ && stopped_->inUpdateMode;
     stopped_.reset();
-    DownloadButton()->setEnabled(true);
+    btnDownload->setEnabled(true);
     if (inUpdateMode)
         Ui().ShowMessage(UpdateModeNote(), LangText(QStringLiteral("_MSG_Title_Warn")), MessageIcon::Warning,
                          MessageButtons::Ok);

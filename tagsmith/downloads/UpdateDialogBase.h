@@ -13,7 +13,10 @@
 #include "StepWorker.h"
 #include "UpdateLink.h"
 
+class QHBoxLayout;
 class QLabel;
+class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 
@@ -35,6 +38,21 @@ class UpdateDialogBase : public QDialog {
 public:
     ~UpdateDialogBase() override;
 
+    QLineEdit* txtFilePath = nullptr;  // read-only: the file comes from the file dialog
+    QPushButton* btnSelectFile = nullptr;
+    QProgressBar* pbDownload = nullptr;
+    QLabel* lblProgressInfo = nullptr;
+    QPushButton* btnDownload = nullptr;  // starts a run, cancels a running one
+    QPushButton* btnClose = nullptr;
+
+    // Each showing: the window icon, the texts and the language's font, then Shown.
+    void FormShow();
+    virtual void InitLanguage() = 0;
+    virtual void btnSelectFileClick() = 0;
+    virtual void btnDownloadClick() = 0;
+    virtual void timSendTimer() = 0;
+    void btnCloseClick() { reject(); }
+
     // A run is under way: the download button cancels it.
     bool Sending() const { return sending_; }
     // A step runs on the worker (or its end has not reached the window yet).
@@ -49,6 +67,27 @@ public:
 
 protected:
     explicit UpdateDialogBase(QWidget* parent);
+
+    // The file path and its "..." button under fileParent, the path at least minimumWidth wide.
+    void CreateFileControls(QWidget* fileParent, int minimumWidth);
+    // The progress bar and text, the download and close buttons, where the window's tab order
+    // wants them; connects the buttons and the timer. Only a click writes to the printer: no
+    // button takes Enter.
+    void CreateTransferControls();
+    // The download and close buttons at the right end of a row.
+    QHBoxLayout* NewButtonRow();
+    // The download button's first word: a run under way is cancelled, and no run starts while
+    // the last step of a stopped one still ends. True when a new run may start.
+    bool MayStart();
+    // Whether the file to send is there; if not, says so.
+    bool FileThere(const QString& path) const;
+    // Creates the TSPL printer object and opens the port (or finds it open); false after the
+    // message of the failure.
+    bool OpenPrinter() const;
+
+    void showEvent(QShowEvent* event) override;
+    // What a window does at each showing beyond FormShow.
+    virtual void Shown() {}
 
     // Runs step on the worker for the current run; answered gets its result on the window thread
     // unless the run was stopped meanwhile. The step keeps the run's link and flag alive.
@@ -71,7 +110,6 @@ protected:
     // The download button while running.
     void Cancel();
 
-    virtual QPushButton* DownloadButton() const = 0;
     virtual QString DownloadText(bool sending) const = 0;
     // Whether a failure leaves the port open and the button cancelling (the font library: the
     // user ends the run).
