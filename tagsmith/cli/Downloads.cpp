@@ -124,6 +124,29 @@ int CancelledStatus()
     return ExitPortError;
 }
 
+// The end of a block transfer: done, or what went wrong with note (what the printer may keep);
+// ioErrorKey names the text of a failed exchange.
+int TransferEnded(TransferOutcome outcome, const QString& note, const QString& ioErrorKey)
+{
+    switch (outcome) {
+        case TransferOutcome::Completed:
+            Done();
+            return ExitDone;
+        case TransferOutcome::Cancelled: {
+            const int cancelled = CancelledStatus();
+            Out().Error(note);
+            return cancelled;
+        }
+        case TransferOutcome::ChecksumError:
+            ShowError(WithPartialNote(LangText(QStringLiteral("_Err_CheckSum")), note));
+            return ExitRefused;
+        case TransferOutcome::IoError:
+            break;
+    }
+    ShowError(WithPartialNote(LangText(ioErrorKey), note));
+    return ExitPortError;
+}
+
 // The command that deletes a stored file from the printer this run works on.
 QString DeleteCommand(const Options& options, const QString& classKey, const QString& prefixedName)
 {
@@ -156,26 +179,9 @@ int StoredFileDownload(const Options& options, const QString& classKey, const QS
     RunWithProgress([&] { outcome = RunBlockTransfer(transfer, DownloadDriver::Threaded); },
                     [&] { progress.Update(transfer.blocksSent * DownloadKilobytesPerBlock); },
                     [&] { transfer.cancel = -1; });
-    if (outcome == TransferOutcome::Completed) {
-        Done();
-        return ExitDone;
-    }
     const QString prefixed = StoragePrefix(ram) + name;
-    const QString note = Text("Cli_PartialFileNote", {prefixed, DeleteCommand(options, classKey, prefixed)});
-    switch (outcome) {
-        case TransferOutcome::Cancelled: {
-            const int cancelled = CancelledStatus();
-            Out().Error(note);
-            return cancelled;
-        }
-        case TransferOutcome::ChecksumError:
-            ShowError(WithPartialNote(LangText(QStringLiteral("_Err_CheckSum")), note));
-            return ExitRefused;
-        default:
-            break;
-    }
-    ShowError(WithPartialNote(LangText(QStringLiteral("FormGDL_ErrIO")), note));
-    return ExitPortError;
+    return TransferEnded(outcome, Text("Cli_PartialFileNote", {prefixed, DeleteCommand(options, classKey, prefixed)}),
+                         QStringLiteral("FormGDL_ErrIO"));
 }
 
 // The storage options of font and image downloads; false after a usage error.
@@ -279,24 +285,7 @@ int DownloadLibrary(QStringList arguments)
     RunWithProgress([&] { outcome = RunFontLibraryTransfer(data, link, [&](int written) { sent = written; }); },
                     [&] { progress.Update(sent * DownloadKilobytesPerBlock); }, [&] { link.Cancel(); });
     TsplBinding().Close();
-    const QString note = PartialFontLibraryNote(encoding.toUpper());
-    switch (outcome) {
-        case TransferOutcome::Completed:
-            Done();
-            return ExitDone;
-        case TransferOutcome::Cancelled: {
-            const int cancelled = CancelledStatus();
-            Out().Error(note);
-            return cancelled;
-        }
-        case TransferOutcome::ChecksumError:
-            ShowError(WithPartialNote(LangText(QStringLiteral("_Err_CheckSum")), note));
-            return ExitRefused;
-        case TransferOutcome::IoError:
-            break;
-    }
-    ShowError(WithPartialNote(LangText(QStringLiteral("FormDownloadFont_ErrIO")), note));
-    return ExitPortError;
+    return TransferEnded(outcome, PartialFontLibraryNote(encoding.toUpper()), QStringLiteral("FormDownloadFont_ErrIO"));
 }
 
 // A failed update: the failure, and whether the printer now waits in its update mode.
