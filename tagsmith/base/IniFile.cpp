@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -14,12 +15,19 @@
 namespace IniFile {
 namespace {
 
+// A section's lines are parsed on its first lookup: a program reads a few sections of a file
+// that holds many (the language file has one per language), and start-up should not pay for
+// the rest.
 struct Section {
     QString foldedName;
+    qsizetype bodyBegin = 0;  // the lines after the header, as offsets into ParsedFile::text
+    qsizetype bodyEnd = 0;
+    bool parsed = false;
     QHash<QString, QString> values;  // folded key -> value (first occurrence)
 };
 
 struct ParsedFile {
+    QString text;
     std::vector<Section> sections;  // in file order; the first of a name wins on lookup
     qint64 size = -1;
     QDateTime modified;
@@ -54,46 +62,75 @@ QString FinishValue(QStringView raw)
     return value.toString();
 }
 
-std::vector<Section> Parse(const QString& text)
+// Calls line(begin, end, trimmed) for every line of text[from, to), in order; a false answer
+// stops. CRLF counts as one line end.
+template <typename LineFunction>
+void ForEachLine(const QString& text, qsizetype from, qsizetype to, LineFunction&& line)
 {
-    std::vector<Section> sections;
-    Section* current = nullptr;
-    const qsizetype length = text.size();
-    qsizetype lineStart = 0;
-    while (lineStart <= length) {
+    qsizetype lineStart = from;
+    while (lineStart <= to) {
         qsizetype lineEnd = lineStart;
-        while (lineEnd < length && text[lineEnd] != u'\n' && text[lineEnd] != u'\r') ++lineEnd;
-        QStringView line = TrimBlanks(QStringView(text).mid(lineStart, lineEnd - lineStart));
-        if (!line.isEmpty()) {
-            if (line.front() == u'[') {
-                qsizetype close = line.indexOf(u']');
-                QStringView name = close < 0 ? line.mid(1) : line.mid(1, close - 1);
-                sections.push_back(Section{FoldName(name), {}});
-                current = &sections.back();
-            } else if (current && line.front() != u';') {
-                qsizetype equals = line.indexOf(u'=');
-                if (equals > 0) {
-                    QString key = FoldName(line.left(equals));
-                    if (!key.isEmpty() && !current->values.contains(key))
-                        current->values.insert(key, FinishValue(line.mid(equals + 1)));
-                }
-            }
-        }
-        if (lineEnd >= length) break;
-        // CRLF counts as one line end.
-        if (text[lineEnd] == u'\r' && lineEnd + 1 < length && text[lineEnd + 1] == u'\n') ++lineEnd;
+        while (lineEnd < to && text[lineEnd] != u'\n' && text[lineEnd] != u'\r') ++lineEnd;
+        if (!line(lineStart, lineEnd, TrimBlanks(QStringView(text).mid(lineStart, lineEnd - lineStart)))) return;
+        if (lineEnd >= to) break;
+        if (text[lineEnd] == u'\r' && lineEnd + 1 < to && text[lineEnd + 1] == u'\n') ++lineEnd;
         lineStart = lineEnd + 1;
     }
+}
+
+// The sections of text with their bodies, values not yet parsed.
+std::vector<Section> ScanSections(const QString& text)
+{
+    std::vector<Section> sections;
+    ForEachLine(text, 0, text.size(), [&](qsizetype begin, qsizetype end, QStringView line) {
+        if (!line.isEmpty() && line.front() == u'[') {
+            if (!sections.empty()) sections.back().bodyEnd = begin;
+            qsizetype close = line.indexOf(u']');
+            QStringView name = close < 0 ? line.mid(1) : line.mid(1, close - 1);
+            Section section;
+            section.foldedName = FoldName(name);
+            section.bodyBegin = std::min(end + 1, text.size());
+            section.bodyEnd = text.size();
+            sections.push_back(std::move(section));
+        }
+        return true;
+    });
     return sections;
 }
 
-QString Lookup(const std::vector<Section>& sections, const QString& section, const QString& key)
+void ParseValues(const QString& text, Section& section)
+{
+    section.parsed = true;
+    if (section.bodyBegin >= section.bodyEnd) return;
+    ForEachLine(text, section.bodyBegin, section.bodyEnd, [&](qsizetype, qsizetype, QStringView line) {
+        if (line.isEmpty() || line.front() == u';') return true;
+        qsizetype equals = line.indexOf(u'=');
+        if (equals > 0) {
+            QString key = FoldName(line.left(equals));
+            if (!key.isEmpty() && !section.values.contains(key))
+                section.values.insert(key, FinishValue(line.mid(equals + 1)));
+        }
+        return true;
+    });
+}
+
+ParsedFile Parse(QString text)
+{
+    ParsedFile parsed;
+    parsed.text = std::move(text);
+    parsed.sections = ScanSections(parsed.text);
+    return parsed;
+}
+
+QString Lookup(ParsedFile& file, const QString& section, const QString& key)
 {
     const QString foldedSection = FoldName(section);
     const QString foldedKey = FoldName(key);
     if (foldedKey.isEmpty()) return {};
-    for (const Section& candidate : sections) {
-        if (candidate.foldedName == foldedSection) return candidate.values.value(foldedKey);
+    for (Section& candidate : file.sections) {
+        if (candidate.foldedName != foldedSection) continue;
+        if (!candidate.parsed) ParseValues(file.text, candidate);
+        return candidate.values.value(foldedKey);
     }
     return {};
 }
@@ -110,7 +147,8 @@ QString DecodeIniBytes(const QByteArray& content, int codePage)
 
 QString ReadFromBytes(const QByteArray& content, const QString& section, const QString& key, int codePage)
 {
-    return Lookup(Parse(DecodeIniBytes(content, codePage)), section, key);
+    ParsedFile parsed = Parse(DecodeIniBytes(content, codePage));
+    return Lookup(parsed, section, key);
 }
 
 QString Read(const QString& path, const QString& section, const QString& key)
@@ -130,7 +168,7 @@ QString Read(const QString& path, const QString& section, const QString& key)
         const bool settled = modified.secsTo(QDateTime::currentDateTime()) > 2;
         if (found != cache.end() && settled && found->second.size == size && found->second.modified == modified &&
             (found->second.codePage == 0 || found->second.codePage == AnsiCodePage()))
-            return Lookup(found->second.sections, section, key);
+            return Lookup(found->second, section, key);
     }
 
     QFile file(path);
@@ -140,10 +178,9 @@ QString Read(const QString& path, const QString& section, const QString& key)
     file.close();
     if (bytes.size() > MaxIniFileBytes) return {};
 
-    ParsedFile parsed;
     const int codePage = AnsiCodePage();
     TextFileEncoding encoding = TextFileEncoding::Ansi;
-    parsed.sections = Parse(DecodeTextFile(bytes, codePage, &encoding));
+    ParsedFile parsed = Parse(DecodeTextFile(bytes, codePage, &encoding));
     parsed.codePage = encoding == TextFileEncoding::Ansi ? codePage : 0;
     // The size and time taken before reading: a write racing with this read makes the next
     // read parse again rather than keep a stale result.
@@ -151,7 +188,7 @@ QString Read(const QString& path, const QString& section, const QString& key)
     parsed.modified = modified;
     if (bytes.size() != size) parsed.size = -1;
 
-    QString value = Lookup(parsed.sections, section, key);
+    QString value = Lookup(parsed, section, key);
     std::lock_guard lock(cacheMutex);
     cache[cacheKey] = std::move(parsed);
     return value;
