@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "Fleet.h"
 #include "IniTexts.h"
+#include "PortAccess.h"
 #include "RequestChecks.h"
 #include "mdlGlobal.h"
 #include "StartupConfiguration.h"
@@ -132,6 +133,8 @@ int main(int argc, char** argv)
     // request nobody confirmed.
     if (status == cli::ExitDone && command->needsPrinter) status = cli::CheckRequest(options.command, options);
     if (status == cli::ExitDone) status = command->run(options);
+    // Whatever the command said of the failure, the user learns why: the printer is gone.
+    if (status == cli::ExitPortError && PrinterWasUnplugged()) output.Error(UnpluggedText(CurPortString));
     output.Flush(status);
     SetUiServices(nullptr);
     return status;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 #include <grp.h>
@@ -238,8 +239,9 @@ const char* CodeKey(int32_t code)
     switch (code) {
         case ZEMO_IO_NET_UNREACHABLE:
             return "_PortCause_Unreachable";
+        case kPortUnplugged:
+            return "_PortCause_Unplugged";
         case ZEMO_IO_USB_NOT_FOUND:
-        case -1104:
         case -1105:
             return "_PortCause_NoDevice";
         case ZEMO_IO_USB_BUSY:
@@ -264,7 +266,21 @@ const char* CodeKey(int32_t code)
     }
 }
 
+// Set when an exchange found the printer unplugged, cleared by the next open that succeeds.
+std::atomic<bool> unpluggedSinceOpen{false};
+
 }  // namespace
+
+void NotePortResult(int32_t code)
+{
+    if (code == kPortUnplugged) unpluggedSinceOpen = true;
+}
+
+void NotePortOpened() { unpluggedSinceOpen = false; }
+
+bool PrinterWasUnplugged() { return unpluggedSinceOpen; }
+
+QString UnpluggedText(const QString& portString) { return LangTextWith(QStringLiteral("_Err_Unplugged"), portString); }
 
 int32_t CheckPortString(const QString& portString)
 {

@@ -65,3 +65,13 @@ QString PortCauseText(int32_t code, const QString& portString);
 // brackets, and for a device this user may not open the remedy (PortAccessHint). The one text
 // of the windows' and the command line's open errors.
 QString OpenErrorText(int32_t code, const QString& portString);
+
+// What the port library answers when a USB printer is unplugged while its port is open.
+constexpr int32_t kPortUnplugged = -1104;
+// The printer bindings note each exchange's result here: an unplugged printer is remembered until
+// the next open succeeds, so that whatever failure text the function shows can say why.
+void NotePortResult(int32_t code);
+void NotePortOpened();
+bool PrinterWasUnplugged();
+// "<port>: the printer was unplugged ..." from the language file.
+QString UnpluggedText(const QString& portString);

@@ -41,6 +41,15 @@ int32_t PrinterBinding::Create(const QString& model)
 
 void PrinterBinding::Release() {}
 
+namespace {
+// Every exchange's result passes here, so a failure text can later tell an unplugged printer.
+int32_t Noted(int32_t result)
+{
+    NotePortResult(result);
+    return result;
+}
+}  // namespace
+
 int32_t PrinterBinding::Open(const QString& port)
 {
     if (!handle_) return kNoPrinterObject;
@@ -51,6 +60,7 @@ int32_t PrinterBinding::Open(const QString& port)
         if (api_.close) api_.close(handle_);
         result = api_.open(handle_, wide);
     }
+    if (result == 0) NotePortOpened();
     return result;
 }
 
@@ -63,14 +73,14 @@ int32_t PrinterBinding::Close()
 int32_t PrinterBinding::Write(const void* data, int32_t count)
 {
     if (!api_.write) return kLibraryMissing;
-    return api_.write(handle_, data, count);
+    return Noted(api_.write(handle_, data, count));
 }
 
 int32_t PrinterBinding::Read(void* buffer, int32_t size, int32_t* received)
 {
     if (received) *received = 0;
     if (!api_.read) return kLibraryMissing;
-    return api_.read(handle_, buffer, size, received);
+    return Noted(api_.read(handle_, buffer, size, received));
 }
 
 int32_t PrinterBinding::ReadUntil(void* buffer, int32_t start, int32_t size, uint8_t begin, uint8_t end,
@@ -78,7 +88,7 @@ int32_t PrinterBinding::ReadUntil(void* buffer, int32_t start, int32_t size, uin
 {
     if (stored) *stored = 0;
     if (!api_.readUntil) return kLibraryMissing;
-    return api_.readUntil(handle_, buffer, start, size, begin, end, stored);
+    return Noted(api_.readUntil(handle_, buffer, start, size, begin, end, stored));
 }
 
 namespace {
@@ -94,7 +104,7 @@ int32_t PrinterBinding::ReadWithin(void* buffer, int32_t size, int32_t waitMs, i
     if (received) *received = 0;
     if (!api_.readWithin) return kLibraryMissing;
     int32_t got = 0;
-    const int32_t result = api_.readWithin(handle_, buffer, size, std::max(waitMs, 0), &got);
+    const int32_t result = Noted(api_.readWithin(handle_, buffer, size, std::max(waitMs, 0), &got));
     // A library that reports more than it was asked for must not overrun the caller's buffer.
     if (received) *received = std::clamp(got, 0, std::max(size, 0));
     return result;
@@ -138,8 +148,8 @@ int32_t PrinterBinding::ReadUntilAfter(int pauseMs, void* buffer, int32_t start,
 {
     if (AnswerDriven()) {
         if (stored) *stored = 0;
-        return api_.readUntilWithin(handle_, buffer, start, size, begin, end, pauseMs + kLibraryReadUntilPausesMs,
-                                    stored);
+        return Noted(api_.readUntilWithin(handle_, buffer, start, size, begin, end,
+                                          pauseMs + kLibraryReadUntilPausesMs, stored));
     }
     // A library without the deadline read (Rendek) still ends its attempts on the end byte:
     // its first attempt waits for the answer, so the pause is left out there too.
@@ -166,8 +176,14 @@ void ShowCreateError(int32_t code)
 
 void ShowOpenError(int32_t code) { ShowError(OpenErrorText(code, CurPortString)); }
 
-void ShowWriteError() { ShowError(LangText(QStringLiteral("_Err_WriteData"))); }
+// The failure, and when the printer was unplugged during the exchange, that it was.
+QString WithUnplugged(const QString& text)
+{
+    return PrinterWasUnplugged() ? text + u'\n' + UnpluggedText(CurPortString) : text;
+}
 
-void ShowReadError() { ShowError(LangText(QStringLiteral("_Err_ReadData"))); }
+void ShowWriteError() { ShowError(WithUnplugged(LangText(QStringLiteral("_Err_WriteData")))); }
+
+void ShowReadError() { ShowError(WithUnplugged(LangText(QStringLiteral("_Err_ReadData")))); }
 
 void ShowOpenErrorCodeFirst(int32_t code) { ShowOpenError(code); }
