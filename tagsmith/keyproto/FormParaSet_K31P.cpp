@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +17,7 @@
 #include "LanguageFont.h"
 #include "PrinterCMD.h"
 #include "UiServices.h"
+#include "WidgetKit.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
@@ -43,35 +43,23 @@ const CaptionRow Captions[] = {
 T_frmParaSet_K31P::T_frmParaSet_K31P(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("T_frmParaSet_K31P"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    ui::SetFixedDialogFlags(this);
     auto* outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetFixedSize);
     auto* grid = new QGridLayout;
     outer->addLayout(grid);
 
-    auto newLabel = [this](const char* name, const QString& text = QString()) {
-        auto* label = new QLabel(text, this);
-        label->setObjectName(QString::fromLatin1(name));
-        return label;
-    };
     auto addRow = [&](QLabel*& label, const char* labelName, QWidget* control, QLabel* after = nullptr) {
-        label = newLabel(labelName);
-        label->setBuddy(control);
-        const int row = grid->rowCount();
-        grid->addWidget(label, row, 0);
-        auto* line = new QHBoxLayout;
-        line->addWidget(control);
-        if (after) line->addWidget(after);
-        line->addStretch(1);
-        grid->addLayout(line, row, 1);
+        label = ui::NewLabel(this, labelName);
+        ui::AddLabelledRow(grid, label, control, after);
     };
     // The entries are the model's.
     auto newCombo = [this](const char* name) {
         auto* combo = new QComboBox(this);
         combo->setObjectName(QString::fromLatin1(name));
         combo->setMinimumWidth(110);
-        combo->addItems(settings_.Find(QString::fromLatin1(name))->box.items);
+        if (const KeySetting* setting = FindKeySetting(this, settings_, QString::fromLatin1(name)))
+            combo->addItems(setting->box.items);
         // Nothing is shown until the printer has reported it.
         combo->setCurrentIndex(-1);
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { MarkNotReadControls(this); });
@@ -94,10 +82,14 @@ T_frmParaSet_K31P::T_frmParaSet_K31P(QWidget* parent) : QDialog(parent)
     InputFilterValidator::Install(txtPrintToStop, txtPrintToStopKeyPress, 3);
     txtPrintToStop->installEventFilter(this);
     connect(txtPrintToStop, &QLineEdit::textChanged, this, [this] { MarkNotReadControls(this); });
-    Label16 = newLabel("Label16", QStringLiteral("(-99 - 99)"));
+    Label16 = ui::NewLabel(this, "Label16", QStringLiteral("(-99 - 99)"));
     addRow(lblPrintToStop, "lblPrintToStop", txtPrintToStop, Label16);
 
-    AddSetCloseRow(this, outer, btnSet, btnClose);
+    const ui::SetCloseButtons buttons = ui::AddSetCloseRow(this, outer);
+    btnSet = buttons.set;
+    btnClose = buttons.close;
+    // Set stays off until the settings have been read.
+    btnSet->setEnabled(false);
 
     connect(btnSet, &QPushButton::clicked, this, [this] { btnSetClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
@@ -135,7 +127,7 @@ void T_frmParaSet_K31P::FormShow()
 {
     readSucceeded_ = false;
     btnSet->setEnabled(false);
-    setWindowIcon(QIcon(IconsFolder() + QStringLiteral("icon.ico")));
+    ui::LoadWindowIcon(this);
     InitLanguage();
     ApplyLanguageFont(this);
     const int32_t created = TsplBinding().Create(CurSdkModel);
@@ -153,20 +145,13 @@ void T_frmParaSet_K31P::FormShow()
     kivhe8v();
 }
 
-void T_frmParaSet_K31P::StoreControls()
-{
-    for (KeySetting& setting : settings_.settings) {
-        if (auto* combo = findChild<QComboBox*>(setting.control)) setting.box.itemIndex = combo->currentIndex();
-        if (auto* edit = findChild<QLineEdit*>(setting.control)) setting.text = edit->text();
-    }
-}
+QStringList T_frmParaSet_K31P::UnknownNames() const { return UnknownKeyDialogNames(this, settings_, {}); }
+
+void T_frmParaSet_K31P::StoreControls() { StoreKeyControls(this, settings_); }
 
 void T_frmParaSet_K31P::LoadControls()
 {
-    for (const KeySetting& setting : settings_.settings) {
-        if (auto* combo = findChild<QComboBox*>(setting.control)) combo->setCurrentIndex(setting.box.itemIndex);
-        if (auto* edit = findChild<QLineEdit*>(setting.control)) edit->setText(setting.text);
-    }
+    LoadKeyControls(this, settings_);
     MarkNotReadControls(this);
 }
 

@@ -32,6 +32,8 @@ public:
 
     QStringList LanguageKeys() const;
     bool ReadSucceeded() const { return readSucceeded_; }
+    // Names the dialog reaches by name that it or its settings lack (UnknownKeyDialogNames).
+    QStringList UnknownNames() const;
 
     QLabel* lblDensity = nullptr;
     QComboBox* cmbDensity = nullptr;

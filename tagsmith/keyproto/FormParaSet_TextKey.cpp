@@ -11,8 +11,10 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <QtDebug>
 
 #include "BlockFields.h"
+#include "ControlValue.h"
 #include "InputFilterValidator.h"
 #include "LanguageFont.h"
 #include "PinEdit.h"
@@ -20,26 +22,76 @@
 #include "RadioGroup.h"
 #include "UiServices.h"
 #include "ValueLists.h"
+#include "WidgetKit.h"
 #include "IniTexts.h"
 #include "CodePageText.h"
 #include "mdlGlobal.h"
 
-void AddSetCloseRow(QDialog* dialog, QBoxLayout* outer, QPushButton*& btnSet, QPushButton*& btnClose)
+namespace {
+
+// The four octet edits of an address setting.
+QStringList OctetNames(const QString& stem)
 {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnSet = new QPushButton(dialog);
-    btnSet->setObjectName(QStringLiteral("btnSet"));
-    btnClose = new QPushButton(dialog);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    for (QPushButton* button : {btnSet, btnClose}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->setMinimumWidth(90);
-        buttons->addWidget(button);
+    QStringList names;
+    for (int i = 1; i <= 4; ++i) names.append(stem + QString::number(i));
+    return names;
+}
+
+}  // namespace
+
+KeySetting* FindKeySetting(const QWidget* dialog, KeySettings& settings, const QString& name)
+{
+    KeySetting* setting = settings.Find(name);
+    if (!setting)
+        qWarning().noquote() << QStringLiteral("%1 has no setting named \"%2\"").arg(dialog->objectName(), name);
+    return setting;
+}
+
+void StoreKeyControls(const QWidget* dialog, KeySettings& settings)
+{
+    for (KeySetting& setting : settings.settings) {
+        if (setting.kind != KeySettingKind::Address) {
+            ui::ReadControl(ui::FindControl(dialog, setting.control), setting.box, setting.text);
+            continue;
+        }
+        QStringList octets;
+        for (const QString& name : OctetNames(setting.control)) {
+            QString octet;
+            ui::ReadControl(ui::FindControl(dialog, name), setting.box, octet);
+            octets.append(octet);
+        }
+        setting.text = octets.join(QString()).isEmpty() ? QString() : octets.join(u'.');
     }
-    outer->addLayout(buttons);
-    btnSet->setEnabled(false);
+}
+
+void LoadKeyControls(QWidget* dialog, const KeySettings& settings)
+{
+    for (const KeySetting& setting : settings.settings) {
+        if (setting.kind != KeySettingKind::Address) {
+            ui::WriteControl(ui::FindControl(dialog, setting.control), setting.box, setting.text);
+            continue;
+        }
+        // An address not read leaves the four edits empty.
+        const QStringList octets = setting.text.split(u'.');
+        const QStringList names = OctetNames(setting.control);
+        for (int i = 0; i < 4; ++i)
+            ui::WriteControl(ui::FindControl(dialog, names[i]), setting.box, octets.size() == 4 ? octets[i] : QString());
+    }
+}
+
+QStringList UnknownKeyDialogNames(const QWidget* dialog, const KeySettings& settings, const QStringList& direct)
+{
+    QStringList controls;
+    for (const KeySetting& setting : settings.settings) {
+        if (setting.kind == KeySettingKind::Address)
+            controls.append(OctetNames(setting.control));
+        else
+            controls.append(setting.control);
+    }
+    QStringList unknown = ui::MissingControls(dialog, controls);
+    for (const QString& name : direct)
+        if (!settings.Find(name)) unknown.append(name);
+    return unknown;
 }
 
 void MarkNotReadControls(QWidget* dialog)
@@ -57,6 +109,16 @@ void MarkNotReadControls(QWidget* dialog)
 
 namespace {
 
+// The settings the dialog reaches by name besides moving values.
+constexpr char ProtocolSetting[] = "cmbProtocol";
+constexpr char PrintSpeedSetting[] = "cmbPrintSpeed";
+constexpr char DensitySetting[] = "cmbDensity";
+constexpr char CodePageSetting[] = "cmbCodepage";
+constexpr char PaperModeSetting[] = "cmbJudgePaperMode";
+constexpr char SensorSetting[] = "RadioGroup1";
+const char* const DirectSettings[] = {ProtocolSetting, DensitySetting, PrintSpeedSetting,
+                                      CodePageSetting, PaperModeSetting, SensorSetting};
+
 void SetItems(QComboBox* combo, const QStringList& items, int selected)
 {
     const QSignalBlocker blocker(combo);
@@ -71,14 +133,6 @@ void SetRadio(RadioGroup* group, int index)
 {
     const QSignalBlocker blocker(group);
     group->setItemIndex(index);
-}
-
-ChoiceBox ChoiceOf(const QComboBox* combo)
-{
-    ChoiceBox box;
-    for (int i = 0; i < combo->count(); ++i) box.Add(combo->itemText(i));
-    box.itemIndex = combo->currentIndex();
-    return box;
 }
 
 // The key-named entries are the model's; the window shows them in its language.
@@ -150,8 +204,7 @@ T_frmParaSet_TextKey::T_frmParaSet_TextKey(const KeyDialogModel& model, QWidget*
     : QDialog(parent), model_(model)
 {
     setObjectName(QString::fromLatin1(model.className));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    ui::SetFixedDialogFlags(this);
     BuildControls();
     settings_ = NewTextKeySettings(model_, CurPrinterType);
 }
@@ -174,12 +227,7 @@ QComboBox* T_frmParaSet_TextKey::NewCombo(const char* name, const QStringList& i
     return combo;
 }
 
-QLabel* T_frmParaSet_TextKey::NewLabel(const char* name, const QString& fixedText)
-{
-    auto* label = new QLabel(fixedText, this);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
+QLabel* T_frmParaSet_TextKey::NewLabel(const char* name) { return ui::NewLabel(this, name); }
 
 RadioGroup* T_frmParaSet_TextKey::NewRadioGroup(const char* name)
 {
@@ -189,36 +237,14 @@ RadioGroup* T_frmParaSet_TextKey::NewRadioGroup(const char* name)
     return group;
 }
 
-void T_frmParaSet_TextKey::AddRow(QGridLayout* grid, QLabel* label, QWidget* control, QLabel* after)
-{
-    const int row = grid->rowCount();
-    label->setBuddy(control);
-    grid->addWidget(label, row, 0);
-    if (!after) {
-        grid->addWidget(control, row, 1, Qt::AlignLeft);
-        return;
-    }
-    auto* pair = new QHBoxLayout;
-    pair->addWidget(control);
-    pair->addWidget(after);
-    pair->addStretch(1);
-    grid->addLayout(pair, row, 1);
-}
-
 QWidget* T_frmParaSet_TextKey::NewAddressRow(const char* stem, QLineEdit* (&edits)[4])
 {
-    auto* octets = new QWidget(this);
-    auto* line = new QHBoxLayout(octets);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(2);
+    const ui::AddressRow address = ui::NewAddressRow(this, QString::fromLatin1(stem), 2);
     for (int i = 0; i < 4; ++i) {
-        const QString name = QLatin1String(stem) + QString::number(i + 1);
-        if (i > 0) line->addWidget(NewLabel(qPrintable(QStringLiteral("lblDot_") + name), QStringLiteral(".")));
-        edits[i] = NewEdit(qPrintable(name), 3);
-        line->addWidget(edits[i]);
+        edits[i] = address.octets[i];
+        edits[i]->setFixedWidth(edits[i]->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 3 + 16);
     }
-    line->addStretch(1);
-    return octets;
+    return address.row;
 }
 
 void T_frmParaSet_TextKey::BuildControls()
@@ -249,57 +275,57 @@ void T_frmParaSet_TextKey::BuildControls()
     QGridLayout* other = gridOf(gpbOther);
     lblProtocol = NewLabel("lblProtocol");
     cmbProtocol = NewCombo("cmbProtocol");
-    AddRow(other, lblProtocol, cmbProtocol);
+    ui::AddLabelledRow(other, lblProtocol, cmbProtocol);
     lblDensity = NewLabel("lblDensity");
     cmbDensity = NewCombo("cmbDensity");
-    AddRow(other, lblDensity, cmbDensity);
+    ui::AddLabelledRow(other, lblDensity, cmbDensity);
     lblHeatAdj = NewLabel("lblHeatAdj");
     cmbHeatAdj = NewCombo("cmbHeatAdj", SignedAdjustmentEntries);
-    AddRow(other, lblHeatAdj, cmbHeatAdj);
+    ui::AddLabelledRow(other, lblHeatAdj, cmbHeatAdj);
     lblPrintSpeed = NewLabel("lblPrintSpeed");
     cmbPrintSpeed = NewCombo("cmbPrintSpeed");
-    AddRow(other, lblPrintSpeed, cmbPrintSpeed);
+    ui::AddLabelledRow(other, lblPrintSpeed, cmbPrintSpeed);
     lblJudgePaperMode = NewLabel("lblJudgePaperMode");
     cmbJudgePaperMode = NewCombo("cmbJudgePaperMode");
-    AddRow(other, lblJudgePaperMode, cmbJudgePaperMode);
+    ui::AddLabelledRow(other, lblJudgePaperMode, cmbJudgePaperMode);
     lblPrintMode = NewLabel("lblPrintMode");
     cmbPrintMode = NewCombo("cmbPrintMode");
-    AddRow(other, lblPrintMode, cmbPrintMode);
+    ui::AddLabelledRow(other, lblPrintMode, cmbPrintMode);
     lblTearOff = NewLabel("lblTearOff");
     txtTearOff = NewEdit("txtTearOff", 5);
     Label3 = NewLabel("Label3");
-    AddRow(other, lblTearOff, txtTearOff, Label3);
+    ui::AddLabelledRow(other, lblTearOff, txtTearOff, Label3);
 
     gpbLanguage = newGroup("gpbLanguage", left);
     lblCodepage = NewLabel("lblCodepage");
     cmbCodepage = NewCombo("cmbCodepage");
-    AddRow(gridOf(gpbLanguage), lblCodepage, cmbCodepage);
+    ui::AddLabelledRow(gridOf(gpbLanguage), lblCodepage, cmbCodepage);
     left->addStretch(1);
 
     gpbBT = newGroup("gpbBT", middle);
     lblBTName = NewLabel("lblBTName");
     txtBTName = NewEdit("txtBTName", 13);
     lblBTNameLen = NewLabel("lblBTNameLen");
-    AddRow(gridOf(gpbBT), lblBTName, txtBTName, lblBTNameLen);
+    ui::AddLabelledRow(gridOf(gpbBT), lblBTName, txtBTName, lblBTNameLen);
     lblBTPWD = NewLabel("lblBTPWD");
     // Masked with a show toggle beside it; the printer still receives the PIN as typed.
     auto* pin = new PinEdit(QStringLiteral("txtBTPWD"), this);
     txtBTPWD = pin->edit();
     txtBTPWD->setFixedWidth(txtBTPWD->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 6 + 16);
     lblBTPWDLen = NewLabel("lblBTPWDLen");
-    AddRow(gridOf(gpbBT), lblBTPWD, pin, lblBTPWDLen);
+    ui::AddLabelledRow(gridOf(gpbBT), lblBTPWD, pin, lblBTPWDLen);
 
     gpbEthernetSetting = newGroup("gpbEthernetSetting", middle);
     QGridLayout* ethernet = gridOf(gpbEthernetSetting);
     lblDHCP = NewLabel("lblDHCP");
     cmbDHCP = NewCombo("cmbDHCP", {QStringLiteral("ON"), QStringLiteral("OFF")});
-    AddRow(ethernet, lblDHCP, cmbDHCP);
+    ui::AddLabelledRow(ethernet, lblDHCP, cmbDHCP);
     lblIPAddress = NewLabel("lblIPAddress");
-    AddRow(ethernet, lblIPAddress, NewAddressRow("txtIP", txtIP));
+    ui::AddLabelledRow(ethernet, lblIPAddress, NewAddressRow("txtIP", txtIP));
     lblSubnet = NewLabel("lblSubnet");
-    AddRow(ethernet, lblSubnet, NewAddressRow("txtSubnet", txtSubnet));
+    ui::AddLabelledRow(ethernet, lblSubnet, NewAddressRow("txtSubnet", txtSubnet));
     lblDefautGateway = NewLabel("lblDefautGateway");
-    AddRow(ethernet, lblDefautGateway, NewAddressRow("txtGateway", txtGateway));
+    ui::AddLabelledRow(ethernet, lblDefautGateway, NewAddressRow("txtGateway", txtGateway));
     // The labels name the first octet edit; the others are named after them in InitLanguage.
     lblIPAddress->setBuddy(txtIP[0]);
     lblSubnet->setBuddy(txtSubnet[0]);
@@ -310,16 +336,16 @@ void T_frmParaSet_TextKey::BuildControls()
     lblBaudRate = NewLabel("lblBaudRate");
     cmbBaudrate = NewCombo("cmbBaudrate", {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
                                            QStringLiteral("57600"), QStringLiteral("115200")});
-    AddRow(com, lblBaudRate, cmbBaudrate);
+    ui::AddLabelledRow(com, lblBaudRate, cmbBaudrate);
     lblDataBits = NewLabel("lblDataBits");
     cmbDataBits = NewCombo("cmbDataBits", {QStringLiteral("7"), QStringLiteral("8")});
-    AddRow(com, lblDataBits, cmbDataBits);
+    ui::AddLabelledRow(com, lblDataBits, cmbDataBits);
     lblParity = NewLabel("lblParity");
     cmbParity = NewCombo("cmbParity", {QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")});
-    AddRow(com, lblParity, cmbParity);
+    ui::AddLabelledRow(com, lblParity, cmbParity);
     lblStopBits = NewLabel("lblStopBits");
     cmbStopBits = NewCombo("cmbStopBits", {QStringLiteral("1"), QStringLiteral("2")});
-    AddRow(com, lblStopBits, cmbStopBits);
+    ui::AddLabelledRow(com, lblStopBits, cmbStopBits);
     middle->addStretch(1);
 
     RadioGroup1 = NewRadioGroup("RadioGroup1");
@@ -331,7 +357,11 @@ void T_frmParaSet_TextKey::BuildControls()
         if (group) right->addWidget(group);
     right->addStretch(1);
 
-    AddSetCloseRow(this, outer, btnSet, btnClose);
+    const ui::SetCloseButtons buttons = ui::AddSetCloseRow(this, outer);
+    btnSet = buttons.set;
+    btnClose = buttons.close;
+    // Set stays off until the settings have been read.
+    btnSet->setEnabled(false);
 
     // Input filters; values the printer reported are kept as they are.
     InputFilterValidator::Install(txtBTName, CheckImportBTN, 10);
@@ -412,9 +442,9 @@ void T_frmParaSet_TextKey::InitLanguage()
     SetItems(cmbJudgePaperMode, texts(PaperModeKeys), -1);
     SetItems(cmbPrintMode, texts(PrintModeKeys), -1);
 
-    const QStringList protocols =
-        NewTextKeySettings(model_, CurPrinterType).Find(QStringLiteral("cmbProtocol"))->box.items;
-    SetItems(cmbProtocol, protocols, cmbProtocol->currentIndex());
+    KeySettings fresh = NewTextKeySettings(model_, CurPrinterType);
+    if (const KeySetting* protocols = FindKeySetting(this, fresh, QString::fromLatin1(ProtocolSetting)))
+        SetItems(cmbProtocol, protocols->box.items, cmbProtocol->currentIndex());
 
     // Octet edits are named by their row's label and position.
     const std::vector<QLineEdit*> octets = AddressEdits();
@@ -433,50 +463,23 @@ void T_frmParaSet_TextKey::showEvent(QShowEvent* event)
     if (!event->spontaneous()) FormShow();
 }
 
-void T_frmParaSet_TextKey::StoreControls()
+KeySetting* T_frmParaSet_TextKey::Setting(const char* name)
 {
-    for (KeySetting& setting : settings_.settings) {
-        const QString& name = setting.control;
-        if (setting.kind == KeySettingKind::Address) {
-            QLineEdit* const* edits = name == u"txtIP" ? txtIP : name == u"txtSubnet" ? txtSubnet
-                                                                                      : txtGateway;
-            QStringList octets;
-            for (int i = 0; i < 4; ++i) octets.append(edits[i]->text());
-            setting.text = octets.join(QString()).isEmpty() ? QString() : octets.join(u'.');
-        } else if (auto* edit = findChild<QLineEdit*>(name)) {
-            setting.text = edit->text();
-        } else if (auto* combo = findChild<QComboBox*>(name)) {
-            setting.box = ChoiceOf(combo);
-        } else if (auto* group = findChild<RadioGroup*>(name)) {
-            setting.box.itemIndex = group->itemIndex();
-        }
-    }
+    return FindKeySetting(this, settings_, QString::fromLatin1(name));
 }
+
+QStringList T_frmParaSet_TextKey::UnknownNames() const
+{
+    QStringList direct;
+    for (const char* name : DirectSettings) direct.append(QString::fromLatin1(name));
+    return UnknownKeyDialogNames(this, settings_, direct);
+}
+
+void T_frmParaSet_TextKey::StoreControls() { StoreKeyControls(this, settings_); }
 
 void T_frmParaSet_TextKey::LoadControls()
 {
-    for (const KeySetting& setting : settings_.settings) {
-        const QString& name = setting.control;
-        if (setting.kind == KeySettingKind::Address) {
-            QLineEdit* const* edits = name == u"txtIP" ? txtIP : name == u"txtSubnet" ? txtSubnet
-                                                                                      : txtGateway;
-            // An address not read leaves the four edits empty.
-            const QStringList octets = setting.text.split(u'.');
-            for (int i = 0; i < 4; ++i) edits[i]->setText(octets.size() == 4 ? octets[i] : QString());
-        } else if (auto* edit = findChild<QLineEdit*>(name)) {
-            edit->setText(setting.text);
-        } else if (auto* combo = findChild<QComboBox*>(name)) {
-            // Lists the window fills in its own language keep their entries.
-            if (ChoiceOf(combo).items == setting.box.items) {
-                const QSignalBlocker blocker(combo);
-                combo->setCurrentIndex(setting.box.itemIndex);
-            } else {
-                SetChoice(combo, setting.box);
-            }
-        } else if (auto* group = findChild<RadioGroup*>(name)) {
-            SetRadio(group, setting.box.itemIndex);
-        }
-    }
+    LoadKeyControls(this, settings_);
     cmbDHCPChange();
     MarkNotRead();
 }
@@ -492,9 +495,9 @@ void T_frmParaSet_TextKey::FormShow()
 
     settings_ = NewTextKeySettings(model_, CurPrinterType);
     if (settings_.languageHidden) gpbLanguage->hide();
-    cmbProtocol->setEnabled(!settings_.Find(QStringLiteral("cmbProtocol"))->readOnly);
+    if (const KeySetting* protocol = Setting(ProtocolSetting)) cmbProtocol->setEnabled(!protocol->readOnly);
     Label3->setText(QStringLiteral("-") + settings_.tearOffLimit + QStringLiteral("~+") + settings_.tearOffLimit);
-    SetChoice(cmbPrintSpeed, settings_.Find(QStringLiteral("cmbPrintSpeed"))->box);
+    if (const KeySetting* speeds = Setting(PrintSpeedSetting)) SetChoice(cmbPrintSpeed, speeds->box);
 
     StoreControls();
     const KeyReadResult read = ReadTextKeySettings(settings_);
@@ -522,8 +525,8 @@ void T_frmParaSet_TextKey::cmbProtocolChange()
 {
     StoreControls();
     ChangeKeyProtocol(settings_);
-    SetChoice(cmbDensity, settings_.Find(QStringLiteral("cmbDensity"))->box);
-    SetChoice(cmbCodepage, settings_.Find(QStringLiteral("cmbCodepage"))->box);
+    if (const KeySetting* density = Setting(DensitySetting)) SetChoice(cmbDensity, density->box);
+    if (const KeySetting* codePages = Setting(CodePageSetting)) SetChoice(cmbCodepage, codePages->box);
     MarkNotRead();
 }
 
@@ -535,9 +538,12 @@ void T_frmParaSet_TextKey::cmbDHCPChange()
 
 void T_frmParaSet_TextKey::cmbJudgePaperModeChange()
 {
-    settings_.Find(QStringLiteral("cmbJudgePaperMode"))->box.itemIndex = cmbJudgePaperMode->currentIndex();
+    KeySetting* paperMode = Setting(PaperModeSetting);
+    const KeySetting* sensor = Setting(SensorSetting);
+    if (!paperMode || !sensor) return;
+    paperMode->box.itemIndex = cmbJudgePaperMode->currentIndex();
     ChangeKeyPaperMode(settings_);
-    SetRadio(RadioGroup1, settings_.Find(QStringLiteral("RadioGroup1"))->box.itemIndex);
+    SetRadio(RadioGroup1, sensor->box.itemIndex);
     MarkNotRead();
 }
 

@@ -1,5 +1,5 @@
-// What the key-based setting dialogs share (the row of Set and Close, controls marked as not
-// read) and the QA/QB dialog, which reads every setting with getval when shown and stores every
+// What the key-based setting dialogs share (settings moved between controls and the model by
+// name, controls marked as not read) and the QA/QB dialog, which reads every setting with getval when shown and stores every
 // setting with setval on Set, then restarts the printer. QA and QB are twins; a model table says
 // where they differ (ribbon setting, order of "ppl", density ranges, tear-off and address rules).
 // The character filters of the edits are in KeySettings, which tagsmith-cli shares.
@@ -22,9 +22,19 @@ class QLineEdit;
 class QPushButton;
 class RadioGroup;
 
-// The row of Set and Close at the foot of a key dialog: neither is a default button, so Enter
-// in an edit never stores anything, and Set stays off until the settings have been read.
-void AddSetCloseRow(QDialog* dialog, QBoxLayout* outer, QPushButton*& btnSet, QPushButton*& btnClose);
+// The setting of that control name; null, with a warning naming the dialog and the name, when
+// the model has none.
+KeySetting* FindKeySetting(const QWidget* dialog, KeySettings& settings, const QString& name);
+// Controls to model and back, setting by setting: a list or an edit through its control of the
+// setting's name, an address through the four edits <name>1 .. <name>4 (an address with an
+// empty octet reads as not set; one not read empties the four). A control the dialog lacks is
+// skipped, with a warning.
+void StoreKeyControls(const QWidget* dialog, KeySettings& settings);
+void LoadKeyControls(QWidget* dialog, const KeySettings& settings);
+// The names a key dialog reaches that are not there: each setting's control (an address's four
+// edits) the dialog lacks, and each of direct (the settings the dialog reaches by name) that
+// settings lacks. Empty for a sound dialog.
+QStringList UnknownKeyDialogNames(const QWidget* dialog, const KeySettings& settings, const QStringList& direct);
 
 // The language key of the accessible description of a control whose setting was not read.
 inline constexpr const char* NotReadTextKey = "_NotRead";
@@ -54,6 +64,8 @@ public:
     // True once the settings were read, so Set has something to store.
     bool ReadSucceeded() const { return readSucceeded_; }
     QString CoverCloseKey() const { return settings_.coverCloseKey; }
+    // Names the dialog reaches by name that it or its settings lack (UnknownKeyDialogNames).
+    QStringList UnknownNames() const;
 
     QGroupBox* gpbBT = nullptr;
     QLabel* lblBTName = nullptr;
@@ -115,10 +127,11 @@ private:
     void BuildControls();
     QLineEdit* NewEdit(const char* name, int characters);
     QComboBox* NewCombo(const char* name, const QStringList& items = {});
-    QLabel* NewLabel(const char* name, const QString& fixedText = QString());
+    QLabel* NewLabel(const char* name);
     RadioGroup* NewRadioGroup(const char* name);
-    void AddRow(QGridLayout* grid, QLabel* label, QWidget* control, QLabel* after = nullptr);
     QWidget* NewAddressRow(const char* stem, QLineEdit* (&edits)[4]);
+    // The setting the dialog reaches by name (one of DirectSettings); null when missing.
+    KeySetting* Setting(const char* name);
     // Between the controls and the settings model.
     void StoreControls();
     void LoadControls();

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ControlValue.h"
 #include "InputFilterValidator.h"
 #include "LanguageFont.h"
 #include "PinEdit.h"
@@ -22,13 +23,12 @@
 #include "RadioGroup.h"
 #include "UiServices.h"
 #include "ValueLists.h"
+#include "WidgetKit.h"
 #include "IniTexts.h"
 #include "mdlGlobal.h"
 #include "TypeFunctions.h"
 
 namespace {
-
-const char* const NextRowProperty = "tagsmithNextRow";
 
 const QStringList DefaultRadioKeys = {QStringLiteral("_Disable"), QStringLiteral("_Enable")};
 
@@ -36,13 +36,6 @@ bool IsNumberEncoding(FieldEncoding encoding)
 {
     return encoding == FieldEncoding::ByteNumber || encoding == FieldEncoding::Millimetres ||
            encoding == FieldEncoding::AddressOctet || encoding == FieldEncoding::Custom;
-}
-
-QStringList ItemsOf(const QComboBox* combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i) items.append(combo->itemText(i));
-    return items;
 }
 
 // Replaces a list's entries, keeping the selected position where it still exists.
@@ -59,31 +52,17 @@ void SetComboItems(QComboBox* combo, const QStringList& items)
 
 T_frmParaSet_Frame::T_frmParaSet_Frame(QWidget* parent) : QDialog(parent)
 {
-    // Fixed outer frame with the system menu only.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    ui::SetFixedDialogFlags(this);
     auto* outer = new QVBoxLayout(this);
     // The dialog follows its contents, so hiding a group shortens it.
     outer->setSizeConstraint(QLayout::SetFixedSize);
     column_ = new QVBoxLayout;
     outer->addLayout(column_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnSet = new QPushButton(this);
-    btnSet->setObjectName(QStringLiteral("btnSet"));
-    btnSet->setMinimumWidth(90);
-    btnClose = new QPushButton(this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setMinimumWidth(90);
     // Only a press of Set writes the printer: no default button for Enter to reach.
-    for (QPushButton* button : {btnSet, btnClose}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-    buttons->addWidget(btnSet);
-    buttons->addWidget(btnClose);
-    outer->addLayout(buttons);
+    const ui::SetCloseButtons buttons = ui::AddSetCloseRow(this, outer);
+    btnSet = buttons.set;
+    btnClose = buttons.close;
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -192,9 +171,7 @@ QCheckBox* T_frmParaSet_Frame::NewCheck(const char* name)
 
 QLabel* T_frmParaSet_Frame::NewLabel(const char* name, const QString& fixedText)
 {
-    auto* label = new QLabel(fixedText, this);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
+    return ui::NewLabel(this, name, fixedText);
 }
 
 RadioGroup* T_frmParaSet_Frame::NewRadioGroup(const char* name, QBoxLayout* into)
@@ -211,21 +188,6 @@ void T_frmParaSet_Frame::NewRadioGroups(std::initializer_list<const char*> names
     for (const char* name : names) NewRadioGroup(name);
 }
 
-namespace {
-
-// The control and the label after it side by side in one cell, so the label stays beside the
-// control however wide the column grows.
-void AddBeside(QGridLayout* grid, int row, QWidget* control, QLabel* after)
-{
-    auto* pair = new QHBoxLayout;
-    pair->addWidget(control);
-    pair->addWidget(after);
-    pair->addStretch(1);
-    grid->addLayout(pair, row, 1, 1, 2);
-}
-
-}  // namespace
-
 void T_frmParaSet_Frame::AddEthernetGroup(QBoxLayout* column, int fixedAddressPosition)
 {
     fixedAddressPosition_ = fixedAddressPosition;
@@ -238,18 +200,9 @@ void T_frmParaSet_Frame::AddEthernetGroup(QBoxLayout* column, int fixedAddressPo
         const char* stem;
     } addresses[] = {{"lblIPAddress", "txtIP"}, {"lblSubnet", "txtSubnet"}, {"lblDefautGateway", "txtGateway"}};
     for (const auto& address : addresses) {
-        auto* octets = new QWidget(this);
-        auto* line = new QHBoxLayout(octets);
-        line->setContentsMargins(0, 0, 0, 0);
-        for (int i = 1; i <= 4; ++i) {
-            const QString name = QLatin1String(address.stem) + QString::number(i);
-            if (i > 1) line->addWidget(NewLabel(qPrintable(QStringLiteral("lblDot_") + name), QStringLiteral(".")));
-            QLineEdit* edit = NewEdit(qPrintable(name));
-            edit->setMinimumWidth(0);
-            edit->setFixedWidth(44);
-            line->addWidget(edit);
-        }
-        AddRow(ethernet, address.label, octets);
+        const ui::AddressRow octets = ui::NewAddressRow(this, QString::fromLatin1(address.stem));
+        for (QLineEdit* edit : octets.octets) edit->setFixedWidth(44);
+        AddRow(ethernet, address.label, octets.row);
     }
 }
 
@@ -307,21 +260,7 @@ void T_frmParaSet_Frame::AddRowWithTrailingLabel(QGridLayout* grid, const char* 
 void T_frmParaSet_Frame::AddRowBeside(QGridLayout* grid, const char* labelName, QWidget* control, QLabel* after)
 {
     if (!grid || !control) return;
-    const int row = grid->property(NextRowProperty).toInt();
-    grid->setProperty(NextRowProperty, row + 1);
-    if (!labelName) {
-        grid->addWidget(control, row, 0, 1, 3);
-        return;
-    }
-    QLabel* label = NewLabel(labelName);
-    // A composite control (a PIN edit with its toggle) is named through the edit it hands
-    // its focus to.
-    label->setBuddy(control->focusProxy() ? control->focusProxy() : control);
-    grid->addWidget(label, row, 0);
-    if (after)
-        AddBeside(grid, row, control, after);
-    else
-        grid->addWidget(control, row, 1, Qt::AlignLeft);
+    ui::AddLabelledRow(grid, labelName ? NewLabel(labelName) : nullptr, control, after);
 }
 
 QWidget* T_frmParaSet_Frame::Control(const QString& name) const
@@ -474,47 +413,18 @@ void T_frmParaSet_Frame::SplitRow(const BlockFieldRow& row)
 {
     QWidget* control = Control(QString::fromLatin1(row.control));
     FieldState state;
-    if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        state.box.items = ItemsOf(combo);
-        state.box.itemIndex = combo->currentIndex();
-        SplitField(row.encoding, block_, row.offset, row.width, state);
-        const QSignalBlocker blocker(combo);
-        combo->setCurrentIndex(state.box.itemIndex);
-    } else if (auto* radio = qobject_cast<RadioGroup*>(control)) {
-        state.box.items = {QString(), QString()};
-        SplitField(row.encoding, block_, row.offset, row.width, state);
-        const QSignalBlocker blocker(radio);
-        radio->setItemIndex(state.box.itemIndex);
-    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
-        SplitField(row.encoding, block_, row.offset, row.width, state);
-        const QSignalBlocker blocker(check);
-        check->setChecked(state.box.itemIndex == 1);
-    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        state.text = edit->text();
-        SplitField(row.encoding, block_, row.offset, row.width, state);
-        edit->setText(state.text);
-    }
+    if (!ui::ReadControl(control, state.box, state.text)) return;
+    SplitField(row.encoding, block_, row.offset, row.width, state);
+    ui::WriteControl(control, state.box, state.text);
 }
 
 // ---- Apply sequence ----
 
 bool T_frmParaSet_Frame::ReplaceRow(const BlockFieldRow& row, ParameterBlock& target, QString& errorText)
 {
-    QWidget* control = Control(QString::fromLatin1(row.control));
     FieldState state;
-    if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        state.box.items = ItemsOf(combo);
-        state.box.itemIndex = combo->currentIndex();
-    } else if (auto* radio = qobject_cast<RadioGroup*>(control)) {
-        state.box.items = {QString(), QString()};
-        state.box.itemIndex = radio->itemIndex();
-    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
-        state.box.itemIndex = check->isChecked() ? 1 : 0;
-    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        state.text = edit->text();
-    } else {
-        return true;  // a row without its control owns nothing
-    }
+    // A row without its control owns nothing.
+    if (!ui::ReadControl(Control(QString::fromLatin1(row.control)), state.box, state.text)) return true;
     return ReplaceField(row.encoding, target, row.offset, row.width, state, errorText);
 }
 

@@ -203,7 +203,7 @@ TEST_F(KeyDialogRules, PinIsMaskedWithAShowToggleAndGoesBackAsRead)
     EXPECT_EQ(toggle->text(), LangText(QStringLiteral("_ShowPIN")));
     EXPECT_FALSE(toggle->text().isEmpty());
     const QLabel* caption = frame->findChild<QLabel*>(QStringLiteral("lblBTPWD"));
-    EXPECT_EQ(caption->buddy()->focusProxy(), frame->txtBTPWD);
+    EXPECT_EQ(caption->buddy(), frame->txtBTPWD);
     EXPECT_FALSE(caption->text().isEmpty());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(frame->txtBTPWD)->text(QAccessible::Name), caption->text());
     toggle->click();
