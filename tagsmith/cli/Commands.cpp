@@ -21,6 +21,7 @@
 #include "ParameterDialogChoice.h"
 #include "Settings.h"
 #include "PortAccess.h"
+#include "Preview.h"
 #include "PrinterBinding.h"
 #include "PrinterCMD.h"
 #include "PrinterFunctions.h"
@@ -672,6 +673,14 @@ constexpr CommandInfo Commands[] = {
      "  Prints TEXT (\\n starts a new line, \\xHH is the character HH; a bad \\x escape prints nothing):\n"
      "  a label of the given size on TSPL printers (the type's paper width and 30 mm by default), the\n"
      "  text in the printer's language otherwise, in code page N.\n"},
+    {"preview", false, Preview,
+     "preview JOB [--language tspl|zpl|epl|cpcl|esc] [--dpi 203|300|600] [--width MM --height MM] -o OUT.png\n"
+     "  Draws the print job in JOB as the printer would print it, without a printer: one 1-bit PNG\n"
+     "  per printed label at the printer's resolution (203 dpi by default), OUT.png for one label,\n"
+     "  OUT-1.png, OUT-2.png ... for several (--output is -o). The language is told from the content\n"
+     "  unless given; --width and --height are the label size for jobs that set none. What cannot be\n"
+     "  drawn is listed with its command and line (--json: files and notDrawn), and the exit status\n"
+     "  is then 3, as for a malformed job, whose error names its line and byte.\n"},
     {"download", true, Download,
      "download font FILE [--ram|--flash] | library FILE --encoding gbk|big5|jis|euc|ascii\n"
      "         image FILE [--scale 1|1.5|2|2.5|3] [--ram|--flash] | firmware FILE | package FILE\n"
