@@ -127,7 +127,8 @@ mkdir -p "$scratch/unit" "$scratch/runtime"
 chmod 700 "$scratch/runtime"
 sed "s|^ExecStart=tagsmith-virtual-printer |ExecStart=$scratch/root/usr/bin/tagsmith-virtual-printer |" "$unit" \
   >"$scratch/unit/tagsmith-virtual-printer@qa.service"
-if verified=$(XDG_RUNTIME_DIR=$scratch/runtime systemd-analyze --user --man=no verify \
+if ! command -v systemd-analyze >/dev/null; then :
+elif verified=$(XDG_RUNTIME_DIR=$scratch/runtime systemd-analyze --user --man=no verify \
     "$scratch/unit/tagsmith-virtual-printer@qa.service" 2>&1); then :
 elif ! grep -q 'Failed to initialize manager' <<<"$verified"; then
   fail "systemd-analyze verify: $verified"
