@@ -20,6 +20,7 @@
 #include "LanguageFont.h"
 #include "PrinterList.h"
 #include "UiServices.h"
+#include "WidgetKit.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
 #include "TypeFunctions.h"
@@ -206,8 +207,7 @@ void T_frmMain_Label::FormShow()
 {
     shownOnce_ = true;
     LoadConfiguration(presetLanguageSection_);
-    const QString iconPath = IconsFolder() + QStringLiteral("icon.ico");
-    if (QFileInfo::exists(iconPath)) setWindowIcon(QIcon(iconPath));
+    ui::LoadWindowIcon(this);
     CurProtocol = ProtocolTspl;
     InitLanguage();
     loadingFlag_ = -1;

@@ -3,6 +3,7 @@
 #include "LanguageFont.h"
 #include "PortAccess.h"
 #include "UiServices.h"
+#include "WidgetKit.h"
 #include "IniTexts.h"
 #include "mdlGlobal.h"
 #include "zemoio.h"
@@ -168,15 +169,9 @@ T_frmPrinterManage_Label::T_frmPrinterManage_Label(QWidget* parent) : QDialog(pa
     portLayout->addLayout(portTypeRow);
     portLayout->addWidget(panels_);
 
-    btnConnectTest = new QPushButton(this);
-    btnConnectTest->setObjectName(QStringLiteral("btnConnectTest"));
-    btnConnectTest->setAutoDefault(false);
-    btnOK = new QPushButton(this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setAutoDefault(false);
-    btnClose = new QPushButton(this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setAutoDefault(false);
+    btnConnectTest = ui::NewButton(this, "btnConnectTest");
+    btnOK = ui::NewButton(this, "btnOK");
+    btnClose = ui::NewButton(this, "btnClose");
 
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(lblPrinterName);

@@ -1,24 +1,26 @@
-// Small builders shared by the tool windows (information, status, command test, test prints).
+// The tool windows (information, status, command test, test prints) build their buttons, labels,
+// button rows and icon with the widget kit; these are its names as the tool windows use them.
 #pragma once
 
-#include <initializer_list>
+#include <QString>
 
-class QHBoxLayout;
-class QLabel;
-class QPushButton;
-class QWidget;
+#include "WidgetKit.h"
 
 namespace tools {
 
 // A push button that never acts on Enter: nothing reaches a printer but a deliberate press.
-QPushButton* NewButton(QWidget* parent, const char* objectName);
-// A label named objectName; buddy (may be null) is the control it names for accessibility
-// and keyboard mnemonics.
-QLabel* NewLabel(QWidget* parent, const char* objectName, QWidget* buddy = nullptr);
+using ui::NewButton;
 // The row of buttons at the foot of a window: leading (may be null) on the left, the buttons
 // on the right.
-QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons, QWidget* leading = nullptr);
+using ui::ButtonRow;
 // The program's icon ("icons/icon.ico" in the program folder) on the window, when it exists.
-void LoadWindowIcon(QWidget* window);
+using ui::LoadWindowIcon;
+
+// A label named objectName; buddy (may be null) is the control it names for accessibility
+// and keyboard mnemonics.
+inline QLabel* NewLabel(QWidget* parent, const char* objectName, QWidget* buddy = nullptr)
+{
+    return ui::NewLabel(parent, objectName, QString(), buddy);
+}
 
 }  // namespace tools
