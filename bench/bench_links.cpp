@@ -1,8 +1,14 @@
 // The main exchanges over each link a printer hangs on, set against what the link allows:
 // loopback TCP, a serial line at 115200 and at 9600 baud (the virtual printer's link model on a
-// pseudo terminal), each with a printer that answers at once and one that answers after 30 ms.
+// pseudo terminal) and a full-speed USB printer (the emulated one of the tests: 64-byte
+// packets, at most 19 in each 1 ms frame), each with a printer that answers at once and one
+// that answers after 30 ms.
 //
-//   bench_links [tcp] [serial115200] [serial9600] [--rounds N]
+//   bench_links [tcp] [serial115200] [serial9600] [usb] [--rounds N]
+//
+// The USB printer needs umockdev's preload, and libusb keeps the first emulated bus it saw for
+// the life of a process: the bench runs each USB case in a process of its own, started with
+// LD_PRELOAD=libumockdev-preload.so.0.
 //
 // For each exchange it prints the time, the physical floor and their ratio. The floor is the
 // bytes on the wire (counted from the printer's transcript, both ways) at ten bit times a byte,
@@ -10,7 +16,12 @@
 // write: the block write's 20 ms before the block, the firmware update's 4 s before it asks for
 // the packet length, and one transfer tick before each packet or package step. Loopback TCP has
 // no rate of its own: its floor is the answer times and pauses alone, and an exchange without
-// either has no ratio. Goal: every ratio <= 1.05; the last line prints the worst.
+// either has no ratio. On USB each request and reply fills whole 1 ms frames with its packets
+// (a transfer is seen complete at the end of the frame that carried its last packet, and the
+// next one starts in the frame after it), except the first request, which may start late in a
+// frame and end with it. Goal: every ratio <= 1.05; the last line prints the worst.
+#include <unistd.h>
+
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -34,6 +45,9 @@
 #include "UpdatePackage.h"
 #include "mdlGlobal.h"
 #include "virtual_printer.h"
+#ifdef TAGSMITH_BENCH_USB
+#include "FakeUsbPrinter.h"
+#endif
 
 namespace {
 
@@ -41,8 +55,11 @@ using Clock = std::chrono::steady_clock;
 
 struct Link {
     const char* name;
-    int baud;  // 0: loopback TCP
+    int baud;  // 0: loopback TCP, kUsb: the emulated full-speed USB printer
 };
+constexpr int kUsb = -1;
+constexpr int kUsbPacketBytes = 64;
+constexpr int kUsbPacketsPerFrame = 19;
 
 // An exchange: runs once and answers whether it did its work; pausesMs are the pauses it must
 // keep before writes.
@@ -187,12 +204,19 @@ Floor FloorOf(const std::vector<virtualprinter::TranscriptEntry>& transcript, co
               double pausesMs)
 {
     Floor floor;
+    double usbFrames = 0;
     for (const auto& entry : transcript) {
         floor.bytes += entry.bytes.size();
         if (entry.direction == virtualprinter::TranscriptEntry::Direction::Out && !entry.bytes.empty())
             ++floor.replies;
+        const size_t packets = std::max<size_t>(1, (entry.bytes.size() + kUsbPacketBytes - 1) / kUsbPacketBytes);
+        usbFrames += static_cast<double>((packets + kUsbPacketsPerFrame - 1) / kUsbPacketsPerFrame);
     }
-    const double wireMs = link.baud > 0 ? static_cast<double>(floor.bytes) * 10000.0 / link.baud : 0.0;
+    // The first request may start late in its frame and end with it.
+    if (!transcript.empty()) usbFrames -= 1;
+    const double wireMs = link.baud > 0       ? static_cast<double>(floor.bytes) * 10000.0 / link.baud
+                          : link.baud == kUsb ? usbFrames
+                                              : 0.0;
     floor.ms = wireMs + floor.replies * answerMs + pausesMs;
     return floor;
 }
@@ -204,11 +228,34 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
         virtualprinter::LoadProfile(std::string(VIRTUALPRINTER_PROFILE_DIR) + "qa.profile");
     profile.packLength = 4096;
     profile.link = {link.baud, answerMs};
+    if (link.baud == kUsb) {
+        // The emulated printer keeps its own packet timing and answers after the reply delay.
+        profile.link = {};
+        profile.faults.delayMs = answerMs;
+    }
     virtualprinter::VirtualPrinter printer(profile);
     virtualprinter::TcpServer tcp(printer);
     virtualprinter::PtyServer pty(printer);
     std::string error;
-    if (link.baud == 0) {
+#ifdef TAGSMITH_BENCH_USB
+    std::unique_ptr<FakeUsbPrinter> usb;
+    if (link.baud == kUsb) {
+        if (!FakeUsbPrinter::Available(&error)) {
+            std::fprintf(stderr, "no emulated USB printer: %s\n", error.c_str());
+            return false;
+        }
+        FakeUsbOptions options;
+        options.fullSpeed = true;
+        options.packetsPerFrame = kUsbPacketsPerFrame;
+        usb = std::make_unique<FakeUsbPrinter>(printer, options);
+        if (!usb->ok()) {
+            std::fprintf(stderr, "no emulated USB printer: %s\n", usb->error().c_str());
+            return false;
+        }
+        CurPortString = QString::fromStdString(usb->portString());
+    } else
+#endif
+        if (link.baud == 0) {
         if (!tcp.Listen("127.0.0.1", 0, &error)) {
             std::fprintf(stderr, "cannot listen on loopback: %s\n", error.c_str());
             return false;
@@ -263,19 +310,57 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
     return true;
 }
 
+#ifdef TAGSMITH_BENCH_USB
+// Runs the USB cases, each in a process of its own under umockdev's preload; their lines are
+// passed on and their worst ratio taken.
+bool RunUsbInChildren(int rounds, double& worst, std::string& worstName)
+{
+    bool ok = true;
+    for (const int answerMs : {0, 30}) {
+        const std::string command = "LD_PRELOAD=libumockdev-preload.so.0 /proc/" + std::to_string(getpid()) +
+                                    "/exe --usb-child " + std::to_string(answerMs) + " --rounds " +
+                                    std::to_string(rounds);
+        std::fflush(stdout);
+        FILE* child = popen(command.c_str(), "r");
+        if (!child) return false;
+        char line[512];
+        while (std::fgets(line, sizeof line, child)) {
+            double ratio = 0;
+            char name[400] = {};
+            if (std::sscanf(line, "child-worst %lf %399[^\n]", &ratio, name) == 2) {
+                if (ratio > worst) {
+                    worst = ratio;
+                    worstName = name;
+                }
+                continue;
+            }
+            std::fputs(line, stdout);
+        }
+        ok = pclose(child) == 0 && ok;
+    }
+    return ok;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const Link links[] = {{"loopback TCP", 0}, {"serial 115200", 115200}, {"serial 9600", 9600}};
-    const char* keys[] = {"tcp", "serial115200", "serial9600"};
+    const Link links[] = {
+        {"loopback TCP", 0}, {"serial 115200", 115200}, {"serial 9600", 9600}, {"USB full speed", kUsb}};
+    const char* keys[] = {"tcp", "serial115200", "serial9600", "usb"};
     std::vector<Link> chosen;
     int rounds = 1;
+    int usbChildAnswerMs = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
+            continue;
+        }
+        if (std::strcmp(argv[i], "--usb-child") == 0 && i + 1 < argc) {
+            usbChildAnswerMs = std::max(0, std::atoi(argv[++i]));
             continue;
         }
         bool known = false;
@@ -286,7 +371,7 @@ int main(int argc, char** argv)
             }
         }
         if (!known) {
-            std::fprintf(stderr, "usage: bench_links [tcp] [serial115200] [serial9600] [--rounds N]\n");
+            std::fprintf(stderr, "usage: bench_links [tcp] [serial115200] [serial9600] [usb] [--rounds N]\n");
             return 2;
         }
     }
@@ -299,9 +384,24 @@ int main(int argc, char** argv)
 
     double worst = 0;
     std::string worstName = "none";
+    if (usbChildAnswerMs >= 0) {
+        const bool ok = RunLink(links[3], usbChildAnswerMs, rounds, worst, worstName);
+        std::printf("child-worst %.6f %s\n", worst, worstName.c_str());
+        return ok ? 0 : 1;
+    }
     bool ok = true;
-    for (const Link& link : chosen)
+    for (const Link& link : chosen) {
+        if (link.baud == kUsb) {
+#ifdef TAGSMITH_BENCH_USB
+            ok = RunUsbInChildren(rounds, worst, worstName) && ok;
+#else
+            std::printf("USB full speed: not built (no umockdev when configured)\n");
+            ok = false;
+#endif
+            continue;
+        }
         for (const int answerMs : {0, 30}) ok = RunLink(link, answerMs, rounds, worst, worstName) && ok;
+    }
     std::printf("worst ratio %.3f (%s)%s\n", worst, worstName.c_str(), worst > 1.05 ? ", above the goal of 1.05" : "");
     return ok ? 0 : 1;
 }
