@@ -61,21 +61,6 @@ void ShowNoSpace()
                      MessageIcon::Warning, MessageButtons::Ok);
 }
 
-void DisableDefaultButtons(QDialog* dialog)
-{
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-}
-
-void NameControl(QLabel* label, QWidget* control, const QString& text)
-{
-    label->setText(text);
-    label->setBuddy(control);
-    control->setAccessibleName(text);
-}
-
 void StartThreadedTransfer(StepWorker& worker, std::shared_ptr<DownloadTransfer> transfer,
                            std::function<void(int kilobytes)> progress, std::function<void(const TransferCompletion&)> done)
 {

@@ -8,6 +8,7 @@
 
 #include "DownloadEngine.h"
 #include "StepWorker.h"
+#include "WidgetKit.h"
 
 class QDialog;
 class QLabel;
@@ -33,10 +34,8 @@ std::shared_ptr<DownloadTransfer> NextTransfer(const DownloadTransfer& last, QBy
 QString ThreadedTransferErrorText(TransferOutcome outcome);
 // "mNoSP" with the warning caption.
 void ShowNoSpace();
-// No button of the dialog takes Enter: only a click writes to the printer.
-void DisableDefaultButtons(QDialog* dialog);
-// A label naming a control for the eye and for the accessibility tree.
-void NameControl(QLabel* label, QWidget* control, const QString& text);
+// A label naming a control for the eye and for the accessibility tree: the widget kit's.
+using ui::NameControl;
 
 // Starts transfer on worker as a new run (RunThreadedTransfer): progress (kilobytes) and done
 // run on the window thread while the run lasts. The step owns the transfer, so it ends on its

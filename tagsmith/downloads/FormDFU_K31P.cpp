@@ -46,7 +46,7 @@ QString TfrmDFU_K31P::DownloadText(bool sending) const
 void TfrmDFU_K31P::InitLanguage()
 {
     setWindowTitle(LangText(QStringLiteral("FormDFU_K31P_Caption")));
-    NameUpdateControl(lblSelectFile, txtFilePath, LangText(QStringLiteral("FormDFU_K31P_lblSelectFile")));
+    ui::NameControl(lblSelectFile, txtFilePath, LangText(QStringLiteral("FormDFU_K31P_lblSelectFile")));
     btnSelectFile->setAccessibleName(lblSelectFile->text());
     btnDownload->setText(DownloadText(Sending()));
     btnClose->setText(LangText(QStringLiteral("_Close")));

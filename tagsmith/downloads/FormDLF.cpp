@@ -120,7 +120,7 @@ TfrmDLF::TfrmDLF(QWidget* parent) : StoredFileDialog(parent, Key_fonts)
     connect(btnTestFont, &QPushButton::clicked, this, &TfrmDLF::btnTestFontClick);
     connect(txtWidth, &QLineEdit::editingFinished, this, &TfrmDLF::txtWidthExit);
     connect(txtHeight, &QLineEdit::editingFinished, this, &TfrmDLF::txtHeightExit);
-    DisableDefaultButtons(this);
+    ui::EnterNeverWrites(this);
     // Texts from the start, so the first layout already makes room for them.
     InitLanguage();
 }

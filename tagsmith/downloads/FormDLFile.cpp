@@ -132,7 +132,7 @@ TfrmDLFile::TfrmDLFile(QWidget* parent) : StoredFileDialog(parent, Key_bitmaps)
     connect(btnPrintImage, &QPushButton::clicked, this, &TfrmDLFile::btnPrintImageClick);
     connect(btnDelCurImage, &QPushButton::clicked, this, &TfrmDLFile::btnDelCurImageClick);
     connect(btnDelAllImage, &QPushButton::clicked, this, &TfrmDLFile::btnDelAllImageClick);
-    DisableDefaultButtons(this);
+    ui::EnterNeverWrites(this);
     // Texts from the start, so the first layout already makes room for them.
     InitLanguage();
 }

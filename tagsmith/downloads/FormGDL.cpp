@@ -70,7 +70,7 @@ void TfrmGDL::InitLanguage()
     txtFilePath->setAccessibleName(gpbSelectFile->title());
     btnSelectFile->setAccessibleName(gpbSelectFile->title());
     // The entries of the chosen package, not pictures stored in the printer.
-    NameUpdateControl(lblImagesList, lvDetails, LangText(QStringLiteral("FormGDL_lblDetails")));
+    ui::NameControl(lblImagesList, lvDetails, LangText(QStringLiteral("FormGDL_lblDetails")));
     QStringList columns;
     for (int i = 0; i < 4; ++i) {
         const QString text = LangText(QStringLiteral("FormGDL_lvDetails_Col%1").arg(i + 1));

@@ -16,13 +16,6 @@
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
 
-void NameUpdateControl(QLabel* label, QWidget* control, const QString& text)
-{
-    label->setText(text);
-    label->setBuddy(control);
-    control->setAccessibleName(text);
-}
-
 UpdateDialogBase::UpdateDialogBase(QWidget* parent) : QDialog(parent)
 {
     timSend.setInterval(TransferTickMs);
@@ -56,10 +49,7 @@ void UpdateDialogBase::CreateTransferControls()
     lblProgressInfo = new QLabel(this);
     btnDownload = new QPushButton(this);
     btnClose = new QPushButton(this);
-    for (QPushButton* button : {btnSelectFile, btnDownload, btnClose}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    for (QPushButton* button : {btnSelectFile, btnDownload, btnClose}) ui::NoDefault(button);
     connect(btnSelectFile, &QPushButton::clicked, this, [this] { btnSelectFileClick(); });
     connect(btnDownload, &QPushButton::clicked, this, [this] { btnDownloadClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
@@ -83,7 +73,7 @@ void UpdateDialogBase::showEvent(QShowEvent* event)
 
 void UpdateDialogBase::FormShow()
 {
-    setWindowIcon(QIcon(IconsFolder() + QStringLiteral("icon.ico")));
+    ui::LoadWindowIcon(this);
     InitLanguage();
     ApplyLanguageFont(this);
     Shown();

@@ -12,6 +12,7 @@
 
 #include "StepWorker.h"
 #include "UpdateLink.h"
+#include "WidgetKit.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -19,9 +20,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QWidget;
-
-// A label naming a control, for the eye and for the accessibility tree.
-void NameUpdateControl(QLabel* label, QWidget* control, const QString& text);
 
 // What the steps of one run share with the window. The steps hold it, so it outlives a window
 // that closed while one was under way; a cancelled run keeps its own, and the next run gets a
