@@ -1,6 +1,7 @@
 // Every block dialog the function dispatch can open is registered with the dialog factory, and
 // its layout table and caption table name only controls the dialog has.
 #include <QApplication>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -75,6 +76,21 @@ TEST(BlockDialogRegistry, DialogRowsAreTheLayoutTable)
         }
     }
     EXPECT_FALSE(BlockLayoutOfDialog(QStringLiteral("T_frmParaSet_QA")).has_value());
+}
+
+// Enter never writes: no button of any registered dialog is a default button or becomes one
+// with the focus, so only a deliberate click reaches a printer.
+TEST(DialogRegistry, NoButtonOfAnyDialogTakesEnter)
+{
+    const QStringList names = DialogFactory::Instance().RegisteredNames();
+    ASSERT_TRUE(names.contains(QStringLiteral("T_frmParaSet_QA")) && names.contains(QStringLiteral("TfrmDLFile")));
+    for (const QString& name : names) {
+        std::unique_ptr<QDialog> created(DialogFactory::Instance().Create(name, nullptr));
+        ASSERT_TRUE(created) << name.toStdString();
+        for (const QPushButton* button : created->findChildren<QPushButton*>())
+            EXPECT_FALSE(button->autoDefault() || button->isDefault())
+                << name.toStdString() << ": " << button->objectName().toStdString();
+    }
 }
 
 }  // namespace
