@@ -43,15 +43,52 @@ bool Matches(const QString& argument, const QString& name, bool shortForm)
 
 }  // namespace
 
+const char* const GlobalOptions =
+    "-p=SPEC --printer=SPEC -t=TYPE --type=TYPE --rows=LIST --all --jobs=N --json -q --quiet -v --verbose --yes "
+    "-h --help --version -CN -EN -TW -JP -RU -PT -ES";
+
+QString LanguageSwitchOf(const QStringList& argv)
+{
+    QString found;
+    for (const QString& argument : argv) {
+        if (argument == u"--") break;
+        if (LanguageSwitches.contains(argument)) found = argument;
+    }
+    return found;
+}
+
 bool ParseOptions(const QStringList& argv, Options& options, QString& error, bool& helpAsked, bool& versionAsked)
 {
     helpAsked = versionAsked = false;
+    bool ended = false;  // after "--" every word is data
+    const auto fail = [&](const QString& text) {
+        error = text;
+        // The refusal comes in the form asked for.
+        const qsizetype end = argv.indexOf(QStringLiteral("--"));
+        options.json = argv.mid(0, end < 0 ? argv.size() : end).contains(QStringLiteral("--json"));
+        return false;
+    };
     for (int i = 0; i < argv.size(); ++i) {
         const QString& argument = argv[i];
         QString value;
-        if (!options.command.isEmpty()) {
+        if (ended || argument == u"--") {
+            if (options.command.isEmpty() && argument != u"--") {
+                options.command = argument;
+                options.arguments.append(QStringLiteral("--"));
+            } else if (!options.command.isEmpty()) {
+                options.arguments.append(argument);
+            }
+            ended = true;
+            continue;
+        }
+        // The command's own options come first: files ... delete --all is not the fleet's --all.
+        bool takesValue = false;
+        if (!options.command.isEmpty() && CommandTakesOption(options.command, argument, takesValue)) {
             options.arguments.append(argument);
-        } else if (argument == u"-h" || argument == u"--help") {
+            if (takesValue && !argument.contains(u'=') && i + 1 < argv.size()) options.arguments.append(argv[++i]);
+            continue;
+        }
+        if (argument == u"-h" || argument == u"--help") {
             helpAsked = true;
         } else if (argument == u"--version") {
             versionAsked = true;
@@ -60,23 +97,21 @@ bool ParseOptions(const QStringList& argv, Options& options, QString& error, boo
         } else if (Matches(argument, QStringLiteral("--printer"), false) || Matches(argument, QStringLiteral("-p"), true)) {
             if (!TakeValue(argv, i, argument.startsWith(u"--") ? QStringLiteral("--printer") : QStringLiteral("-p"),
                            options.printer, error))
-                return false;
+                return fail(error);
         } else if (Matches(argument, QStringLiteral("--type"), false) || Matches(argument, QStringLiteral("-t"), true)) {
             if (!TakeValue(argv, i, argument.startsWith(u"--") ? QStringLiteral("--type") : QStringLiteral("-t"),
                            options.type, error))
-                return false;
+                return fail(error);
         } else if (Matches(argument, QStringLiteral("--rows"), false)) {
-            if (!TakeValue(argv, i, QStringLiteral("--rows"), options.rows, error)) return false;
+            if (!TakeValue(argv, i, QStringLiteral("--rows"), options.rows, error)) return fail(error);
         } else if (argument == u"--all") {
             options.all = true;
         } else if (Matches(argument, QStringLiteral("--jobs"), false)) {
-            if (!TakeValue(argv, i, QStringLiteral("--jobs"), value, error)) return false;
+            if (!TakeValue(argv, i, QStringLiteral("--jobs"), value, error)) return fail(error);
             bool ok = false;
             options.jobs = value.toInt(&ok);
-            if (!ok || options.jobs < 1) {
-                error = Text("Cli_ErrOptionValue", {QStringLiteral("--jobs")});
-                return false;
-            }
+            if (!ok) return fail(Text("Cli_ErrNotNumber", {QStringLiteral("--jobs"), value}));
+            if (options.jobs < 1) return fail(Text("Cli_ErrOptionValue", {QStringLiteral("--jobs")}));
         } else if (argument == u"--json") {
             options.json = true;
         } else if (argument == u"-q" || argument == u"--quiet") {
@@ -85,22 +120,21 @@ bool ParseOptions(const QStringList& argv, Options& options, QString& error, boo
             options.verbose = true;
         } else if (argument == u"--yes") {
             options.yes = true;
+        } else if (!options.command.isEmpty()) {
+            // The command's own words, and options it does not know, which it refuses itself.
+            options.arguments.append(argument);
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
-            error = Text("Cli_ErrUnknownOption", {argument});
-            return false;
+            return fail(Text("Cli_ErrUnknownOption", {argument}));
         } else {
             options.command = argument;
         }
     }
-    if (options.quiet && options.verbose) {
-        error = Text("Cli_ErrOptionConflict", {QStringLiteral("--quiet"), QStringLiteral("--verbose")});
-        return false;
-    }
+    if (options.quiet && options.verbose)
+        return fail(Text("Cli_ErrOptionConflict", {QStringLiteral("--quiet"), QStringLiteral("--verbose")}));
     const int selections = int(!options.printer.isEmpty()) + int(!options.rows.isEmpty()) + int(options.all);
-    if (selections > 1) {
-        error = Text("Cli_ErrOptionConflict", {QStringLiteral("--printer"), options.all ? QStringLiteral("--all") : QStringLiteral("--rows")});
-        return false;
-    }
+    if (selections > 1)
+        return fail(Text("Cli_ErrOptionConflict",
+                         {QStringLiteral("--printer"), options.all ? QStringLiteral("--all") : QStringLiteral("--rows")}));
     return true;
 }
 
@@ -112,9 +146,22 @@ QString Text(const char* key, const QStringList& values)
     return text;
 }
 
+namespace {
+std::atomic<bool> progressLineOpen{false};
+}  // namespace
+
+// A message never continues the line of a progress bar.
+void EndProgressLine()
+{
+    if (progressLineOpen.exchange(false)) std::fputc('\n', stderr);
+}
+
+void SetProgressLineOpen(bool open) { progressLineOpen = open; }
+
 void Output::Line(const QString& text)
 {
     if (options_.json) return;
+    EndProgressLine();
     std::fprintf(stdout, "%s\n", qUtf8Printable(text));
     std::fflush(stdout);
 }
@@ -122,11 +169,13 @@ void Output::Line(const QString& text)
 void Output::Note(const QString& text)
 {
     if (options_.quiet) return;
+    EndProgressLine();
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
 }
 
 void Output::Error(const QString& text)
 {
+    EndProgressLine();
     std::fprintf(stderr, "tagsmith-cli: %s\n", qUtf8Printable(text));
     errors_.append(text);
 }
@@ -137,9 +186,12 @@ void Output::Flush(int status)
     const bool nothingNew = flushed_ && object_.isEmpty() && errors_.isEmpty();
     flushed_ = true;
     if (options_.json && !nothingNew) {
-        object_.insert(QStringLiteral("exit"), status);
-        if (!errors_.isEmpty()) object_.insert(QStringLiteral("errors"), errors_);
-        std::fprintf(stdout, "%s\n", QJsonDocument(object_).toJson(QJsonDocument::Compact).constData());
+        QJsonObject object = kept_;
+        for (auto field = object_.begin(); field != object_.end(); ++field) object.insert(field.key(), field.value());
+        object.insert(QStringLiteral("exit"), status);
+        object.insert(QStringLiteral("error"), errors_.isEmpty() ? QJsonValue() : errors_.first());
+        object.insert(QStringLiteral("errors"), errors_);
+        std::fprintf(stdout, "%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
         std::fflush(stdout);
     }
     object_ = {};
@@ -150,11 +202,8 @@ namespace {
 Output* currentOutput = nullptr;
 std::atomic<bool> interruptFlag{false};
 
-void OnInterrupt(int)
-{
-    // A second Ctrl-C ends the program at once, as it would without the handler.
-    if (interruptFlag.exchange(true)) std::_Exit(130);
-}
+// Only the flag: the exchange under way checks it and closes the port before the run ends.
+void OnInterrupt(int) { interruptFlag = true; }
 }  // namespace
 
 Output& Out() { return *currentOutput; }

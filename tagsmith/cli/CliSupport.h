@@ -15,9 +15,10 @@ namespace cli {
 // Exit statuses scripts rely on.
 enum ExitStatus : int {
     ExitDone = 0,
-    ExitPortError = 1,  // the port or the printer failed
-    ExitUsage = 2,      // the command line was wrong
-    ExitRefused = 3,    // the printer refused, or a check failed
+    ExitPortError = 1,      // the port or the printer failed
+    ExitUsage = 2,          // the command line was wrong
+    ExitRefused = 3,        // the printer refused, or a check failed
+    ExitInterrupted = 130,  // Ctrl-C, as shells report a command ended by SIGINT
 };
 
 struct Options {
@@ -32,13 +33,24 @@ struct Options {
     bool yes = false;        // --yes: destructive requests confirmed
     QString languageSwitch;  // -CN ... -ES, as given
     QString command;
-    QStringList arguments;  // after the command, its own options included
+    // The command's own words and options, in order; "--" stays in as the end of its options
+    // (CommandSupport's helpers look no further).
+    QStringList arguments;
 };
 
-// Parses the global options; the command and everything after it go to command / arguments.
-// False with the reason in error for a wrong option. helpAsked is set for -h/--help before any
-// command; versionAsked for --version.
+// The options every command takes, before or after the command: "=" marks one taking a value.
+extern const char* const GlobalOptions;
+
+// Parses the command line: global options anywhere before "--", the command (the first word),
+// and the rest, with the command's own options, into arguments. False with the reason in error
+// for a wrong option (options.json is still set when --json was given). helpAsked is set for
+// -h/--help; versionAsked for --version.
 bool ParseOptions(const QStringList& argv, Options& options, QString& error, bool& helpAsked, bool& versionAsked);
+// Whether command has the option (as given, "--opt" or "--opt=VALUE"), and whether it takes a
+// value. Defined with the command table, in Commands.cpp.
+bool CommandTakesOption(const QString& command, const QString& option, bool& takesValue);
+// The language switch given anywhere before "--"; empty when none.
+QString LanguageSwitchOf(const QStringList& argv);
 
 // A language text with %1, %2 ... filled in; the key itself when the language file lacks it,
 // so a message is never empty.
@@ -57,11 +69,16 @@ public:
     // An error (stderr, always), also kept for the JSON object.
     void Error(const QString& text);
     QJsonObject& Object() { return object_; }
-    // Writes the JSON object (with the exit status and the errors) and starts a new one.
+    // A field of every object of the run (the command, the printer), so each round of a watch
+    // has the same shape as a single run.
+    void Keep(const QString& key, const QJsonValue& value) { kept_.insert(key, value); }
+    // Writes the JSON object (with the exit status, "error": the first error or null, and
+    // "errors": all of them) and starts a new one.
     void Flush(int status);
 
 private:
     const Options& options_;
+    QJsonObject kept_;
     QJsonObject object_;
     QJsonArray errors_;
     bool flushed_ = false;
@@ -85,9 +102,15 @@ private:
     bool yes_;
 };
 
-// Ctrl-C: the first one asks the work under way to stop (it ends cleanly and releases the port).
+// Ctrl-C (and SIGTERM): the handler only sets a flag; the work under way checks it, ends
+// cleanly and releases the port, and the run ends with ExitInterrupted.
 void InstallInterruptHandler();
 bool Interrupted();
+
+// A progress bar is on stderr without its line end: the next message starts a new line.
+void SetProgressLineOpen(bool open);
+// Ends the progress bar's line, if one is open.
+void EndProgressLine();
 
 // The bytes as "1B 40 0A".
 QString HexText(const QByteArray& bytes);

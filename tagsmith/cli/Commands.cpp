@@ -2,15 +2,19 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "BlockLayouts.h"
 #include "CodePageText.h"
 #include "CommandExchange.h"
 #include "CommandSupport.h"
 #include "CommandText.h"
+#include "Configuration.h"
 #include "Detection.h"
 #include "Downloads.h"
 #include "FileAccess.h"
@@ -29,6 +33,7 @@
 #include "PrinterList.h"
 #include "PrinterStatus.h"
 #include "TestPrintJobs.h"
+#include "TypeFunctions.h"
 #include "ValueLists.h"
 
 namespace cli {
@@ -57,7 +62,7 @@ const char* LanguageName(int32_t protocol)
 
 int Ports(const Options& options)
 {
-    if (!NoOptionsLeft(options.arguments)) return ExitUsage;
+    if (!NoArguments(options)) return ExitUsage;
     QJsonArray ports;
     for (const FoundPort& port : FindPrinterPorts()) {
         QString line = port.kind + u'\t' + port.portString + u'\t' + port.node;
@@ -82,18 +87,142 @@ int Ports(const Options& options)
     return ExitDone;
 }
 
+// The printer list's rows as scripts name them: a number, or a port string of exactly one row.
+// -1 (error shown) when it names none, or several.
+int ListRowIndex(const QList<PrinterListEntry>& entries, const QString& name)
+{
+    bool number = false;
+    const int row = name.toInt(&number);
+    if (number) {
+        if (row >= 1 && row <= entries.size()) return row - 1;
+        UsageError(Text("Cli_ErrRow", {name, QString::number(entries.size())}));
+        return -1;
+    }
+    QList<int> found;
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].portString.compare(name, Qt::CaseInsensitive) == 0) found.append(i);
+    if (found.size() == 1) return found.first();
+    if (found.isEmpty()) {
+        UsageError(Text("Cli_ErrRow", {name, QString::number(entries.size())}));
+    } else {
+        QStringList rows;
+        for (int i : found) rows.append(QString::number(i + 1));
+        UsageError(Text("Cli_ErrRowAmbiguous", {name, rows.join(QStringLiteral(", "))}));
+    }
+    return -1;
+}
+
+// The port type the printer manager stores beside a port string.
+QString PortTypeOf(const QString& port)
+{
+    const QString upper = port.toUpper();
+    if (upper.startsWith(QLatin1String("USB"))) return QStringLiteral("USB");
+    if (upper.startsWith(QLatin1String("NET,"))) return QStringLiteral("NET");
+    if (upper.startsWith(QLatin1String("COM")) || upper.contains(QLatin1String(",BAUDRATE_"))) return QStringLiteral("COM");
+    return QStringLiteral("LPT");
+}
+
+// A row as the printer manager would store it: a known type (as the list writes it), a port
+// string the port library reads, no "|" in any field. An exit status.
+int CheckedEntry(const QString& type, const QString& port, PrinterListEntry& entry)
+{
+    const QString known = KnownPrinterType(type);
+    if (known.isEmpty())
+        return UsageError(WithSuggestion(Text("Cli_ErrUnknownType", {type}), type, CurrentConfiguration()->companyPrinterTypes));
+    entry = {known, PortTypeOf(port), port};
+    if (!PrinterListFieldsAreStorable(entry)) return UsageError(LangText(QStringLiteral("FormPrinterManage_MSGSeparator")));
+    const int32_t portCheck = CheckPortString(port);
+    if (portCheck != 0) return UsageError(Text("Cli_ErrPortString", {port, PortCauseText(portCheck, port)}) + u'\n' + Text("Cli_PortForms"));
+    return ExitDone;
+}
+
+void ShowRow(int row, const PrinterListEntry& entry)
+{
+    Out().Line(QStringLiteral("%1\t%2\t%3\t%4").arg(row).arg(entry.printerType, entry.portType, entry.portString));
+}
+
+QJsonObject RowObject(int row, const PrinterListEntry& entry)
+{
+    return QJsonObject{{QStringLiteral("row"), row},
+                       {QStringLiteral("type"), entry.printerType},
+                       {QStringLiteral("portType"), entry.portType},
+                       {QStringLiteral("port"), entry.portString}};
+}
+
+// add TYPE PORT, remove ROW, edit ROW [--type TYPE] [--port PORT]: through the printer list
+// file's own writes, which keep its encoding and replace it whole or not at all.
+int ListChange(const QString& verb, QStringList arguments)
+{
+    QString newType, newPort;
+    bool typeGiven = false, portGiven = false;
+    if (verb == u"edit" && (!TakeOption(arguments, QStringLiteral("--type"), newType, typeGiven) ||
+                            !TakeOption(arguments, QStringLiteral("--port"), newPort, portGiven)))
+        return ExitUsage;
+    if (!NoOptionsLeft(arguments)) return ExitUsage;
+    const qsizetype words = verb == u"add" ? 2 : 1;
+    if (arguments.size() < words || (verb == u"edit" && !typeGiven && !portGiven)) return UsageError(Text("Cli_ErrListUsage"));
+    if (!NoExtraArguments(arguments, words)) return ExitUsage;
+    const QString path = PrinterListPath();
+    const bool exists = QFileInfo::exists(path);
+    QList<PrinterListEntry> entries = ReadPrinterList(path);
+    QString errorText;
+    PrinterListEntry entry;
+    int row = 0;
+    if (verb == u"add") {
+        const int checked = CheckedEntry(arguments[0], arguments[1], entry);
+        if (checked != ExitDone) return checked;
+        if (!AppendPrinterListLine(ComposePrinterListLine(entry), &errorText, path)) {
+            Out().Error(Text("Cli_ErrWriteFile", {path, errorText}));
+            return ExitPortError;
+        }
+        row = static_cast<int>(entries.size()) + 1;
+        Out().Object().insert(QStringLiteral("added"), RowObject(row, entry));
+        ShowRow(row, entry);
+        return ExitDone;
+    }
+    if (!exists) return UsageError(Text("Cli_ErrNoList", {path}));
+    const int index = ListRowIndex(entries, arguments[0]);
+    if (index < 0) return ExitUsage;
+    row = index + 1;
+    if (verb == u"remove") {
+        const QStringList lines = ReadPrinterListLines(path);
+        QStringList kept = lines;
+        kept.removeAt(index);
+        if (!WritePrinterListLines(kept, &errorText, path)) {
+            Out().Error(Text("Cli_ErrWriteFile", {path, errorText}));
+            return ExitPortError;
+        }
+        Out().Object().insert(QStringLiteral("removed"), RowObject(row, entries[index]));
+        Out().Line(Text("Cli_RowRemoved", {QString::number(row), entries[index].printerType, entries[index].portString}));
+        return ExitDone;
+    }
+    const PrinterListEntry& old = entries[index];
+    const int checked = CheckedEntry(typeGiven ? newType : old.printerType, portGiven ? newPort : old.portString, entry);
+    if (checked != ExitDone) return checked;
+    // A port type the manager stored for the same port stays as it is.
+    if (!portGiven) entry.portType = old.portType;
+    if (!ReplacePrinterListLine(index, ComposePrinterListLine(entry), &errorText, path)) {
+        Out().Error(Text("Cli_ErrWriteFile", {path, errorText}));
+        return ExitPortError;
+    }
+    Out().Object().insert(QStringLiteral("edited"), RowObject(row, entry));
+    ShowRow(row, entry);
+    return ExitDone;
+}
+
 int List(const Options& options)
 {
-    if (!NoOptionsLeft(options.arguments)) return ExitUsage;
+    QStringList arguments = options.arguments;
+    const QString verb = arguments.value(0);
+    if (verb == u"add" || verb == u"remove" || verb == u"edit") return ListChange(verb, arguments.mid(1));
+    if (!NoArguments(options)) return ExitUsage;
+    // A missing list is said, not shown as an empty one.
+    if (!QFileInfo::exists(PrinterListPath())) return UsageError(Text("Cli_ErrNoList", {PrinterListPath()}));
     QJsonArray rows;
     int row = 0;
     for (const PrinterListEntry& entry : ReadPrinterList()) {
-        ++row;
-        Out().Line(QStringLiteral("%1\t%2\t%3\t%4").arg(row).arg(entry.printerType, entry.portType, entry.portString));
-        rows.append(QJsonObject{{QStringLiteral("row"), row},
-                                {QStringLiteral("type"), entry.printerType},
-                                {QStringLiteral("portType"), entry.portType},
-                                {QStringLiteral("port"), entry.portString}});
+        ShowRow(++row, entry);
+        rows.append(RowObject(row, entry));
     }
     Out().Object().insert(QStringLiteral("printers"), rows);
     return ExitDone;
@@ -103,7 +232,7 @@ int List(const Options& options)
 
 int Test(const Options& options)
 {
-    if (!NoOptionsLeft(options.arguments)) return ExitUsage;
+    if (!NoArguments(options)) return ExitUsage;
     const int32_t result = TsplBinding().Open(CurPortString);
     LastResult = result;
     const bool connected = result == 0 || result == kPortAlreadyOpen;
@@ -118,7 +247,7 @@ int Test(const Options& options)
 
 int Detect(const Options& options)
 {
-    if (!NoOptionsLeft(options.arguments)) return ExitUsage;
+    if (!NoArguments(options)) return ExitUsage;
     const int status = OpenAndDetect();
     TsplBinding().Close();
     if (status != ExitDone) return status;
@@ -131,7 +260,7 @@ int Detect(const Options& options)
 
 int Info(const Options& options)
 {
-    if (!NoOptionsLeft(options.arguments)) return ExitUsage;
+    if (!NoArguments(options)) return ExitUsage;
     const int status = OpenAndDetect();
     TsplBinding().Close();
     if (status != ExitDone) return status;
@@ -172,10 +301,29 @@ int Info(const Options& options)
     return result;
 }
 
+// Conditions that stop the printer until someone sees to it; the others (ready, printing, a
+// label waiting to be taken ...) are its work.
+bool IsFaultCode(const QString& code)
+{
+    static const QStringList faults = {QStringLiteral("head_too_hot"), QStringLiteral("top_of_form_error"),
+                                       QStringLiteral("paper_out"), QStringLiteral("ribbon_out"),
+                                       QStringLiteral("cutter_error"), QStringLiteral("paper_jam"),
+                                       QStringLiteral("memory_write_error"), QStringLiteral("illegal_command"),
+                                       QStringLiteral("cover_open")};
+    return faults.contains(code);
+}
+
+// One reading: the same fields whether it is read or not (null then), and the time of it. A
+// fault condition is exit status 3, so monitoring scripts see it.
 int StatusOnce()
 {
     QStringList lines;
     QStringList codes;
+    QJsonObject& json = Out().Object();
+    json.insert(QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODate));
+    json.insert(QStringLiteral("conditions"), QJsonValue());
+    json.insert(QStringLiteral("conditionCodes"), QJsonValue());
+    json.insert(QStringLiteral("fault"), QJsonValue());
     switch (ReadPrinterStatus(lines, &codes)) {
         case StatusReadResult::OpenFailed:
             return ExitPortError;
@@ -186,10 +334,12 @@ int StatusOnce()
             break;
     }
     for (const QString& line : lines) Out().Line(line);
-    Out().Object().insert(QStringLiteral("conditions"), QJsonArray::fromStringList(lines));
+    json.insert(QStringLiteral("conditions"), QJsonArray::fromStringList(lines));
     // The same conditions by code, for scripts that must not depend on the language.
-    Out().Object().insert(QStringLiteral("conditionCodes"), QJsonArray::fromStringList(codes));
-    return ExitDone;
+    json.insert(QStringLiteral("conditionCodes"), QJsonArray::fromStringList(codes));
+    const bool fault = std::any_of(codes.begin(), codes.end(), IsFaultCode);
+    json.insert(QStringLiteral("fault"), fault);
+    return fault ? ExitRefused : ExitDone;
 }
 
 int Status(const Options& options)
@@ -198,16 +348,16 @@ int Status(const Options& options)
     QString watchText;
     bool watch = false;
     if (!TakeOption(arguments, QStringLiteral("--watch"), watchText, watch) || !NoOptionsLeft(arguments)) return ExitUsage;
-    if (!arguments.isEmpty()) return UsageError(Text("Cli_ErrExtraArgument", {arguments.first()}));
+    if (!NoExtraArguments(arguments, 0)) return ExitUsage;
     int seconds = 0;
     if (watch && !ParseNumber(watchText, QStringLiteral("--watch"), 1, 86400, seconds)) return ExitUsage;
     if (!watch) return StatusOnce();
-    // Until Ctrl-C: a round per interval, each a block of lines (or a JSON object) of its own.
+    // Until Ctrl-C: a round per interval, each a block of lines (or a JSON object) of its own,
+    // of the same shape as a single reading.
     int status = ExitDone;
     while (!Interrupted()) {
         Out().Line(QStringLiteral("-- ") + QDateTime::currentDateTime().toString(Qt::ISODate));
         status = StatusOnce();
-        Out().Object().insert(QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODate));
         Out().Flush(status);
         for (int waited = 0; waited < seconds * 10 && !Interrupted(); ++waited) QThread::msleep(100);
     }
@@ -227,10 +377,14 @@ int Function(const Options& options)
         {"module-test", PrinterFunction::ModuleTest},
         {"factory-reset", PrinterFunction::FactoryReset},
     };
-    if (!NoOptionsLeft(options.arguments)) return ExitUsage;
-    if (options.arguments.size() != 1) return UsageError(Text("Cli_ErrFunction"));
+    QStringList arguments = options.arguments;
+    if (!NoOptionsLeft(arguments)) return ExitUsage;
+    if (arguments.isEmpty()) return UsageError(Text("Cli_ErrFunction"));
+    if (!NoExtraArguments(arguments, 1)) return ExitUsage;
+    QStringList names;
+    for (const auto& row : functions) names.append(QString::fromLatin1(row.name));
     for (const auto& row : functions) {
-        if (options.arguments.first() != QLatin1String(row.name)) continue;
+        if (arguments.first() != QLatin1String(row.name)) continue;
         // A factory reset was confirmed (--yes) before the port opened, and the type offers the
         // function (CheckRequest).
         const int status = OpenAndDetect();
@@ -247,7 +401,7 @@ int Function(const Options& options)
         Out().Object().insert(QStringLiteral("function"), QString::fromLatin1(row.name));
         return ExitDone;
     }
-    return UsageError(Text("Cli_ErrFunction"));
+    return UsageError(WithSuggestion(Text("Cli_ErrFunction"), arguments.first(), names));
 }
 
 // ---- send ------------------------------------------------------------------------------------------
@@ -340,6 +494,19 @@ QString QuotedKey(const QString& name)
     return {};
 }
 
+// The names of the printer's vocabulary, unquoted.
+QStringList KeyNames()
+{
+    QStringList names;
+    for (const char* key : KeyNameTable) names.append(QString::fromLatin1(key).remove(u'"'));
+    return names;
+}
+
+int UnknownKey(const QString& name)
+{
+    return UsageError(WithSuggestion(Text("Cli_ErrUnknownKey", {name}), name, KeyNames()));
+}
+
 int OpenKeyPort()
 {
     const int status = OpenAndDetect();
@@ -351,9 +518,11 @@ int OpenKeyPort()
 int Key(const Options& options)
 {
     QStringList arguments = options.arguments;
+    const bool verify = TakeFlag(arguments, QStringLiteral("--verify"));
     if (!NoOptionsLeft(arguments)) return ExitUsage;
     const QString verb = arguments.isEmpty() ? QString() : arguments.takeFirst();
-    if ((verb != u"get" && verb != u"set" && verb != u"do") || arguments.isEmpty()) return UsageError(Text("Cli_ErrKeyUsage"));
+    if ((verb != u"get" && verb != u"set" && verb != u"do") || arguments.isEmpty() || (verify && verb != u"set"))
+        return UsageError(Text("Cli_ErrKeyUsage"));
 
     // Every name and pair checked before anything is sent.
     QList<QPair<QString, QString>> pairs;
@@ -362,14 +531,14 @@ int Key(const Options& options)
         const QString name = verb == u"set" ? argument.section(u'=', 0, 0) : argument;
         if (verb == u"set" && !argument.contains(u'=')) return UsageError(Text("Cli_ErrKeyValue", {argument}));
         const QString key = QuotedKey(name);
-        if (key.isEmpty()) return UsageError(Text("Cli_ErrUnknownKey", {name}));
+        if (key.isEmpty()) return UnknownKey(name);
         pairs.append({key, argument.section(u'=', 1)});
     }
     if (verb == u"do" && arguments.size() > 3) return UsageError(Text("Cli_ErrKeyUsage"));
     QString word;
     if (verb == u"do" && arguments.size() == 3) {
         word = QuotedKey(arguments[1]);
-        if (word.isEmpty()) return UsageError(Text("Cli_ErrUnknownKey", {arguments[1]}));
+        if (word.isEmpty()) return UnknownKey(arguments[1]);
     }
 
     const int opened = OpenKeyPort();
@@ -391,13 +560,30 @@ int Key(const Options& options)
         }
         Out().Object().insert(QStringLiteral("keys"), values);
     } else if (verb == u"set") {
+        // The values written, echoed; with --verify each as the printer reads it back.
         for (const auto& [key, value] : pairs) {
+            const QString name = key.mid(1, key.size() - 2);
             if (KeySetVal(key, value) != 0) {
                 ShowWriteError();
                 status = ExitPortError;
                 break;
             }
+            QJsonObject written{{QStringLiteral("value"), value}};
+            if (verify) {
+                const QString back = KeyGetVal(key);
+                written.insert(QStringLiteral("readBack"), back.isEmpty() ? QJsonValue() : QJsonValue(back));
+                if (back.isEmpty()) {
+                    Out().Error(name + QStringLiteral(": ") + SharedText(QStringLiteral("_Err_ReadData")));
+                    if (status == ExitDone) status = ExitPortError;
+                } else if (back != value) {
+                    Out().Error(Text("Cli_ErrKeyVerify", {name, value, back}));
+                    if (status == ExitDone) status = ExitRefused;
+                }
+            }
+            Out().Line(name + u'=' + value);
+            values.insert(name, written);
         }
+        Out().Object().insert(QStringLiteral("keys"), values);
         if (status == ExitDone) Out().Line(Text("Cli_Sent"));
     } else {
         int result = 0;
@@ -593,9 +779,14 @@ int PrintTest(const Options& options)
         !TakeOption(arguments, QStringLiteral("--height"), height, heightGiven) ||
         !TakeOption(arguments, QStringLiteral("--codepage"), codePageText, codePageGiven) || !NoOptionsLeft(arguments))
         return ExitUsage;
-    if (arguments.size() != 1) return UsageError(Text("Cli_ErrPrintText"));
-    int codePage = 0;
+    if (arguments.isEmpty()) return UsageError(Text("Cli_ErrPrintText"));
+    if (!NoExtraArguments(arguments, 1)) return ExitUsage;
+    int codePage = 0, number = 0;
     if (codePageGiven && !ParseNumber(codePageText, QStringLiteral("--codepage"), 0, 65535, codePage)) return ExitUsage;
+    // Sizes are numbers; the label window's range then applies, and a corrected size is said.
+    if ((widthGiven && !ParseNumber(width, QStringLiteral("--width"), 0, 1000000, number)) ||
+        (heightGiven && !ParseNumber(height, QStringLiteral("--height"), 0, 1000000, number)))
+        return ExitUsage;
     QString text, badEscape;
     if (!Unescape(arguments.first(), text, badEscape)) return UsageError(Text("Cli_ErrEscape", {badEscape}));
     const int status = OpenAndDetect();
@@ -614,8 +805,14 @@ int PrintTest(const Options& options)
     if (CurProtocol == ProtocolTspl) {
         // The label window's defaults and corrections: the type's paper width, 30 mm high.
         const QString maximumWidth = PaperWidth();
-        printed = PrintTsplTestLabel(text, CorrectedLabelWidth(widthGiven ? width : maximumWidth, maximumWidth),
-                                     CorrectedLabelHeight(heightGiven ? height : QStringLiteral("30")));
+        const QString usedWidth = CorrectedLabelWidth(widthGiven ? width : maximumWidth, maximumWidth);
+        const QString usedHeight = CorrectedLabelHeight(heightGiven ? height : QStringLiteral("30"));
+        if (widthGiven && usedWidth.toInt() != width.trimmed().toInt())
+            Out().Note(Text("Cli_Clamped", {QStringLiteral("--width"), width.trimmed(), QString::number(MinimumLabelSize), maximumWidth, usedWidth}));
+        if (heightGiven && usedHeight.toInt() != height.trimmed().toInt())
+            Out().Note(Text("Cli_Clamped", {QStringLiteral("--height"), height.trimmed(), QString::number(MinimumLabelSize),
+                                            QString::number(MaximumLabelHeight), usedHeight}));
+        printed = PrintTsplTestLabel(text, usedWidth, usedHeight);
     } else {
         printed = PrintTestText(text, codePage);
     }
@@ -624,42 +821,139 @@ int PrintTest(const Options& options)
     return ExitDone;
 }
 
+// ---- types, help, completion ------------------------------------------------------------------------
+
+// The language of a type: from the protocol table, or asked at detection for the types that
+// speak two.
+QString TypeLanguage(const QString& type)
+{
+    if (TypeListedEnclosed(type, ParameterSetValue(QStringLiteral("HaveTwoProtocol")))) return QStringLiteral("asked");
+    // Single-language types come from the table alone: the detection asks no printer for them.
+    const QString current = CurPrinterType;
+    CurPrinterType = type;
+    const QString language = QString::fromLatin1(LanguageName(DetectProtocol()));
+    CurPrinterType = current;
+    return language;
+}
+
+// What each type offers, as the commands that reach it.
+QStringList TypeCommands(const QString& type)
+{
+    const struct {
+        const char* command;
+        std::optional<TypeFunction> function;
+    } offers[] = {
+        {"status", TypeFunction::PrinterStatus},
+        {"function label-learning", TypeFunction::LabelLearning},
+        {"function module-test", TypeFunction::ModuleTest},
+        {"send", TypeFunction::CommandTest},
+        {"key", TypeFunction::KeyProtocol},
+        {"files fonts", TypeFunction::StoredFonts},
+        {"download font", TypeFunction::StoredFonts},
+        {"files images", TypeFunction::FileManagement},
+        {"download image", TypeFunction::FileManagement},
+        {"download library", TypeFunction::FontLibrary},
+        {"download firmware", TypeFunction::FirmwareImage},
+        {"download package", TypeFunction::UpdatePackage},
+    };
+    QStringList commands;
+    for (const auto& offer : offers)
+        if (TypeOffers(type, *offer.function)) commands.append(QString::fromLatin1(offer.command));
+    if (BlockLayoutOfDialog(ParameterDialogFamilyOfType(type)))
+        commands << QStringLiteral("settings") << QStringLiteral("block");
+    else if (!ParameterDialogFamilyOfType(type).isEmpty())
+        commands.append(QStringLiteral("settings"));
+    return commands;
+}
+
+int Types(const Options& options)
+{
+    if (!NoArguments(options)) return ExitUsage;
+    // Every type has the printer manager's four connection kinds.
+    const QStringList kinds = {QStringLiteral("USB"), QStringLiteral("COM"), QStringLiteral("LPT"), QStringLiteral("NET")};
+    QJsonArray types;
+    for (const QString& type : CurrentConfiguration()->companyPrinterTypes) {
+        const QString language = TypeLanguage(type);
+        const QStringList commands = TypeCommands(type);
+        Out().Line(type + u'\t' + language + u'\t' + kinds.join(u',') + u'\t' + commands.join(QStringLiteral(", ")));
+        types.append(QJsonObject{{QStringLiteral("type"), type},
+                                 {QStringLiteral("language"), language},
+                                 {QStringLiteral("connections"), QJsonArray::fromStringList(kinds)},
+                                 {QStringLiteral("functions"), QJsonArray::fromStringList(commands)}});
+    }
+    Out().Object().insert(QStringLiteral("types"), types);
+    return ExitDone;
+}
+
+int Help(const Options& options)
+{
+    QStringList arguments = options.arguments;
+    if (!NoOptionsLeft(arguments) || !NoExtraArguments(arguments, 1)) return ExitUsage;
+    if (arguments.isEmpty()) {
+        std::fputs(qUtf8Printable(UsageText()), stdout);
+        return ExitDone;
+    }
+    const CommandInfo* command = FindCommand(arguments.first());
+    if (!command) return UnknownCommand(arguments.first());
+    std::fputs(qUtf8Printable(CommandHelpText(*command)), stdout);
+    return ExitDone;
+}
+
 constexpr CommandInfo Commands[] = {
     {"ports", false, Ports,
      "ports\n  Serial, parallel and USB printer ports found on this machine: kind, port string, device node,\n"
-     "  and for USB the vendor:product id and the IEEE 1284 device id.\n"},
-    {"list", false, List, "list\n  The printer list: row, printer type, port type, port string.\n"},
-    {"test", true, Test, "test\n  Opens and closes the printer's port.\n"},
-    {"detect", true, Detect, "detect\n  The printer language the printer answers in (ESC, TSPL, CPCL, ZPL, EPL).\n"},
+     "  and for USB the vendor:product id and the IEEE 1284 device id.\n",
+     "the printer ports found on this machine", "", ""},
+    {"list", false, List,
+     "list | list add TYPE PORT | list remove ROW | list edit ROW [--type TYPE] [--port PORT]\n"
+     "  The printer list: row, printer type, port type, port string. add, remove and edit change it as\n"
+     "  the printer manager does (a \"|\" is refused, the file keeps its encoding); ROW is a number or\n"
+     "  the port string of one row. A missing list is a usage error.\n",
+     "show or change the printer list", "--type=TYPE --port=PORT", "add @type @port;remove @row;edit @row"},
+    {"types", false, Types,
+     "types\n  The printer types: language (asked: the printer tells which of its two), connection kinds,\n"
+     "  and the commands each offers.\n",
+     "the printer types, their language, connections and functions", "", ""},
+    {"test", true, Test, "test\n  Opens and closes the printer's port.\n", "open and close the printer's port", "", ""},
+    {"detect", true, Detect, "detect\n  The printer language the printer answers in (ESC, TSPL, CPCL, ZPL, EPL).\n",
+     "the printer language the printer answers in", "", ""},
     {"info", true, Info,
      "info\n  Production date, printed length and firmware version. --json adds them as values too:\n"
-     "  productionDateIso (YYYY-MM-DD), printLengthMetres, firmwareVersionBytes; null where not read.\n"},
+     "  productionDateIso (YYYY-MM-DD), printLengthMetres, firmwareVersionBytes; null where not read.\n",
+     "production date, printed length, firmware version", "", ""},
     {"status", true, Status,
      "status [--watch SECONDS]\n  The conditions the printer reports; with --watch, again every SECONDS until Ctrl-C.\n"
-     "  --json adds them as codes that do not change with the language (conditionCodes: paper_out ...).\n"},
+     "  --json adds them as codes that do not change with the language (conditionCodes: paper_out ...).\n"
+     "  Exit status 3 when one is a fault (paper or ribbon out, cover open, head too hot, a jam ...).\n",
+     "the conditions the printer reports", "--watch=SECONDS", ""},
     {"function", true, Function,
      "function config-page|label-learning|module-test|factory-reset\n"
-     "  Runs a printer function. factory-reset needs the global option --yes.\n"},
+     "  Runs a printer function. factory-reset needs the global option --yes.\n",
+     "run a printer function (configuration page, label learning ...)", "", "config-page|label-learning|module-test|factory-reset"},
     {"settings", true, Settings,
      "settings [get [--show-pin] [NAME...]] | settings set NAME=VALUE...\n"
      "  The settings of the printer's parameter dialog, as the dialog shows them in English: list\n"
      "  entries (or #index), decimal numbers, on/off for two-way choices, texts; the Bluetooth PIN\n"
-     "  masked unless --show-pin is given. set changes the named ones as the dialog's Set does and\n"
-     "  keeps the rest; unknown names and values the setting cannot hold are refused before\n"
-     "  anything is written. --json adds each one's allowed values or range. On key printers a\n"
-     "  setting the printer did not report shows an empty value (--json: \"read\": false) and is\n"
-     "  written only when set names it.\n"},
+     "  masked unless --show-pin is given. set changes the named ones as the dialog's Set does,\n"
+     "  keeps the rest and echoes the values written; unknown names and values the setting cannot\n"
+     "  hold are refused before anything is written. --json adds each one's allowed values or range.\n"
+     "  On key printers a setting the printer did not report shows an empty value (--json: \"read\":\n"
+     "  false) and is written only when set names it.\n",
+     "read or change the printer's settings by name", "--show-pin", "get @setting...;set @setting=..."},
     {"block", true, Block,
      "block read [-o FILE] | block write FILE [--keep-identity] [--force]\n"
      "  read: the printer's 256-byte parameter block, checked (magic, checksum); saved to FILE with\n"
      "  the printer type in FILE.type beside it, or in hexadecimal on stdout. write: sends FILE after\n"
      "  checking its size, magic and checksum, and that FILE.type names this printer's type (--force\n"
-     "  writes it into a printer of another type).\n"},
+     "  writes it into a printer of another type).\n",
+     "back up or restore the 256-byte parameter block", "-o=FILE --keep-identity --force", "read;write @file"},
     {"key", true, Key,
-     "key get KEY... | key set KEY=VALUE... | key do KEY [ARG] | key do KEY WORD ARG   [--force]\n"
-     "  The key protocol of key printers: read values, set them, run an operation. An operation that\n"
+     "key get KEY... | key set KEY=VALUE... [--verify] | key do KEY [ARG] | key do KEY WORD ARG   [--force]\n"
+     "  The key protocol of key printers: read values, set them (--verify reads each back and fails\n"
+     "  with status 3 when the printer holds another value), run an operation. An operation that\n"
      "  resets or erases (factory_default, reset_printer, delete ...) needs the global option --yes;\n"
-     "  --force sends to a printer type without the key protocol.\n"},
+     "  --force sends to a printer type without the key protocol.\n",
+     "read, set or run keys of the key protocol", "--verify --force", "get @key...;set @key=...;do @key"},
     {"send", true, Send,
      "send [--hex] DATA | send [--hex] --file FILE   [--read N] [--wait MS] [--force]\n"
      "  Sends raw bytes as the command test does: DATA as text in the system code page, with the\n"
@@ -667,12 +961,32 @@ constexpr CommandInfo Commands[] = {
      "  byte, pieces apart by blanks, tabs, line breaks, \",\", \"-\" or \":\" (\"1B 40\", \"0x1B,0x40\", \"1B-40\").\n"
      "  A piece of odd length or with another character, or a bad \\x escape, sends nothing. --read N\n"
      "  reads up to N bytes (1-256) after MS milliseconds (100 by default) and prints them in hexadecimal.\n"
-     "  --force sends to a printer type whose command test is not offered.\n"},
+     "  --force sends to a printer type whose command test is not offered. Put -- before DATA that\n"
+     "  begins with \"-\".\n",
+     "send raw bytes and read the answer", "--hex --file=FILE --read=N --wait=MS --force", ""},
     {"print-test", true, PrintTest,
      "print-test TEXT [--width MM] [--height MM] [--codepage N]\n"
      "  Prints TEXT (\\n starts a new line, \\xHH is the character HH; a bad \\x escape prints nothing):\n"
-     "  a label of the given size on TSPL printers (the type's paper width and 30 mm by default), the\n"
-     "  text in the printer's language otherwise, in code page N.\n"},
+     "  a label of the given size on TSPL printers (the type's paper width and 30 mm by default; a size\n"
+     "  outside 10 mm to the paper width, or to 210 mm high, is corrected and said so), the text in the\n"
+     "  printer's language otherwise, in code page N.\n",
+     "print a test label or text", "--width=MM --height=MM --codepage=N", ""},
+    {"download", true, Download,
+     "download font FILE [--ram|--flash] | download library FILE --encoding gbk|big5|jis|euc|ascii |\n"
+     "         download image FILE [--scale 1|1.5|2|2.5|3] [--ram|--flash] | download firmware FILE |\n"
+     "         download package FILE\n"
+     "  Puts a file into the printer: a font or a picture into its storage (flash by default), a user\n"
+     "  font library, a firmware image, an update package (checked before anything is sent). Shows\n"
+     "  progress on stderr; Ctrl-C cancels and releases the port.\n",
+     "put a font, picture, font library, firmware or update package into the printer",
+     "--ram --flash --scale=FACTOR --encoding=ENCODING", "font @file;library @file;image @file;firmware @file;package @file"},
+    {"files", true, Files,
+     "files fonts|images [list | print NAME | delete NAME | delete --all]\n"
+     "  The fonts or pictures stored in the printer: listed (storage and name), printed, deleted. NAME\n"
+     "  as listed, or with its storage prefix (E_ flash, R_ RAM). A font prints a test text in it:\n"
+     "  files fonts print NAME [--text TEXT] [--width MM] [--height MM] (its name on 30 x 30 mm).\n",
+     "list, print or delete the fonts and pictures stored in the printer", "--all --text=TEXT --width=MM --height=MM",
+     "fonts|images list|print|delete"},
     {"preview", false, Preview,
      "preview JOB [--language tspl|zpl|epl|cpcl|esc] [--dpi 203|300|600] [--width MM --height MM] -o OUT.png\n"
      "  Draws the print job in JOB as the printer would print it, without a printer: one 1-bit PNG\n"
@@ -681,20 +995,24 @@ constexpr CommandInfo Commands[] = {
      "  unless given; --width and --height are the label size for jobs that set none. What cannot be\n"
      "  drawn is listed with its command and line (--json: files and notDrawn), and the exit status\n"
      "  is then 3, as for a malformed job, whose error names its line and byte.\n"},
-    {"download", true, Download,
-     "download font FILE [--ram|--flash] | library FILE --encoding gbk|big5|jis|euc|ascii\n"
-     "         image FILE [--scale 1|1.5|2|2.5|3] [--ram|--flash] | firmware FILE | package FILE\n"
-     "  Puts a file into the printer: a font or a picture into its storage (flash by default), a user\n"
-     "  font library, a firmware image, an update package (checked before anything is sent). Shows\n"
-     "  progress on stderr; Ctrl-C cancels and releases the port.\n"},
-    {"files", true, Files,
-     "files fonts|images [list | print NAME | delete NAME | delete --all]\n"
-     "  The fonts or pictures stored in the printer: listed (storage and name), printed, deleted. NAME\n"
-     "  as listed, or with its storage prefix (E_ flash, R_ RAM). A font prints a test text in it:\n"
-     "  files fonts print NAME [--text TEXT] [--width MM] [--height MM] (its name on 30 x 30 mm).\n"},
+    {"help", false, Help, "help [COMMAND]\n  The command list, or the usage of COMMAND.\n", "this list, or the usage of a command", "",
+     "@command"},
+    {"completion", false, Completion,
+     "completion bash|zsh|fish\n"
+     "  The shell completion script (installed with the program; for a shell of your own:\n"
+     "  source <(tagsmith-cli completion bash)). It completes commands, options, setting and key\n"
+     "  names of the printer's type, printer-list rows and files.\n",
+     "the shell completion script for bash, zsh or fish", "", "bash|zsh|fish"},
 };
 
 }  // namespace
+
+QList<const CommandInfo*> AllCommands()
+{
+    QList<const CommandInfo*> all;
+    for (const CommandInfo& command : Commands) all.append(&command);
+    return all;
+}
 
 const CommandInfo* FindCommand(const QString& name)
 {
@@ -703,26 +1021,73 @@ const CommandInfo* FindCommand(const QString& name)
     return nullptr;
 }
 
+bool CommandTakesOption(const QString& command, const QString& option, bool& takesValue)
+{
+    const CommandInfo* info = FindCommand(command);
+    if (!info || !info->options || !option.startsWith(u'-')) return false;
+    const QString name = option.section(u'=', 0, 0);
+    for (const QString& declared : QString::fromLatin1(info->options).split(u' ', Qt::SkipEmptyParts)) {
+        if (declared.section(u'=', 0, 0) != name) continue;
+        takesValue = declared.contains(u'=');
+        return true;
+    }
+    return false;
+}
+
+QString CommandSummary(const CommandInfo& command)
+{
+    if (command.summary) return QString::fromLatin1(command.summary);
+    return QString::fromLatin1(command.help).section(u'\n', 1, 1).trimmed();
+}
+
 QString UsageText()
 {
     QString text = QStringLiteral(
-        "Usage: tagsmith-cli [options] COMMAND [ARGS]\n"
+        "Usage: tagsmith-cli [options] COMMAND [ARGS]   (options may also follow the command; -- ends them)\n"
         "\n"
         "  -p, --printer SPEC   a printer-list row (1-based), or a port string (NET,host[:port], USB[,vid:pid],\n"
         "                       COM1,BAUDRATE_9600, /dev/ttyUSB0,BAUDRATE_115200, LPT1)\n"
-        "  -t, --type TYPE      printer type (required with a port string; taken from the row otherwise)\n"
+        "  -t, --type TYPE      printer type, any letter case (required with a port string; taken from the\n"
+        "                       row otherwise)\n"
         "  --rows LIST | --all  several printers of the list (LIST like 1,3-5); --jobs N runs N at once\n"
-        "  --json               machine-readable output on stdout\n"
+        "  --json               machine-readable output on stdout: one object per run, round or printer,\n"
+        "                       each with \"exit\" and \"error\"\n"
         "  -q, --quiet | -v, --verbose (-v traces every exchange in hex on stderr)\n"
         "  --yes                confirms a destructive request: factory reset, a key that resets or\n"
         "                       erases, files ... delete --all\n"
         "  -CN -EN -TW -JP -RU -PT -ES   language of messages;  -h, --help (also per command);  --version\n"
         "\n"
         "A function the printer's type does not offer is refused (status 3); send and key take --force.\n"
-        "Exit status: 0 done, 1 port or printer error, 2 usage error, 3 the printer refused or a check failed.\n"
+        "Exit status: 0 done, 1 port or printer error, 2 usage error, 3 the printer refused, reports a fault\n"
+        "or a check failed, 130 interrupted (Ctrl-C).\n"
         "\nCommands:\n");
-    for (const CommandInfo& command : Commands) text += QStringLiteral("  ") + QString::fromLatin1(command.help).section(u'\n', 0, 0) + u'\n';
+    qsizetype width = 0;
+    for (const CommandInfo& command : Commands) width = std::max<qsizetype>(width, qstrlen(command.name));
+    for (const CommandInfo& command : Commands)
+        text += QStringLiteral("  ") + QString::fromLatin1(command.name).leftJustified(width + 2) + CommandSummary(command) + u'\n';
+    text += QStringLiteral("\n'tagsmith-cli help COMMAND' shows the usage of one.\n");
     return text;
+}
+
+QString CommandHelpText(const CommandInfo& command)
+{
+    return QStringLiteral("Usage: tagsmith-cli [options] ") + QString::fromLatin1(command.help);
+}
+
+int UnknownCommand(const QString& name)
+{
+    QStringList names;
+    for (const CommandInfo& command : Commands) names.append(QString::fromLatin1(command.name));
+    return UsageError(WithSuggestion(Text("Cli_ErrUnknownCommand", {name}), name, names));
+}
+
+QList<CompletionEntry> CompletionTable()
+{
+    QList<CompletionEntry> table;
+    for (const CommandInfo& command : Commands)
+        table.append({QString::fromLatin1(command.name), QString::fromLatin1(command.options ? command.options : ""),
+                      QString::fromLatin1(command.grammar ? command.grammar : "")});
+    return table;
 }
 
 int SelectPrinter(const Options& options)
@@ -733,25 +1098,30 @@ int SelectPrinter(const Options& options)
     bool isRow = false;
     const int row = options.printer.toInt(&isRow);
     if (isRow) {
+        if (!QFileInfo::exists(PrinterListPath())) return UsageError(Text("Cli_ErrNoList", {PrinterListPath()}));
         const QList<PrinterListEntry> entries = ReadPrinterList();
         if (row < 1 || row > entries.size()) return UsageError(Text("Cli_ErrRow", {options.printer, QString::number(entries.size())}));
         // A row keeps its own type: -t may name it, never replace it.
         const QString rowType = entries[row - 1].printerType;
-        if (!type.isEmpty() && type != rowType) return UsageError(Text("Cli_ErrRowType", {options.printer, rowType, type}));
+        if (!type.isEmpty() && type.compare(rowType, Qt::CaseInsensitive) != 0)
+            return UsageError(Text("Cli_ErrRowType", {options.printer, rowType, type}));
         type = rowType;
         port = entries[row - 1].portString;
     } else {
         if (type.isEmpty()) return UsageError(Text("Cli_ErrTypeNeeded"));
         port = options.printer;
     }
-    if (!CurrentConfiguration()->companyPrinterTypes.contains(type)) return UsageError(Text("Cli_ErrUnknownType", {type}));
+    const QString known = KnownPrinterType(type);
+    if (known.isEmpty())
+        return UsageError(WithSuggestion(Text("Cli_ErrUnknownType", {type}), type, CurrentConfiguration()->companyPrinterTypes));
+    type = known;
     const int32_t portCheck = CheckPortString(port);
     if (portCheck != 0) return UsageError(Text("Cli_ErrPortString", {port, PortCauseText(portCheck, port)}) + u'\n' + Text("Cli_PortForms"));
     CurPrinterType = type;
     CurSdkModel = ReadIniValue(PrinterMapFileName, QStringLiteral("Map"), CurPrinterType);
     if (CurSdkModel.isEmpty()) CurSdkModel = QStringLiteral("RX100");
     CurPortString = port;
-    Out().Object().insert(QStringLiteral("printer"), QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("port"), port}});
+    Out().Keep(QStringLiteral("printer"), QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("port"), port}});
     const int32_t created = TsplBinding().Create(CurSdkModel);
     LastResult = created;
     if (created != 0) {

@@ -16,6 +16,7 @@
 #include "FirmwareUpdate.h"
 #include "ImageConversion.h"
 #include "PortAccess.h"
+#include "Progress.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
 #include "PrinterCMD.h"
@@ -29,49 +30,6 @@
 namespace cli {
 
 namespace {
-
-// Progress of a transfer on stderr: a bar with kilobytes and rate on a terminal, a line per
-// tenth otherwise, nothing with --quiet.
-class Progress {
-public:
-    explicit Progress(qint64 totalKilobytes) : total_(std::max<qint64>(totalKilobytes, 1)), terminal_(::isatty(2) == 1)
-    {
-        clock_.start();
-    }
-    void Update(qint64 kilobytes)
-    {
-        if (Out().Quiet() || kilobytes == shown_) return;
-        shown_ = kilobytes;
-        const int percent = static_cast<int>(std::min<qint64>(100, kilobytes * 100 / total_));
-        const double seconds = std::max<qint64>(clock_.elapsed(), 1) / 1000.0;
-        if (terminal_) {
-            const int filled = percent * 30 / 100;
-            std::fprintf(stderr, "\r[%s%s] %3d%%  %lld/%lld KB  %.1f KB/s ", QByteArray(filled, '#').constData(),
-                         QByteArray(30 - filled, ' ').constData(), percent, static_cast<long long>(kilobytes),
-                         static_cast<long long>(total_), kilobytes / seconds);
-        } else {
-            // Every tenth passed gets its line, also when one poll passed several.
-            while (lastTenth_ < percent / 10) {
-                ++lastTenth_;
-                std::fprintf(stderr, "%3d%%  %lld/%lld KB\n", lastTenth_ * 10,
-                             static_cast<long long>(lastTenth_ == 10 ? kilobytes : total_ * lastTenth_ / 10),
-                             static_cast<long long>(total_));
-            }
-        }
-        std::fflush(stderr);
-    }
-    ~Progress()
-    {
-        if (terminal_ && shown_ >= 0 && !Out().Quiet()) std::fputc('\n', stderr);
-    }
-
-private:
-    qint64 total_;
-    bool terminal_;
-    QElapsedTimer clock_;
-    qint64 shown_ = -1;
-    int lastTenth_ = 0;
-};
 
 // Runs work on a thread of its own while this thread shows progress and turns Ctrl-C into the
 // work's own cancel.

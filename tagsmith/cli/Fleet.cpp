@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -30,31 +32,18 @@ bool ParseRowList(const QString& text, int rowCount, QList<int>& rows)
     return !rows.isEmpty();
 }
 
-QStringList ChildArguments(const QStringList& argv, int row)
+QStringList ChildArguments(const Options& options, int row)
 {
     QStringList arguments;
-    bool commandSeen = false;
-    for (int i = 0; i < argv.size(); ++i) {
-        const QString& argument = argv[i];
-        if (!commandSeen) {
-            if (argument == u"--rows" || argument == u"--jobs") {
-                ++i;
-                continue;
-            }
-            if (argument == u"--all" || argument.startsWith(QLatin1String("--rows=")) || argument.startsWith(QLatin1String("--jobs=")))
-                continue;
-            // The first word that is no option (nor an option's value) is the command.
-            if (!argument.startsWith(u'-')) {
-                commandSeen = true;
-                arguments << QStringLiteral("-p") << QString::number(row);
-            } else if (argument == u"-t" || argument == u"--type") {
-                arguments << argument << argv.value(++i);
-                continue;
-            }
-        }
-        arguments.append(argument);
-    }
-    return arguments;
+    if (!options.languageSwitch.isEmpty()) arguments << options.languageSwitch;
+    if (!options.type.isEmpty()) arguments << QStringLiteral("-t") << options.type;
+    if (options.json) arguments << QStringLiteral("--json");
+    if (options.quiet) arguments << QStringLiteral("--quiet");
+    if (options.verbose) arguments << QStringLiteral("--verbose");
+    if (options.yes) arguments << QStringLiteral("--yes");
+    // The command's arguments as they were parsed, a "--" in them included.
+    arguments << QStringLiteral("-p") << QString::number(row) << options.command;
+    return arguments + options.arguments;
 }
 
 namespace {
@@ -64,8 +53,10 @@ struct Run {
     PrinterListEntry entry;
     std::unique_ptr<QProcess> process;
     QByteArray stdoutRest, stderrRest;
-    QByteArray jsonOutput;
+    int objectsWritten = 0;
+    int lastExitWritten = -1;
     int exitStatus = ExitPortError;
+    bool started = false;
     bool finished = false;
 };
 
@@ -80,46 +71,88 @@ void PassLines(QByteArray& buffer, int row, FILE* stream)
     std::fflush(stream);
 }
 
-QString ResultText(int status)
+// What became of a row's run (or of one round of it): it ran to its end, Ctrl-C ended it, or it
+// never started.
+QString StateOf(const Run& run, int exitStatus)
 {
-    switch (status) {
+    if (!run.started) return QStringLiteral("not run");
+    if (exitStatus == ExitInterrupted) return QStringLiteral("cancelled");
+    return QStringLiteral("finished");
+}
+
+QString ResultText(const Run& run)
+{
+    if (!run.started) return Text("Cli_ResultNotRun");
+    switch (run.exitStatus) {
         case ExitDone:
             return Text("Cli_ResultDone");
         case ExitPortError:
             return Text("Cli_ResultPortError");
         case ExitUsage:
             return Text("Cli_ResultUsage");
+        case ExitInterrupted:
+            return Text("Cli_ResultCancelled");
         default:
             return Text("Cli_ResultRefused");
     }
 }
 
+// One line of a fleet's JSON: the row, and one object of its run (null when it gave none). A
+// watch gives one per round, each with the round's own exit status.
+void WriteRowObject(const Run& run, const QJsonValue& result, int exitStatus)
+{
+    const QJsonObject object{{QStringLiteral("row"), run.row},
+                             {QStringLiteral("type"), run.entry.printerType},
+                             {QStringLiteral("port"), run.entry.portString},
+                             {QStringLiteral("state"), StateOf(run, exitStatus)},
+                             {QStringLiteral("exit"), exitStatus},
+                             {QStringLiteral("result"), result}};
+    std::fprintf(stdout, "%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+// The complete JSON lines of a run's output, each as a line of the fleet's.
+void PassObjects(Run& run)
+{
+    qsizetype end;
+    while ((end = run.stdoutRest.indexOf('\n')) >= 0) {
+        const QJsonDocument document = QJsonDocument::fromJson(run.stdoutRest.left(end));
+        run.stdoutRest.remove(0, end + 1);
+        if (!document.isObject()) continue;
+        const QJsonObject result = document.object();
+        ++run.objectsWritten;
+        run.lastExitWritten = result.value(QStringLiteral("exit")).toInt(ExitPortError);
+        WriteRowObject(run, result, run.lastExitWritten);
+    }
+}
+
 }  // namespace
 
-int RunFleet(const Options& options, const QStringList& argv)
+int RunFleet(const Options& options)
 {
+    const bool listExists = QFileInfo::exists(PrinterListPath());
     const QList<PrinterListEntry> entries = ReadPrinterList();
     QList<int> rows;
+    const auto usageError = [&](const QString& text) {
+        Out().Error(text);
+        Out().Flush(ExitUsage);
+        return int(ExitUsage);
+    };
+    if (!listExists) return usageError(Text("Cli_ErrNoList", {PrinterListPath()}));
     if (options.all) {
         for (int row = 1; row <= entries.size(); ++row) rows.append(row);
     } else if (!ParseRowList(options.rows, entries.size(), rows)) {
-        Out().Error(Text("Cli_ErrRows", {options.rows, QString::number(entries.size())}));
-        return ExitUsage;
+        return usageError(Text("Cli_ErrRows", {options.rows, QString::number(entries.size())}));
     }
-    if (rows.isEmpty()) {
-        Out().Error(Text("Cli_ErrRows", {QString(), QString::number(entries.size())}));
-        return ExitUsage;
-    }
+    if (rows.isEmpty()) return usageError(Text("Cli_ErrRows", {QString(), QString::number(entries.size())}));
     // Each row keeps its own type: -t may name it but never replace it, so a fleet whose rows are
     // not all of that type is refused before any printer hears of it.
     if (!options.type.isEmpty()) {
         QStringList others;
         for (int row : rows)
-            if (entries[row - 1].printerType != options.type) others.append(QStringLiteral("%1 (%2)").arg(row).arg(entries[row - 1].printerType));
-        if (!others.isEmpty()) {
-            Out().Error(Text("Cli_ErrFleetType", {options.type, others.join(QStringLiteral(", "))}));
-            return ExitUsage;
-        }
+            if (entries[row - 1].printerType.compare(options.type, Qt::CaseInsensitive) != 0)
+                others.append(QStringLiteral("%1 (%2)").arg(row).arg(entries[row - 1].printerType));
+        if (!others.isEmpty()) return usageError(Text("Cli_ErrFleetType", {options.type, others.join(QStringLiteral(", "))}));
     }
 
     std::vector<std::unique_ptr<Run>> runs;
@@ -136,15 +169,14 @@ int RunFleet(const Options& options, const QStringList& argv)
         while (running < options.jobs && next < runs.size() && !Interrupted()) {
             Run& run = *runs[next++];
             run.process = std::make_unique<QProcess>();
+            run.started = true;
             QProcess* process = run.process.get();
             QObject::connect(process, &QProcess::readyReadStandardOutput, [&run, &options] {
-                const QByteArray bytes = run.process->readAllStandardOutput();
-                if (options.json) {
-                    run.jsonOutput += bytes;
-                } else {
-                    run.stdoutRest += bytes;
+                run.stdoutRest += run.process->readAllStandardOutput();
+                if (options.json)
+                    PassObjects(run);
+                else
                     PassLines(run.stdoutRest, run.row, stdout);
-                }
             });
             QObject::connect(process, &QProcess::readyReadStandardError, [&run] {
                 run.stderrRest += run.process->readAllStandardError();
@@ -169,14 +201,23 @@ int RunFleet(const Options& options, const QStringList& argv)
                 if (running == 0) loop.quit();
             });
             ++running;
-            process->start(QCoreApplication::applicationFilePath(), ChildArguments(argv, run.row));
+            process->start(QCoreApplication::applicationFilePath(), ChildArguments(options, run.row));
         }
     };
     startMore();
-    // Ctrl-C reaches the children through the terminal; no new ones start after it.
+    // Ctrl-C: no new printer starts, and the running ones are asked to stop (a terminal's Ctrl-C
+    // reaches them already; a signal to this process alone does not).
     QTimer interruptPoll;
+    bool forwarded = false;
     QObject::connect(&interruptPoll, &QTimer::timeout, [&] {
-        if (Interrupted() && running == 0) loop.quit();
+        if (!Interrupted()) return;
+        if (!forwarded) {
+            forwarded = true;
+            for (auto& run : runs)
+                if (run->process && !run->finished && run->process->processId() > 0)
+                    ::kill(static_cast<pid_t>(run->process->processId()), SIGINT);
+        }
+        if (running == 0) loop.quit();
     });
     interruptPoll.start(100);
     if (running > 0) loop.exec();
@@ -186,25 +227,20 @@ int RunFleet(const Options& options, const QStringList& argv)
         // Last lines without a line end.
         run->stdoutRest += run->stdoutRest.isEmpty() ? "" : "\n";
         run->stderrRest += run->stderrRest.isEmpty() ? "" : "\n";
-        if (!options.json) PassLines(run->stdoutRest, run->row, stdout);
+        if (options.json)
+            PassObjects(*run);
+        else
+            PassLines(run->stdoutRest, run->row, stdout);
         PassLines(run->stderrRest, run->row, stderr);
-        if (!run->finished) run->exitStatus = ExitPortError;
-        worst = std::max(worst, run->exitStatus);
-        if (options.json) {
-            QJsonObject object{{QStringLiteral("row"), run->row},
-                               {QStringLiteral("type"), run->entry.printerType},
-                               {QStringLiteral("port"), run->entry.portString},
-                               {QStringLiteral("exit"), run->exitStatus}};
-            // A watch gives several objects: all of them, in order.
-            QJsonArray results;
-            for (const QByteArray& line : run->jsonOutput.split('\n')) {
-                const QJsonDocument document = QJsonDocument::fromJson(line);
-                if (document.isObject()) results.append(document.object());
-            }
-            object.insert(QStringLiteral("result"), results.size() == 1 ? QJsonValue(results.first()) : QJsonValue(results));
-            std::fprintf(stdout, "%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
-        }
+        if (run->started && !run->finished) run->exitStatus = ExitPortError;
+        if (run->started) worst = std::max(worst, run->exitStatus);
+        // Every row has its line, also one that gave no object or never started, and a watch
+        // that Ctrl-C ended says so after its rounds.
+        const int exitStatus = run->started ? run->exitStatus : ExitInterrupted;
+        if (options.json && (run->objectsWritten == 0 || (exitStatus == ExitInterrupted && run->lastExitWritten != exitStatus)))
+            WriteRowObject(*run, QJsonValue(), exitStatus);
     }
+    if (Interrupted()) worst = ExitInterrupted;
     std::fflush(stdout);
     // The summary: one line per printer, columns lined up; on stderr beside JSON, which stays
     // one object per line on stdout.
@@ -214,7 +250,7 @@ int RunFleet(const Options& options, const QStringList& argv)
         QList<QStringList> table{header};
         for (auto& run : runs)
             table.append({QString::number(run->row), run->entry.printerType, run->entry.portString,
-                          QString::number(run->exitStatus) + u' ' + ResultText(run->exitStatus)});
+                          run->started ? QString::number(run->exitStatus) + u' ' + ResultText(*run) : ResultText(*run)});
         QList<int> widths(header.size(), 0);
         for (const QStringList& line : table)
             for (int column = 0; column < line.size(); ++column) widths[column] = std::max<int>(widths[column], line[column].size());

@@ -50,6 +50,13 @@ const KeySetting* FindByName(const KeySettings& settings, const QString& name)
     return nullptr;
 }
 
+int UnknownSetting(const KeySettings& model, const QString& name)
+{
+    QStringList names;
+    for (const KeySetting& setting : model.settings) names.append(setting.name);
+    return UsageError(WithSuggestion(Text("Cli_ErrUnknownSetting", {name, CurPrinterType}), name, names));
+}
+
 bool IsEdit(const KeySetting& setting) { return setting.kind != KeySettingKind::List && setting.kind != KeySettingKind::Group; }
 
 const QStringList OffOn = {QStringLiteral("off"), QStringLiteral("on")};
@@ -144,12 +151,19 @@ bool ApplyValue(KeySetting& setting, const QString& value, QString& reason)
 
 bool HasKeyProtocolSettings() { return IsK31P() || FrameModel(); }
 
+QStringList KeyProtocolSettingNames()
+{
+    QStringList names;
+    for (const KeySetting& setting : NewSettings().settings) names.append(setting.name);
+    return names;
+}
+
 int KeyProtocolSettingsGet(const QStringList& names, bool showPin)
 {
     // Names are checked before the printer is asked.
     const KeySettings model = NewSettings();
     for (const QString& name : names)
-        if (!FindByName(model, name)) return UsageError(Text("Cli_ErrUnknownSetting", {name, CurPrinterType}));
+        if (!FindByName(model, name)) return UnknownSetting(model, name);
     KeySettings settings;
     const int status = ReadSettings(settings);
     if (status != ExitDone) return status;
@@ -174,7 +188,7 @@ int KeyProtocolSettingsSet(const QStringList& pairs)
     for (const QString& pair : pairs) {
         if (!pair.contains(u'=')) return UsageError(Text("Cli_ErrKeyValue", {pair}));
         const KeySetting* setting = FindByName(model, pair.section(u'=', 0, 0));
-        if (!setting) return UsageError(Text("Cli_ErrUnknownSetting", {pair.section(u'=', 0, 0), CurPrinterType}));
+        if (!setting) return UnknownSetting(model, pair.section(u'=', 0, 0));
         if (setting->readOnly) {
             Out().Error(Text("Cli_ErrSettingDerived", {setting->name}));
             return ExitRefused;
@@ -207,6 +221,17 @@ int KeyProtocolSettingsSet(const QStringList& pairs)
         return ExitRefused;
     }
     if (LastResult != 0) return ExitPortError;
+    // The values written, as get shows them, in the shape get gives.
+    QJsonArray written;
+    QStringList echoed;
+    for (const auto& [control, value] : changes) {
+        if (echoed.contains(control)) continue;
+        echoed.append(control);
+        const KeySetting& setting = *settings.Find(control);
+        Out().Line(setting.name + u'=' + ValueText(setting, false));
+        written.append(SettingObject(setting, false));
+    }
+    Out().Object().insert(QStringLiteral("settings"), written);
     Out().Line(Text("msgSRP"));
     return ExitDone;
 }

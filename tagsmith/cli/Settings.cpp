@@ -78,6 +78,14 @@ QStringList Entries(const BlockFieldRow& row)
     return {};
 }
 
+// Whether a row of a dialog's layout is a setting of its own: bytes the dialog derives or handles
+// itself are not, nor the Bluetooth rows of a dialog without Bluetooth.
+bool IsSettingRow(const BlockFieldRow& row, bool bluetooth)
+{
+    if (row.encoding == FieldEncoding::Custom || QLatin1String(row.control).isEmpty()) return false;
+    return !row.bluetoothOnly || bluetooth;
+}
+
 // The settings of the current printer's dialog; false (error shown, status set) when it has none.
 bool DialogSettings(std::vector<Setting>& settings, int& status)
 {
@@ -98,9 +106,7 @@ bool DialogSettings(std::vector<Setting>& settings, int& status)
     bool derivedByte = false;
     for (const BlockFieldRow& row : *rows) derivedByte = derivedByte || (row.encoding == FieldEncoding::Custom && QLatin1String(row.control).isEmpty());
     for (const BlockFieldRow& row : *rows) {
-        // Bytes the dialog derives or handles itself are no setting of their own.
-        if (row.encoding == FieldEncoding::Custom || QLatin1String(row.control).isEmpty()) continue;
-        if (row.bluetoothOnly && !bluetooth) continue;
+        if (!IsSettingRow(row, bluetooth)) continue;
         Setting setting{row, SettingName(row.control), Entries(row)};
         setting.onOff = row.encoding == FieldEncoding::OnOff || row.encoding == FieldEncoding::Tick;
         setting.number = row.encoding == FieldEncoding::ByteNumber || row.encoding == FieldEncoding::Millimetres ||
@@ -212,6 +218,13 @@ const Setting* FindSetting(const std::vector<Setting>& settings, const QString& 
     return nullptr;
 }
 
+int UnknownSetting(const std::vector<Setting>& settings, const QString& name)
+{
+    QStringList names;
+    for (const Setting& setting : settings) names.append(setting.name);
+    return UsageError(WithSuggestion(Text("Cli_ErrUnknownSetting", {name, CurPrinterType}), name, names));
+}
+
 int ReadBlock(ParameterBlock& block)
 {
     QString resultText;
@@ -230,7 +243,7 @@ int SettingsGet(const QStringList& names, bool showPin)
     std::vector<const Setting*> chosen;
     for (const QString& name : names) {
         const Setting* setting = FindSetting(settings, name);
-        if (!setting) return UsageError(Text("Cli_ErrUnknownSetting", {name, CurPrinterType}));
+        if (!setting) return UnknownSetting(settings, name);
         chosen.push_back(setting);
     }
     if (names.isEmpty())
@@ -262,7 +275,7 @@ int SettingsSet(const QStringList& pairs)
         if (!pair.contains(u'=')) return UsageError(Text("Cli_ErrKeyValue", {pair}));
         const QString name = pair.section(u'=', 0, 0);
         const Setting* setting = FindSetting(settings, name);
-        if (!setting) return UsageError(Text("Cli_ErrUnknownSetting", {name, CurPrinterType}));
+        if (!setting) return UnknownSetting(settings, name);
         if (setting->derivedFrom) {
             Out().Error(Text("Cli_ErrSettingDerived", {setting->name}));
             return ExitRefused;
@@ -286,11 +299,36 @@ int SettingsSet(const QStringList& pairs)
         Out().Error(resultText);
         return ExitPortError;
     }
+    // The values written, as get shows them, in the shape get gives.
+    QJsonArray written;
+    for (const auto& [setting, state] : changes) {
+        const QString value = ValueText(*setting, SplitSettingField(*setting, block), false);
+        Out().Line(setting->name + u'=' + value);
+        written.append(SettingObject(*setting, value));
+    }
+    Out().Object().insert(QStringLiteral("settings"), written);
     Out().Line(SharedText(QStringLiteral("_ParaSet_OK")));
     return ExitDone;
 }
 
 }  // namespace
+
+QStringList SettingNamesOfType(const QString& type)
+{
+    const QString family = ParameterDialogFamilyOfType(type);
+    QStringList names;
+    if (const std::optional<std::vector<BlockFieldRow>> rows = BlockLayoutOfDialog(family)) {
+        const bool bluetooth = BluetoothRowsApply(family);
+        for (const BlockFieldRow& row : *rows)
+            if (IsSettingRow(row, bluetooth)) names.append(SettingName(row.control));
+        return names;
+    }
+    const QString current = CurPrinterType;
+    CurPrinterType = type;
+    if (HasKeyProtocolSettings()) names = KeyProtocolSettingNames();
+    CurPrinterType = current;
+    return names;
+}
 
 int Settings(const Options& options)
 {

@@ -232,7 +232,8 @@ TEST_F(DownloadTest, InterruptCancelsAndReleasesThePort)
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 1);
+    // Ended by Ctrl-C, as shells report it, after the port was released.
+    EXPECT_EQ(process.exitCode(), 130);
     EXPECT_TRUE(process.readAllStandardError().contains("Cancelled; the port was released."));
     PrinterAt(row).setFaults({});
     const CliRun after = Cli(Args({"test"}));

@@ -60,6 +60,8 @@ TEST_F(FleetTest, JsonGivesOneObjectPerPrinter)
         EXPECT_EQ(object.value(QStringLiteral("result")).toObject().value(QStringLiteral("language")).toString(), QStringLiteral("TSPL"));
         EXPECT_EQ(object.value(QStringLiteral("port")).toString(), QStringLiteral("<port%1>").arg(rows.last()));
     }
+    // Each line as its printer gives it: in any order, each row once.
+    std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (QList<int>{1, 3, 4, 5, 6, 7, 8}));
     // The summary goes beside, on stderr.
     EXPECT_TRUE(run.err.contains(QStringLiteral("<port8>"))) << run.err.toStdString();
@@ -93,10 +95,24 @@ TEST(FleetRows, ListsAndTheirRefusals)
 
 TEST(FleetRows, EachPrinterGetsItsRowInPlaceOfTheFleetOptions)
 {
-    EXPECT_EQ(cli::ChildArguments({"-CN", "--rows", "2-20", "--jobs", "4", "--json", "block", "write", "a.bin", "--keep-identity"}, 7),
-              (QStringList{"-CN", "--json", "-p", "7", "block", "write", "a.bin", "--keep-identity"}));
-    EXPECT_EQ(cli::ChildArguments({"--all", "--jobs=2", "-t", "K31", "status", "--watch", "5"}, 3),
-              (QStringList{"-t", "K31", "-p", "3", "status", "--watch", "5"}));
+    // Fleet options before or after the command; the command's own --all and a "--" stay its own.
+    const struct {
+        QStringList argv;
+        QStringList child;
+    } cases[] = {
+        {{"-CN", "--rows", "2-20", "--jobs", "4", "--json", "block", "write", "a.bin", "--keep-identity"},
+         {"-CN", "--json", "-p", "7", "block", "write", "a.bin", "--keep-identity"}},
+        {{"status", "--all", "--jobs=2", "-t", "K31", "--watch", "5"}, {"-t", "K31", "-p", "7", "status", "--watch", "5"}},
+        {{"--all", "--yes", "files", "fonts", "delete", "--all"}, {"--yes", "-p", "7", "files", "fonts", "delete", "--all"}},
+        {{"--all", "send", "--", "--rows", "-q"}, {"-p", "7", "send", "--", "--rows", "-q"}},
+    };
+    for (const auto& row : cases) {
+        cli::Options options;
+        QString error;
+        bool help = false, version = false;
+        ASSERT_TRUE(cli::ParseOptions(row.argv, options, error, help, version)) << error.toStdString();
+        EXPECT_EQ(cli::ChildArguments(options, 7), row.child) << row.argv.join(u' ').toStdString();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // file each (tests/cli/golden/<case>.txt and .json). CLI_UPDATE_GOLDEN=1 writes them afresh.
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "cli_fixture.h"
@@ -93,7 +94,9 @@ TEST_P(GoldenTest, TextAndJsonOutputAsRecorded)
     const CliRun json = run({QStringLiteral("--json")});
     EXPECT_EQ(json.exitCode, text.exitCode);
     EXPECT_FALSE(QJsonDocument::fromJson(json.out.toUtf8()).isNull()) << json.out.toStdString();
-    CompareWithGolden(QString::fromLatin1(golden.name) + QStringLiteral(".json"), json.out);
+    // The time of a reading is the run's own.
+    const QString out = QString(json.out).replace(QRegularExpression(QStringLiteral("\"time\":\"[^\"]*\"")), QStringLiteral("\"time\":\"<time>\""));
+    CompareWithGolden(QString::fromLatin1(golden.name) + QStringLiteral(".json"), out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, GoldenTest, ::testing::ValuesIn(GoldenCases),

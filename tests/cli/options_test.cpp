@@ -12,8 +12,8 @@ namespace {
 
 TEST_F(CliTest, EveryCommandHasItsHelp)
 {
-    for (const char* command : {"ports", "list", "test", "detect", "info", "status", "function", "block", "key", "send",
-                                "print-test", "download", "files"}) {
+    for (const char* command : {"ports", "list", "types", "test", "detect", "info", "status", "function", "settings", "block", "key",
+                                "send", "print-test", "download", "files", "help", "completion"}) {
         for (const QStringList& arguments : {QStringList{QString::fromLatin1(command), QStringLiteral("--help")},
                                              QStringList{QStringLiteral("-h"), QString::fromLatin1(command)}}) {
             const CliRun run = Cli(arguments);
@@ -59,7 +59,8 @@ TEST_F(CliTest, WatchRepeatsUntilInterrupted)
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(10000));
     out += process.readAllStandardOutput();
-    EXPECT_EQ(process.exitCode(), 0);
+    // Ended by Ctrl-C, as shells report it.
+    EXPECT_EQ(process.exitCode(), 130);
     const QList<QByteArray> lines = out.trimmed().split('\n');
     ASSERT_GE(lines.size(), 2);
     for (const QByteArray& line : lines) {

@@ -76,7 +76,8 @@ TEST_F(ValuesTest, StatusConditionsComeAsCodesBesideTheTranslatedTexts)
     status[17] = 0x24;  // paper jam, cover open
     PrinterAt(row).setStatus(status);
     const CliRun run = Json(row, {QStringLiteral("status")});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Fault conditions: exit status 3, so monitoring scripts see them.
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
     const QJsonObject object = JsonOf(run);
     EXPECT_EQ(object.value(QStringLiteral("conditionCodes")).toArray(),
               (QJsonArray{QStringLiteral("head_too_hot"), QStringLiteral("paper_out"), QStringLiteral("paper_jam"), QStringLiteral("cover_open")}));
