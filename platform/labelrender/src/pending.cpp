@@ -3,7 +3,6 @@
 
 namespace labelrender {
 
-void RenderZpl(Job& job) { job.fail("ZPL is not drawn yet", 0); }
 void RenderEpl(Job& job) { job.fail("EPL is not drawn yet", 0); }
 void RenderEsc(Job& job) { job.fail("ESC is not drawn yet", 0); }
 
