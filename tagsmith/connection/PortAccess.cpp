@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "IniTexts.h"
+#include "mdlGlobal.h"
 #include "printercore.h"
 #include "zemoio.h"
 
@@ -268,6 +269,7 @@ const char* CodeKey(int32_t code)
 
 // Set when an exchange found the printer unplugged, cleared by the next open that succeeds.
 std::atomic<bool> unpluggedSinceOpen{false};
+std::atomic<bool> unpluggedSaid{false};
 
 }  // namespace
 
@@ -276,11 +278,24 @@ void NotePortResult(int32_t code)
     if (code == kPortUnplugged) unpluggedSinceOpen = true;
 }
 
-void NotePortOpened() { unpluggedSinceOpen = false; }
+void NotePortOpened()
+{
+    unpluggedSinceOpen = false;
+    unpluggedSaid = false;
+}
 
 bool PrinterWasUnplugged() { return unpluggedSinceOpen; }
 
+bool UnpluggedWordsPending() { return unpluggedSinceOpen && !unpluggedSaid; }
+
 QString UnpluggedText(const QString& portString) { return LangTextWith(QStringLiteral("_Err_Unplugged"), portString); }
+
+QString WithUnpluggedWords(const QString& text)
+{
+    if (!PrinterWasUnplugged()) return text;
+    unpluggedSaid = true;
+    return text + u'\n' + UnpluggedText(CurPortString);
+}
 
 int32_t CheckPortString(const QString& portString)
 {

@@ -73,5 +73,10 @@ constexpr int32_t kPortUnplugged = -1104;
 void NotePortResult(int32_t code);
 void NotePortOpened();
 bool PrinterWasUnplugged();
+// Unplugged, and no text has said so yet (WithUnpluggedWords says it): for a last word.
+bool UnpluggedWordsPending();
 // "<port>: the printer was unplugged ..." from the language file.
 QString UnpluggedText(const QString& portString);
+// text, and below it UnpluggedText for the current port when the printer was unplugged since the
+// last open: the one form of every failure text of an exchange.
+QString WithUnpluggedWords(const QString& text);

@@ -176,14 +176,8 @@ void ShowCreateError(int32_t code)
 
 void ShowOpenError(int32_t code) { ShowError(OpenErrorText(code, CurPortString)); }
 
-// The failure, and when the printer was unplugged during the exchange, that it was.
-QString WithUnplugged(const QString& text)
-{
-    return PrinterWasUnplugged() ? text + u'\n' + UnpluggedText(CurPortString) : text;
-}
+void ShowWriteError() { ShowError(WithUnpluggedWords(LangText(QStringLiteral("_Err_WriteData")))); }
 
-void ShowWriteError() { ShowError(WithUnplugged(LangText(QStringLiteral("_Err_WriteData")))); }
-
-void ShowReadError() { ShowError(WithUnplugged(LangText(QStringLiteral("_Err_ReadData")))); }
+void ShowReadError() { ShowError(WithUnpluggedWords(LangText(QStringLiteral("_Err_ReadData")))); }
 
 void ShowOpenErrorCodeFirst(int32_t code) { ShowOpenError(code); }

@@ -87,7 +87,7 @@ bool ReadParameterBlock(ParameterBlock& destination, QString& resultText)
     ParameterBlock received{};
     const QByteArray request = ParameterBlockReadRequest(CurProtocol);
     if (WriteBytes(request.constData(), static_cast<int32_t>(request.size())) != 0) {
-        resultText = LangText(QStringLiteral("_Err_WriteData"));
+        resultText = WithUnpluggedWords(LangText(QStringLiteral("_Err_WriteData")));
         binding.Close();
         return false;
     }
@@ -111,7 +111,7 @@ bool ReadParameterBlock(ParameterBlock& destination, QString& resultText)
     }
     switch (CheckParameterBlock(received)) {
         case ParameterBlockCheck::WrongMagic:
-            resultText = LangText(QStringLiteral("_Err_ReadData"));
+            resultText = WithUnpluggedWords(LangText(QStringLiteral("_Err_ReadData")));
             binding.Close();
             return false;
         case ParameterBlockCheck::WrongChecksum:
@@ -142,6 +142,6 @@ bool WriteParameterBlock(ParameterBlock block, QString& resultText)
         written = WriteBytes(block.data(), kBlockSize) == 0;
     }
     binding.Close();
-    if (!written) resultText = LangText(QStringLiteral("_Err_ParaSet"));
+    if (!written) resultText = WithUnpluggedWords(LangText(QStringLiteral("_Err_ParaSet")));
     return written;
 }

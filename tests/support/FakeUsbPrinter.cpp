@@ -388,8 +388,10 @@ void FakeUsbPrinter::State::ServeUsblp()
         }
         const std::vector<uint8_t> reply = usblpSession->receive(buffer.data(), static_cast<size_t>(count));
         if (reply.empty()) continue;
+        // The printer's answer time, cut short when the cable goes.
         const int delay = printer.faults().delayMs;
-        if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        pollfd wake{wakeFds[0], POLLIN, 0};
+        if (delay > 0 && poll(&wake, 1, delay) > 0) return;
         size_t written = 0;
         while (written < reply.size()) {
             const ssize_t sent = write(masterFd, reply.data() + written, reply.size() - written);
