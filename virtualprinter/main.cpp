@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -17,6 +18,7 @@ void Usage(std::FILE* out)
                  "usage: tagsmith-virtual-printer [--listen HOST:PORT] [--profile FILE]\n"
                  "                                [--transcript FILE] [--pty]\n"
                  "                                [--link serial:BAUD] [--answer-ms N]\n"
+                 "                                [--labels DIR]\n"
                  "\n"
                  "Serves a virtual label printer until SIGINT or SIGTERM and prints the port\n"
                  "string that reaches it on one line of stdout.\n"
@@ -28,6 +30,8 @@ void Usage(std::FILE* out)
                  "  --link serial:BAUD  take and send bytes at that serial rate (8N1: ten bit\n"
                  "                      times a byte, both ways); \"none\" for the transport's own\n"
                  "  --answer-ms N       the printer's own time before each reply, in ms\n"
+                 "  --labels DIR        save every printed label as a PNG in DIR, named\n"
+                 "                      <UTC time>-<profile name>-job<N>-<label>.png\n"
                  "  --help              this text\n");
 }
 
@@ -58,6 +62,7 @@ int main(int argc, char** argv)
     bool pty = false;
     std::string linkText;
     std::string answerText;
+    std::string labelsFolder;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const auto value = [&](std::string& target) {
@@ -82,6 +87,8 @@ int main(int argc, char** argv)
             value(linkText);
         else if (argument == "--answer-ms")
             value(answerText);
+        else if (argument == "--labels")
+            value(labelsFolder);
         else {
             std::fprintf(stderr, "tagsmith-virtual-printer: unknown argument %s\n", argv[i]);
             Usage(stderr);
@@ -125,14 +132,24 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    std::string error;
     virtualprinter::VirtualPrinter printer(profile);
     if (!transcriptPath.empty() && !printer.openTranscriptFile(transcriptPath)) {
         std::fprintf(stderr, "tagsmith-virtual-printer: cannot write transcript %s: %s\n",
                      transcriptPath.c_str(), std::strerror(errno));
         return 1;
     }
+    if (labelsFolder.empty()) labelsFolder = profile.labelsFolder;
+    if (!labelsFolder.empty()) {
+        // The profile's name tells the printers apart that save into one folder.
+        const std::string name =
+            profilePath.empty() ? "printer" : std::filesystem::path(profilePath).stem().string();
+        if (!printer.saveLabels(labelsFolder, name, &error)) {
+            std::fprintf(stderr, "tagsmith-virtual-printer: %s\n", error.c_str());
+            return 1;
+        }
+    }
 
-    std::string error;
     virtualprinter::TcpServer tcp(printer);
     virtualprinter::PtyServer terminal(printer);
     if (pty) {
@@ -162,5 +179,7 @@ int main(int argc, char** argv)
 
     int received = 0;
     sigwait(&stopSignals, &received);
+    // Leaving main stops the servers, which finishes their connections' jobs, and then the
+    // printer, which writes the label pictures still queued.
     return 0;
 }

@@ -133,6 +133,9 @@ struct Profile {
     bool btNameSuffix = false;
     Faults faults;  // faults active from the start
     LinkModel link;
+    // When set: every printed label is saved as a PNG in this folder (VirtualPrinter::saveLabels;
+    // the program and the demo act on it, the command line's --labels wins).
+    std::string labelsFolder;
 
     Profile();
 };
@@ -145,7 +148,8 @@ struct Profile {
 // fault.short_reply, fault.corrupt_checksum, fault.delay_ms, fault.piece_bytes,
 // fault.piece_gap_ms, fault.drop_after,
 // fault.key.<name> and fault.numkey.<number> ("silent", "garbage" or "empty"), link ("serial:<baud>"
-// or "none") and answer_ms (LinkModel). The block's checksum is computed
+// or "none"), answer_ms (LinkModel) and labels (labelsFolder; a relative folder is taken from the
+// profile file's folder). The block's checksum is computed
 // after the overlays. Answers false with a message for a missing file or a bad line.
 bool LoadProfile(const std::string& path, Profile& profile, std::string& error);
 // Convenience: the profile from path, or the default profile when it cannot be read (the
@@ -259,6 +263,19 @@ public:
     void clearTranscript();
     // Appends every entry from now on to path as a line "<in|out> <kind> <hex bytes>".
     bool openTranscriptFile(const std::string& path);
+
+    // Saves every print job finished from now on as PNG pictures in folder (made when missing),
+    // one per printed label, drawn at the profile's dpi with the pictures the printer stores:
+    // "<UTC yyyymmdd-hhmmss.mmm>-<name>-job<NNNN>-<LLL>.png", so names sort in print order and
+    // say which printer, job and label. Drawing runs on a thread of its own, never delaying a
+    // reply; what could not be drawn goes to stderr and labelProblems(). The printer writes all
+    // it has taken before it goes. False with the cause when the folder cannot be made.
+    bool saveLabels(const std::string& folder, const std::string& name, std::string* error = nullptr);
+    // Blocks until the pictures of every job finished so far are written.
+    void waitForLabels();
+    // The pictures written so far, and what could not be drawn or written, in order.
+    std::vector<std::string> labelFiles() const;
+    std::vector<std::string> labelProblems() const;
 
 private:
     std::vector<uint8_t> receiveOn(Session& session, const uint8_t* data, size_t size);

@@ -230,6 +230,20 @@ bool HandleStorageDo(PrinterState& state, const std::vector<std::string>& argume
     return false;
 }
 
+std::map<std::string, std::vector<uint8_t>> StoredPictures(const PrinterState& state)
+{
+    std::map<std::string, std::vector<uint8_t>> pictures;
+    if (!state.storage) return pictures;
+    for (const auto& [file, bytes] : state.storage->files) {
+        if (file.first != "bitmaps") continue;
+        const std::string& name = file.second;
+        const bool prefixed = name.size() > 2 && name[1] == '_' && (name[0] == 'R' || name[0] == 'E');
+        if (prefixed) pictures.emplace(name.substr(2), bytes);
+        pictures[name] = bytes;
+    }
+    return pictures;
+}
+
 std::optional<std::vector<uint8_t>> VirtualPrinter::storedFile(const std::string& kind, const std::string& name) const
 {
     std::lock_guard lock(mutex_);

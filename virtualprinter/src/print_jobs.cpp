@@ -71,6 +71,7 @@ void Finish(PrinterState& state, PrintJobs::Open& job, size_t length)
     job.bytes.erase(job.bytes.begin(), job.bytes.begin() + static_cast<std::ptrdiff_t>(length));
     job.scanned = 0;
     WriteJobLine(state, finished);
+    QueueLabels(state, finished);
     JobsOf(state).done.push_back(std::move(finished));
 }
 

@@ -18,6 +18,8 @@ struct UpdateState;  // update mode, firmware image and package under way (firmw
 
 struct PrintJobs;  // print jobs being gathered and finished (print_jobs.cpp)
 
+struct LabelWriter;  // finished jobs drawn into PNG files off the serving thread (label_files.cpp)
+
 class PrinterState {
 public:
     explicit PrinterState(Profile profile);
@@ -34,6 +36,7 @@ public:
     std::shared_ptr<PrintJobs> printJobs;
     std::shared_ptr<Storage> storage;
     std::shared_ptr<UpdateState> update;
+    std::shared_ptr<LabelWriter> labels;  // set while labels are saved
     int restarts = 0;
 
     void Record(TranscriptEntry::Direction direction, std::string kind, Bytes bytes);
@@ -127,6 +130,12 @@ Outcome HandleUpdateRequest(PrinterState& state, Bytes bytes);
 // finishes its job.
 void NotePrintRun(PrinterState& state, const void* session, const std::string& kind, Bytes run);
 void EndPrintJob(PrinterState& state, const void* session);
+
+// label_files.cpp: a finished job queued to be drawn when labels are saved.
+void QueueLabels(PrinterState& state, const PrintJob& job);
+// downloads.cpp: the stored pictures by name, each also under its name without the "R_"/"E_"
+// memory prefix, as print jobs name them.
+std::map<std::string, std::vector<uint8_t>> StoredPictures(const PrinterState& state);
 
 // Kind of a run of print data ("print-tspl", ...); guesses the language for "any".
 std::string PrintDataKind(const std::string& language, Bytes data);  // print_data.cpp

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 
 namespace virtualprinter {
@@ -170,6 +171,8 @@ bool ApplyLine(Profile& profile, const std::string& name, const std::string& val
         return ParseLink(value, profile.link);
     else if (key == "answer_ms")
         return ParseNumber(value, profile.link.answerMs) && profile.link.answerMs >= 0;
+    else if (key == "labels")
+        profile.labelsFolder = value;
     else
         return false;
     return true;
@@ -214,6 +217,8 @@ bool LoadProfile(const std::string& path, Profile& profile, std::string& error)
         }
     }
     SealBlock(loaded.block);
+    if (!loaded.labelsFolder.empty() && std::filesystem::path(loaded.labelsFolder).is_relative())
+        loaded.labelsFolder = (std::filesystem::path(path).parent_path() / loaded.labelsFolder).string();
     profile = std::move(loaded);
     return true;
 }
