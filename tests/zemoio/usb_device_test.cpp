@@ -141,6 +141,19 @@ TEST_F(UsbDevice, ReadUntilEndsAtTheEndByteOrTheDeadline)
     }
 }
 
+// Full-speed timing: 64-byte packets, at most packetsPerFrame of them in each 1 ms frame, a
+// transfer seen complete at the end of the frame of its last packet.
+TEST_F(UsbDevice, FullSpeedTimingKeepsPacketsToTheirFrames)
+{
+    Start({.fullSpeed = true, .packetsPerFrame = 1});
+    test_port port(usb->portString());
+    ASSERT_EQ(port.open(), ZEMO_IO_OK);
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(port.write(std::string(50 * 64, 'x')), ZEMO_IO_OK);
+    EXPECT_GE(MsSince(start), 49) << "50 packets take 50 frames";
+    EXPECT_EQ(Received(), std::string(50 * 64, 'x'));
+}
+
 TEST_F(UsbDevice, StalledPrinterEndsTheWriteWithTheWriteTimeout)
 {
     Start();
