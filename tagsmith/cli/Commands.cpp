@@ -889,13 +889,14 @@ int Help(const Options& options)
 {
     QStringList arguments = options.arguments;
     if (!NoOptionsLeft(arguments) || !NoExtraArguments(arguments, 1)) return ExitUsage;
-    if (arguments.isEmpty()) {
-        std::fputs(qUtf8Printable(UsageText()), stdout);
-        return ExitDone;
-    }
-    const CommandInfo* command = FindCommand(arguments.first());
-    if (!command) return UnknownCommand(arguments.first());
-    std::fputs(qUtf8Printable(CommandHelpText(*command)), stdout);
+    const CommandInfo* command = arguments.isEmpty() ? nullptr : FindCommand(arguments.first());
+    if (!arguments.isEmpty() && !command) return UnknownCommand(arguments.first());
+    const QString text = command ? CommandHelpText(*command) : UsageText();
+    // With --json the text is a field of the one object, so stdout stays JSON.
+    if (options.json)
+        Out().Object().insert(QStringLiteral("usage"), text);
+    else
+        std::fputs(qUtf8Printable(text), stdout);
     return ExitDone;
 }
 

@@ -238,7 +238,11 @@ int Completion(const Options& options)
                                                      : shell == u"fish"  ? FishScript
                                                                          : nullptr;
     if (!script) return UsageError(Text("Cli_ErrChoice", {QStringLiteral("completion"), shell, QStringLiteral("bash|zsh|fish")}));
-    std::fputs(script, stdout);
+    // With --json the script is a field of the one object, so stdout stays JSON.
+    if (options.json)
+        Out().Object().insert(QStringLiteral("script"), QString::fromUtf8(script));
+    else
+        std::fputs(script, stdout);
     return ExitDone;
 }
 

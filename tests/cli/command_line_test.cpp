@@ -128,6 +128,9 @@ TEST_F(CommandLineTest, HelpFindsCommandsAndNamesTheNearestForASlip)
         const QRegularExpression line(QStringLiteral("\n  %1 +%2\n").arg(QRegularExpression::escape(QString::fromLatin1(command->name)), QRegularExpression::escape(cli::CommandSummary(*command))));
         EXPECT_TRUE(line.match(list.out).hasMatch()) << command->name;
     }
+    // With --json the usage is a field of the one object.
+    const CliRun json = Cli({QStringLiteral("help"), QStringLiteral("status"), QStringLiteral("--json")});
+    EXPECT_TRUE(JsonOf(json.out).value(QStringLiteral("usage")).toString().contains(QStringLiteral("status [--watch SECONDS]"))) << json.out.toStdString();
     const CliRun one = Cli({QStringLiteral("help"), QStringLiteral("download")});
     EXPECT_EQ(one.exitCode, 0);
     for (const char* kind : {"font", "library", "image", "firmware", "package"})
