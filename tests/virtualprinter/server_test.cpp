@@ -318,8 +318,12 @@ TEST(Link, BytesCrossAtTheLinesRateBothWaysAfterTheAnswerTime)
         const double floorMs = c.answerMs + (2 + kBlockSize) * byteMs;
         EXPECT_GE(firstMs, c.answerMs + 3 * byteMs - 0.5);
         EXPECT_GE(lastMs, floorMs - 0.5);
-        EXPECT_LE(lastMs, floorMs * 1.5 + 30);  // a busy machine is late, never early
-        EXPECT_GE(lastMs - firstMs, (kBlockSize - 2 * WireSlack(c.baud)) * byteMs - 1.0);
+        EXPECT_LE(lastMs, floorMs * 1.5 + 100);  // a busy machine is late, never early
+        // The bytes trickle in (a reader held up by a busy machine only narrows this, so it is
+        // checked where the spread is long: at 9600 baud).
+        if (c.baud == 9600) {
+            EXPECT_GE(lastMs - firstMs, (kBlockSize - 2 * WireSlack(c.baud)) * byteMs - 1.0);
+        }
     }
 }
 

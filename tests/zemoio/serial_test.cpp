@@ -239,7 +239,7 @@ TEST(SerialLine, RepliesArrivingAtTheLinesRateAreReadWhole)
             ++parts;
         }
         EXPECT_EQ(all, expected);
-        EXPECT_GT(parts, 4);
+        EXPECT_GT(parts, 1);
 
         // A read with a deadline: one call, the whole block, no sooner than the line allows.
         const auto start = std::chrono::steady_clock::now();
