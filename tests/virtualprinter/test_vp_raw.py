@@ -110,6 +110,41 @@ class VirtualPrinterOverTcp(unittest.TestCase):
         self.assertIn("out serial " + " ".join("%02X" % b for b in b"5230012345\r\n"), lines)
 
 
+class LinkOptions(unittest.TestCase):
+    def test_link_and_answer_time_from_the_command_line(self):
+        import time
+        process = subprocess.Popen(
+            [PROGRAM, "--listen", "127.0.0.1:0", "--link", "serial:9600", "--answer-ms", "40"],
+            stdout=subprocess.PIPE, text=True)
+        try:
+            port = int(process.stdout.readline().strip().rsplit(":", 1)[1])
+            with socket.create_connection(("127.0.0.1", port), timeout=3) as connection:
+                start = time.monotonic()
+                connection.sendall(b"\x12\x62")
+                received = b""
+                while len(received) < 256:
+                    chunk = connection.recv(4096)
+                    if not chunk:
+                        break
+                    received += chunk
+                took = time.monotonic() - start
+            self.assertTrue(valid(received))
+            # 258 bytes at ten bit times each, and the printer's 40 ms.
+            self.assertGreaterEqual(took, 0.040 + 258 * 10 / 9600 - 0.001)
+        finally:
+            process.send_signal(signal.SIGTERM)
+            self.assertEqual(process.wait(timeout=10), 0)
+            process.stdout.close()
+
+    def test_bad_link_options_are_usage_errors(self):
+        for arguments in (["--link", "usb:12"], ["--link", "serial:"], ["--answer-ms", "-1"],
+                          ["--answer-ms", "soon"]):
+            result = subprocess.run([PROGRAM, "--listen", "127.0.0.1:0"] + arguments,
+                                    capture_output=True, text=True, timeout=10)
+            self.assertEqual(result.returncode, 2, arguments)
+            self.assertIn(arguments[1], result.stderr)
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     unittest.main(verbosity=2)
