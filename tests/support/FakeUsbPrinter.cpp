@@ -250,7 +250,7 @@ void FakeUsbPrinter::State::Reap(UMockdevIoctlClient* client, UMockdevIoctlData*
             replies.emplace_front(Clock::time_point{}, std::move(urb.taken));
             urb.taken.clear();
         }
-        std::memcpy(urb.buffer->data, urb.taken.data(), urb.taken.size());
+        if (!urb.taken.empty()) std::memcpy(urb.buffer->data, urb.taken.data(), urb.taken.size());
         request->actual_length = static_cast<int>(urb.taken.size());
         request->status = urb.discarded ? -ENOENT : 0;
     } else {
