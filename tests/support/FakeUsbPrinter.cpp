@@ -550,6 +550,14 @@ std::string FakeUsbPrinter::sysfsDevice() const
     return state_->devicePath;
 }
 
+std::string FakeUsbPrinter::rootDirectory() const
+{
+    gchar* root = umockdev_testbed_get_root_dir(state_->testbed);
+    std::string text = root != nullptr ? root : "";
+    g_free(root);
+    return text;
+}
+
 void FakeUsbPrinter::setStalled(bool stalled)
 {
     std::lock_guard guard(state_->lock);

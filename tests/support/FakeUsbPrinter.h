@@ -72,6 +72,7 @@ public:
     std::string usbfsNode() const;        // "/dev/bus/usb/001/002"
     std::string usblpNode() const;        // "/dev/usb/lp0"
     std::string sysfsDevice() const;      // "/sys/devices/.../1-1"
+    std::string rootDirectory() const;    // the testbed's folder, which holds its sys/ and dev/
 
     // OUT transfers are taken but never complete (the printer takes no byte) while set.
     void setStalled(bool stalled);

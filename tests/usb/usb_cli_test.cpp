@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <sys/stat.h>
 
 #include "FakeUsbPrinter.h"
 #include "PortAccess.h"
@@ -145,10 +146,38 @@ TEST_F(UsbCli, DiscoveryFindsThePrinterOnTheEmulatedBus)
         EXPECT_EQ(problem.vendorId, QStringLiteral("1fc9")) << row.portString;
     }
 
+    // The printer manager's port choice lists the kernel driver's node (ParallelPortNodes).
+    EXPECT_TRUE(ParallelPortNodes().contains(QStringLiteral("/dev/usb/lp0"))) << ParallelPortNodes().join(u' ').toStdString();
+
     const CliRun ports = Cli({QStringLiteral("ports")});
     ASSERT_EQ(ports.exitCode, 0) << ports.err.toStdString();
     EXPECT_TRUE(ports.out.contains(QStringLiteral("USB\tUSB,1fc9:2016\t/dev/bus/usb/001/002\t1fc9:2016\t") + ieee1284))
         << ports.out.toStdString();
+}
+
+// A user the device node keeps out is told which node and given the udev rule for the printer's
+// ids, by the port list itself.
+TEST_F(UsbCli, PortListGivesTheRemedyToAUserTheNodeKeepsOut)
+{
+    Start(QStringLiteral("K31"), ShippedProfile("demo-k31.profile"));
+    const QString root = QString::fromStdString(usb->rootDirectory());
+    ASSERT_FALSE(root.isEmpty());
+    // Another user must reach the testbed and the program folder, but not the printer's node.
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root + QStringLiteral("/dev/bus/usb/001/002")).constData(), 0600), 0);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAGSMITH_HOME"), home.path());
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                              QStringLiteral("--clear-groups"), QStringLiteral(TAGSMITH_CLI), QStringLiteral("ports")});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    const QString all = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    ASSERT_EQ(process.exitCode(), 0) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("/dev/bus/usb/001/002"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("ATTRS{idVendor}==\"1fc9\", ATTRS{idProduct}==\"2016\""))) << all.toStdString();
 }
 
 // Pulled out while the printer is answering: the command ends with the port error status and
