@@ -6,6 +6,7 @@
 
 #include "CliSupport.h"
 #include "Commands.h"
+#include "Completion.h"
 #include "Fleet.h"
 #include "IniTexts.h"
 #include "PortAccess.h"
@@ -22,20 +23,22 @@ namespace {
 
 void TraceToStderr(const char* line, void*) { std::fprintf(stderr, "%s\n", line); }
 
-// The language switch may stand anywhere before the command; the messages about the rest of the
-// command line already need it.
-QString LanguageSwitch(const QStringList& argv)
-{
-    for (const QString& argument : argv) {
-        if (!argument.startsWith(u'-')) break;
-        if (!LanguageSectionForArgument(argument).isEmpty()) return argument;
-    }
-    return {};
-}
-
 bool AsksHelp(const QStringList& arguments)
 {
-    return arguments.contains(QStringLiteral("-h")) || arguments.contains(QStringLiteral("--help"));
+    for (const QString& argument : arguments) {
+        if (argument == u"--") break;
+        if (argument == u"-h" || argument == u"--help") return true;
+    }
+    return false;
+}
+
+// Words that need no configuration: the version, the help, the completion script.
+bool NeedsConfiguration(const QStringList& arguments)
+{
+    if (arguments.contains(QStringLiteral("--version")) || AsksHelp(arguments)) return false;
+    for (const QString& argument : arguments)
+        if (argument == u"help" || argument == u"completion") return false;
+    return true;
 }
 
 // A broken installation is said in words rather than shown as an empty printer list or as raw
@@ -78,8 +81,13 @@ int main(int argc, char** argv)
     application.setApplicationVersion(QStringLiteral(TAGSMITH_VERSION));
     const QStringList arguments = application.arguments().mid(1);
 
-    LoadConfiguration(LanguageSectionForArgument(LanguageSwitch(arguments)));
-    if (!arguments.contains(QStringLiteral("--version")) && !AsksHelp(arguments)) {
+    LoadConfiguration(LanguageSectionForArgument(cli::LanguageSwitchOf(arguments)));
+    // The shells' completion asks here; an incomplete installation just completes less.
+    if (arguments.value(0) == u"__complete") {
+        for (const QString& candidate : cli::CompletionCandidates(arguments.mid(1), cli::CompletionTable())) std::printf("%s\n", qUtf8Printable(candidate));
+        return cli::ExitDone;
+    }
+    if (NeedsConfiguration(arguments)) {
         const int configured = CheckConfiguration();
         if (configured != cli::ExitDone) return configured;
     }
@@ -89,26 +97,29 @@ int main(int argc, char** argv)
     cli::SetOutput(&output);
     QString error;
     bool helpAsked = false, versionAsked = false;
-    if (!cli::ParseOptions(arguments, options, error, helpAsked, versionAsked)) {
-        output.Error(error);
-        std::fputs(qUtf8Printable(cli::UsageText()), stderr);
+    // A usage error: the reason, then the usage on stderr; with --json also an object with
+    // "error" and "exit" on stdout, as every other end of a run gives.
+    const auto usageError = [&](const QString& text) {
+        if (!options.command.isEmpty()) output.Keep(QStringLiteral("command"), options.command);
+        if (!text.isEmpty()) output.Error(text);
+        if (!options.json) std::fputs(qUtf8Printable(cli::UsageText()), stderr);
+        output.Flush(cli::ExitUsage);
         return cli::ExitUsage;
-    }
+    };
+    if (!cli::ParseOptions(arguments, options, error, helpAsked, versionAsked)) return usageError(error);
     if (versionAsked) {
         std::printf("tagsmith-cli %s\n", TAGSMITH_VERSION);
         return cli::ExitDone;
     }
     const cli::CommandInfo* command = options.command.isEmpty() ? nullptr : cli::FindCommand(options.command);
-    if (helpAsked || (command && AsksHelp(options.arguments))) {
-        std::fputs(qUtf8Printable(command ? QStringLiteral("Usage: tagsmith-cli [options] ") + QString::fromLatin1(command->help)
-                                          : cli::UsageText()),
-                   stdout);
+    if (helpAsked && (command || options.command.isEmpty())) {
+        std::fputs(qUtf8Printable(command ? cli::CommandHelpText(*command) : cli::UsageText()), stdout);
         return cli::ExitDone;
     }
     if (!command) {
-        output.Error(options.command.isEmpty() ? cli::Text("Cli_ErrNoCommand") : cli::Text("Cli_ErrUnknownCommand", {options.command}));
-        std::fputs(qUtf8Printable(cli::UsageText()), stderr);
-        return cli::ExitUsage;
+        if (options.command.isEmpty()) return usageError(cli::Text("Cli_ErrNoCommand"));
+        cli::UnknownCommand(options.command);
+        return usageError({});
     }
 
     cli::CliUiServices ui(options.yes);
@@ -119,15 +130,17 @@ int main(int argc, char** argv)
     int status = cli::ExitDone;
     if (!options.rows.isEmpty() || options.all) {
         if (!command->needsPrinter) {
+            output.Keep(QStringLiteral("command"), options.command);
             output.Error(cli::Text("Cli_ErrNoFleet", {options.command}));
+            output.Flush(cli::ExitUsage);
             status = cli::ExitUsage;
         } else {
-            status = cli::RunFleet(options, arguments);
+            status = cli::RunFleet(options);
         }
         SetUiServices(nullptr);
         return status;
     }
-    output.Object().insert(QStringLiteral("command"), options.command);
+    output.Keep(QStringLiteral("command"), options.command);
     if (command->needsPrinter) status = cli::SelectPrinter(options);
     // Nothing reaches a printer whose type does not offer the function, nor a destructive
     // request nobody confirmed.
@@ -135,6 +148,8 @@ int main(int argc, char** argv)
     if (status == cli::ExitDone) status = command->run(options);
     // Whatever the command said of the failure, the user learns why: the printer is gone.
     if (status == cli::ExitPortError && UnpluggedWordsPending()) output.Error(UnpluggedText(CurPortString));
+    // Ctrl-C: the command has ended its exchange and released the port.
+    if (cli::Interrupted()) status = cli::ExitInterrupted;
     output.Flush(status);
     SetUiServices(nullptr);
     return status;
