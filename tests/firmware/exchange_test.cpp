@@ -3,6 +3,7 @@
 // against a scripted port that answers on a chosen read.
 #include <deque>
 #include <optional>
+#include <thread>
 
 #include "FirmwareUpdate.h"
 #include "ScriptedLibrary.h"
@@ -213,13 +214,14 @@ TEST_F(ExchangeTest, ACancelEndsAWaitAtOnceAndStopsBeforeTheNextRead)
     UpdateLink poll;
     PackageUpdate update(QByteArray(), poll);
     PackageStep step;
-    std::unique_ptr<QThread> worker(QThread::create([&] { step = update.Step(); }));
-    worker->start();
-    ASSERT_TRUE(WaitFor([] { return ScriptedLibrary::Count("read") >= 1; }));
+    // A std::thread, so the thread sanitizer sees the step handed over at the join.
+    std::thread worker([&] { step = update.Step(); });
+    const bool reading = WaitFor([] { return ScriptedLibrary::Count("read") >= 1; });
     QElapsedTimer timer;
     timer.start();
     poll.Cancel();
-    ASSERT_TRUE(worker->wait(5000));
+    worker.join();
+    ASSERT_TRUE(reading);
     EXPECT_LT(timer.elapsed(), 900);  // well inside the 1 s wait after the first read
     EXPECT_EQ(step.outcome, PackageOutcome::Cancelled);
     EXPECT_EQ(ScriptedLibrary::Count("read"), 1);
