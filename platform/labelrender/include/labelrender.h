@@ -76,7 +76,8 @@ struct Result {
     std::optional<Error> error;
 };
 
-// At most this many label pictures come from one job; further copies are listed in notDrawn.
+// At most this many label pictures (and 256 MB of them) come from one job; further copies are
+// listed in notDrawn.
 inline constexpr int kMaxLabels = 100;
 
 Result Render(std::span<const uint8_t> data, const Request& request);

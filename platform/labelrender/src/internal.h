@@ -160,6 +160,8 @@ private:
     int dpi_;
     std::vector<size_t> lineStarts_;
     std::map<std::string, std::vector<uint8_t>> files_;
+    size_t labelBytes_ = 0;
+    static constexpr size_t kMaxLabelBytes = size_t(256) << 20;
 };
 
 // A canvas of the label size: width and height in dots, checked against the limits.

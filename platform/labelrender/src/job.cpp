@@ -44,11 +44,16 @@ bool Job::fail(std::string message, size_t offset)
 void Job::emit(const Canvas& canvas, int64_t copies, std::string_view command, size_t offset)
 {
     int64_t made = 0;
-    for (; made < copies && int(result_.labels.size()) < kMaxLabels; ++made) result_.labels.push_back(canvas.label());
+    // Copies stop at kMaxLabels pictures, or at 256 MB of pictures, whichever comes first.
+    const size_t bytes = canvas.label().bits.size();
+    for (; made < copies && int(result_.labels.size()) < kMaxLabels && labelBytes_ + bytes <= kMaxLabelBytes; ++made) {
+        result_.labels.push_back(canvas.label());
+        labelBytes_ += bytes;
+    }
     if (made < copies)
         notDrawn(std::string(command), offset,
                  std::to_string(copies - made) + " more copies: at most " + std::to_string(kMaxLabels) +
-                     " labels are drawn");
+                     " labels (256 MB of pictures) are drawn");
 }
 
 int Job::mmToDots(double mm) const { return int(std::lround(mm * dpi_ / 25.4)); }
