@@ -1,5 +1,6 @@
 #include "KeySettings.h"
 
+#include <utility>
 #include <algorithm>
 
 #include "BlockFields.h"
@@ -111,6 +112,19 @@ KeySetting* KeySettings::Find(const QString& control)
 const KeySetting* KeySettings::Find(const QString& control) const
 {
     return const_cast<KeySettings*>(this)->Find(control);
+}
+
+const KeySetting& KeySettings::Require(const QString& control) const
+{
+    if (const KeySetting* setting = Find(control)) return *setting;
+    qWarning("Key settings: this printer type has no setting %s", qUtf8Printable(control));
+    missing_ = KeySetting{.control = control};
+    return missing_;
+}
+
+KeySetting& KeySettings::Require(const QString& control)
+{
+    return const_cast<KeySetting&>(std::as_const(*this).Require(control));
 }
 
 namespace {
@@ -355,7 +369,7 @@ KeyReadResult ReadTextKeySettings(KeySettings& settings)
         ClosePrinterPort();
         return KeyReadResult::NoAnswer;
     }
-    ChoiceBox& density = settings.Find(QStringLiteral("cmbDensity"))->box;
+    ChoiceBox& density = settings.Require(QStringLiteral("cmbDensity")).box;
     density.Clear();
     FillNumbers(density, settings.model->wideDensityReplies.contains(ppl) ? 30 : 15);
     density.itemIndex = -1;
@@ -368,7 +382,7 @@ KeyReadResult ReadTextKeySettings(KeySettings& settings)
 void ReadTextKeyValues(KeySettings& settings)
 {
     auto setting = [&settings](const char* control) -> KeySetting& {
-        return *settings.Find(QLatin1String(control));
+        return settings.Require(QLatin1String(control));
     };
     // Without a Bluetooth address the printer has told nothing about Bluetooth.
     QString name;
@@ -422,13 +436,13 @@ void ChangeKeyProtocol(KeySettings& settings)
 {
     const std::vector<KeyDialogModel::ProtocolRow>& rows = settings.model->protocolRows;
     if (rows.empty()) return;
-    const int index = settings.Find(QStringLiteral("cmbProtocol"))->box.itemIndex;
+    const int index = settings.Require(QStringLiteral("cmbProtocol")).box.itemIndex;
     const KeyDialogModel::ProtocolRow& row = index >= 0 && index < int(rows.size()) ? rows[index] : rows.back();
-    ChoiceBox& density = settings.Find(QStringLiteral("cmbDensity"))->box;
+    ChoiceBox& density = settings.Require(QStringLiteral("cmbDensity")).box;
     density.Clear();
     FillNumbers(density, row.densityTop);
     SelectExactly(density, QString::number(row.densitySelected));
-    ChoiceBox& codePages = settings.Find(QStringLiteral("cmbCodepage"))->box;
+    ChoiceBox& codePages = settings.Require(QStringLiteral("cmbCodepage")).box;
     FillCodePages(codePages, row.codePageList);
     // Back on the language the printer runs, its own code page is selected again; on another,
     // the first, unless the code page is hidden: what the user cannot see is never written.
@@ -441,14 +455,14 @@ void ChangeKeyProtocol(KeySettings& settings)
 
 void ChangeKeyPaperMode(KeySettings& settings)
 {
-    const int paperMode = settings.Find(QStringLiteral("cmbJudgePaperMode"))->box.itemIndex;
-    if (paperMode >= 0) settings.Find(QStringLiteral("RadioGroup1"))->box.itemIndex = paperMode == 0 ? 1 : 0;
+    const int paperMode = settings.Require(QStringLiteral("cmbJudgePaperMode")).box.itemIndex;
+    if (paperMode >= 0) settings.Require(QStringLiteral("RadioGroup1")).box.itemIndex = paperMode == 0 ? 1 : 0;
 }
 
 bool WriteTextKeySettings(const KeySettings& settings)
 {
     auto setting = [&settings](const char* control) -> const KeySetting& {
-        return *settings.Find(QLatin1String(control));
+        return settings.Require(QLatin1String(control));
     };
     // The PIN is asked for only where one is to be written.
     const QString& pin = setting("txtBTPWD").text;
@@ -574,7 +588,7 @@ bool ReadK31PSettings(KeySettings& settings)
         if (failed(received)) return false;
         if (received < 1) continue;
         // A byte no entry stands for is not read.
-        settings.Find(QLatin1String(byte.control))->box.Select(byte.firstValue < 0 ? value : value - byte.firstValue);
+        settings.Require(QLatin1String(byte.control)).box.Select(byte.firstValue < 0 ? value : value - byte.firstValue);
     }
     int16_t word = 0;
     const int received = KeyGetWord(KeyFrameKind, KeyNumberCutterOffset, word);
@@ -582,7 +596,7 @@ bool ReadK31PSettings(KeySettings& settings)
     // One byte of two is no position, nor is one outside -99 to 99.
     const int position = CutterPositionFromWire(static_cast<uint16_t>(word));
     if (received == 2 && position >= -CutterLimit && position <= CutterLimit)
-        settings.Find(QStringLiteral("txtPrintToStop"))->text = QString::number(position);
+        settings.Require(QStringLiteral("txtPrintToStop")).text = QString::number(position);
     return true;
 }
 
@@ -590,13 +604,13 @@ void WriteK31PSettings(const KeySettings& settings)
 {
     if (OpenPrinterPort()) {
         for (const ByteSetting& byte : ByteSettings) {
-            const KeySetting& setting = *settings.Find(QLatin1String(byte.control));
+            const KeySetting& setting = settings.Require(QLatin1String(byte.control));
             if (!HasValue(setting)) continue;
             const int value = byte.firstValue < 0 ? setting.box.itemIndex : setting.box.SelectedText().toInt();
             KeySetByte(KeyFrameKind, byte.number, static_cast<uint8_t>(value));
         }
         int position = 0;
-        if (ParseInteger(settings.Find(QStringLiteral("txtPrintToStop"))->text, position)) {
+        if (ParseInteger(settings.Require(QStringLiteral("txtPrintToStop")).text, position)) {
             position = std::clamp(position, -CutterLimit, CutterLimit);
             KeySetWord(KeyFrameKind, KeyNumberCutterOffset, static_cast<int16_t>(CutterPositionToWire(position)));
         }

@@ -96,6 +96,13 @@ struct KeySettings {
 
     KeySetting* Find(const QString& control);
     const KeySetting* Find(const QString& control) const;
+    // A setting the exchanges below name themselves. A name the type's table lacks gives an
+    // empty stand-in (not read, so never written) and a warning naming it, instead of a crash.
+    KeySetting& Require(const QString& control);
+    const KeySetting& Require(const QString& control) const;
+
+private:
+    mutable KeySetting missing_;
 };
 
 enum class KeyReadResult {

@@ -295,6 +295,31 @@ TEST_F(KeySettingsOnPrinter, AHiddenCodePageIsWrittenOnlyAsThePrinterReportedIt)
     EXPECT_EQ(settings.Find(QStringLiteral("cmbCodepage"))->box.SelectedText(), "Multilingual(850)");
 }
 
+TEST_F(KeySettingsOnPrinter, ASettingMissingFromTheTableIsNeitherReadNorWrittenAndNothingCrashes)
+{
+    // Tables and exchanges name settings by control name: a name dropped from a table must
+    // leave that key alone, not stop the program.
+    CurPrinterType = QStringLiteral("QA");
+    Start("qa.profile", {});
+    KeySettings settings;
+    ASSERT_TRUE(Read(settings, false));
+    std::erase_if(settings.settings, [](const KeySetting& s) {
+        return s.control == u"cmbDensity" || s.control == u"cmbJudgePaperMode";
+    });
+    EXPECT_FALSE(HasValue(settings.Require(QStringLiteral("cmbDensity"))));
+    ChangeKeyProtocol(settings);
+    ChangeKeyPaperMode(settings);
+    printer->clearTranscript();
+    ASSERT_TRUE(WriteTextKeySettings(settings));
+    EXPECT_EQ(Written().count("density"), 0u);
+    EXPECT_EQ(Written().count("media_sensor"), 0u);
+    EXPECT_FALSE(Written()["speed"].empty());  // the rest still goes out
+
+    KeySettings k31p = NewK31PSettings();
+    k31p.settings.clear();
+    WriteK31PSettings(k31p);  // only the restart goes out
+}
+
 TEST_F(KeySettingsOnPrinter, APinIsAskedForOnlyWhereOneIsWritten)
 {
     CurPrinterType = QStringLiteral("QA");
