@@ -1,5 +1,5 @@
 // The three download dialogs against the virtual printer, off screen: what they send, what they
-// store in the printer, the messages they end in, and that workers never outlive them.
+// store in the printer, the messages they end in, and that a close never waits for a worker.
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
