@@ -120,10 +120,13 @@ struct FakeUsbPrinter::State {
         return busFreeAt;
     }
 
+    // The printer's time before a reply: its own (the link's answer time) and the delay fault.
+    int AnswerMs() const { return std::max(printer.faults().delayMs, 0) + std::max(printer.link().answerMs, 0); }
+
     void TakeReply(std::vector<uint8_t> reply)
     {
         if (reply.empty()) return;
-        const int delay = printer.faults().delayMs;
+        const int delay = AnswerMs();
         replies.emplace_back(Clock::now() + std::chrono::milliseconds(std::max(delay, 0)), std::move(reply));
     }
 
@@ -389,7 +392,7 @@ void FakeUsbPrinter::State::ServeUsblp()
         const std::vector<uint8_t> reply = usblpSession->receive(buffer.data(), static_cast<size_t>(count));
         if (reply.empty()) continue;
         // The printer's answer time, cut short when the cable goes.
-        const int delay = printer.faults().delayMs;
+        const int delay = AnswerMs();
         pollfd wake{wakeFds[0], POLLIN, 0};
         if (delay > 0 && poll(&wake, 1, delay) > 0) return;
         size_t written = 0;

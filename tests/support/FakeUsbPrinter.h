@@ -21,7 +21,8 @@
 //     FakeUsbOptions::fullSpeed the bulk endpoints keep full-speed timing: 64-byte packets,
 //     at most FakeUsbOptions::packetsPerFrame packets in each 1 ms frame, and a transfer is seen
 //     complete at the end of the frame that carried its last packet. The printer's own answer
-//     time (Faults::delayMs) comes on top. This is what a benchmark of the USB link wants.
+//     time (its LinkModel::answerMs, and Faults::delayMs) comes on top; the link's baud rate
+//     plays no part on USB. This is what a benchmark of the USB link wants.
 //   - The usbfs descriptor always polls ready, so libusb waits out its time-outs by polling:
 //     keep the time-outs of these tests short (ZEMOIO_WRITE_TIMEOUT_MS, read waits).
 //   - Faults of the link (the printer's own faults stay in the VirtualPrinter's Faults):

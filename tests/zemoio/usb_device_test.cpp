@@ -31,9 +31,10 @@ protected:
         if (!FakeUsbPrinter::Available(&why)) GTEST_SKIP() << why;
     }
 
-    void Start(FakeUsbOptions options = {})
+    void Start(FakeUsbOptions options = {}, virtualprinter::Profile profile = {})
     {
-        usb = std::make_unique<FakeUsbPrinter>(printer, std::move(options));
+        printer = std::make_unique<virtualprinter::VirtualPrinter>(std::move(profile));
+        usb = std::make_unique<FakeUsbPrinter>(*printer, std::move(options));
         ASSERT_TRUE(usb->ok()) << usb->error();
     }
 
@@ -53,7 +54,7 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
-    virtualprinter::VirtualPrinter printer;
+    std::unique_ptr<virtualprinter::VirtualPrinter> printer;
     std::unique_ptr<FakeUsbPrinter> usb;
 };
 
@@ -117,12 +118,12 @@ TEST_F(UsbDevice, ReadsWholePacketsAndKeepsWhatWasNotAskedFor)
     EXPECT_EQ(third, "");
 }
 
+// The printer takes its time (the link's answer time): the reply still ends the wait at once.
 TEST_F(UsbDevice, ReadUntilEndsAtTheEndByteOrTheDeadline)
 {
-    Start({.usblp = true});
-    virtualprinter::Faults slow;
-    slow.delayMs = 60;
-    printer.setFaults(slow);
+    virtualprinter::Profile slow;
+    slow.link.answerMs = 60;
+    Start({.usblp = true}, slow);
     for (const std::string& portString : {usb->portString(), usb->usblpPortString()}) {
         test_port port(portString);
         ASSERT_EQ(port.open(), ZEMO_IO_OK) << portString;
@@ -131,6 +132,8 @@ TEST_F(UsbDevice, ReadUntilEndsAtTheEndByteOrTheDeadline)
         Clock::time_point start = Clock::now();
         EXPECT_EQ(ReadUntil(port, reply, 64, 2000, '\n'), ZEMO_IO_OK);
         EXPECT_EQ(reply, kSerialReply) << portString;
+        // The answer time runs from the request's arrival, a moment before the write returned.
+        EXPECT_GE(MsSince(start), 50) << portString << ": the printer's answer time";
         EXPECT_LT(MsSince(start), 1000) << portString << ": the end byte ends the wait";
         // Nothing more comes: the wait lasts its whole time and answers no bytes.
         start = Clock::now();
@@ -214,7 +217,7 @@ TEST_P(UsbUnplug, OperationUnderWayAndTheNextAnswerNoDevice)
     setenv("ZEMOIO_WRITE_TIMEOUT_MS", "3000", 1);
     virtualprinter::Faults silent;
     silent.silence = true;
-    printer.setFaults(silent);
+    printer->setFaults(silent);
     test_port port(c.usblp ? usb->usblpPortString() : usb->portString());
     ASSERT_EQ(port.open(), ZEMO_IO_OK);
     if (c.duringWrite) usb->setStalled(true);
