@@ -107,7 +107,9 @@ TEST_P(UsbWindow, UnpluggedDuringTheReadIsNamed)
     // The window reads on its own thread of control; the cable goes while the answer is awaited.
     std::thread cable([this] {
         if (GetParam()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            // The usblp node has no transfers to watch: the request's arrival tells.
+            for (int waited = 0; waited < 5000 && usb->receivedBytes().empty(); waited += 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         } else {
             usb->waitForPendingTransfer(true, 5000);
         }
