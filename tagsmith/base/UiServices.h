@@ -26,6 +26,13 @@ public:
                                       MessageButtons buttons) = 0;
     // Empty text when the user cancels.
     virtual QString OpenFileDialog(const QString& title, const QString& filter) = 0;
+    // The file to save to, suggestedName proposed; empty text when the user cancels (and where
+    // nobody can be asked).
+    virtual QString SaveFileDialog(const QString& title, const QString& filter, const QString& suggestedName)
+    {
+        (void)title, (void)filter, (void)suggestedName;
+        return {};
+    }
     // Starts a program detached, without a shell. False when it could not be started.
     virtual bool StartProgram(const QString& path, const QStringList& arguments) = 0;
 };

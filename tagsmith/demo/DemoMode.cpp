@@ -120,6 +120,13 @@ void VirtualPrinters::Start(const QString& home, const QString& shippedFolder, u
         auto printer = std::make_unique<virtualprinter::VirtualPrinter>(profile);
         printer->openTranscriptFile(
             QFile::encodeName(home + QStringLiteral("/transcripts/%1.log").arg(QLatin1String(entry.name))).toStdString());
+        // The labels it prints, as pictures beside the transcripts (a folder the profile names wins).
+        const std::string labels = profile.labelsFolder.empty()
+                                       ? QFile::encodeName(home + QStringLiteral("/labels")).toStdString()
+                                       : profile.labelsFolder;
+        std::string labelError;
+        if (!printer->saveLabels(labels, entry.name, &labelError))
+            std::fprintf(stderr, "tagsmith: virtual %s printer saves no labels: %s\n", entry.name, labelError.c_str());
         auto server = std::make_unique<virtualprinter::TcpServer>(*printer);
         std::string reason;
         if (server->Listen("127.0.0.1", printerPort, &reason)) {

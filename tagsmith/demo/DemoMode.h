@@ -52,7 +52,8 @@ bool PrepareHome(const QString& home, const QString& shippedFolder, QString& err
 class VirtualPrinters {
 public:
     // Starts every printer whose profile loads; reports each on stderr. Transcripts go to
-    // home/transcripts/<name>.log.
+    // home/transcripts/<name>.log, the pictures of the labels printed to home/labels
+    // (<time>-<name>-job<N>-<label>.png; the profile's labels= folder wins).
     void Start(const QString& home, const QString& shippedFolder, uint16_t basePort = BasePort);
     ~VirtualPrinters();
 

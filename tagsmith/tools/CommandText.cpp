@@ -87,6 +87,14 @@ HexCommand ParseHexCommand(const QString& text)
     return command;
 }
 
+HexCommand PageCommandBytes(const QString& commandText, bool hexadecimal, int codePage)
+{
+    if (hexadecimal) return ParseHexCommand(commandText);
+    HexCommand command;
+    command.bytes = CommandBytes(commandText, codePage);
+    return command;
+}
+
 QString HexCommandFaultText(const HexCommand& command)
 {
     if (command.ok()) return {};

@@ -26,6 +26,9 @@ struct HexCommand {
 // may start with "0x" (lower-case x only) and holds two digits per byte, in the order written:
 // "1B", "0x1B" and "1b" are the byte 1B, "1B40" the bytes 1B 40.
 HexCommand ParseHexCommand(const QString& text);
+// The bytes a command page sends: a hexadecimal page parsed (with its fault, if any), a text
+// page in the code page.
+HexCommand PageCommandBytes(const QString& commandText, bool hexadecimal, int codePage);
 // What is wrong with the faulty piece of a command, in words, naming the piece and its position
 // (counted from 1). Empty for a command without a fault.
 QString HexCommandFaultText(const HexCommand& command);

@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "CommandText.h"
+#include "FormLabelPreview.h"
 #include "DialogFactory.h"
 #include "DialogTeardown.h"
 #include "ToolWindowBuilders.h"
@@ -183,6 +184,7 @@ T_frmCommandTest::T_frmCommandTest(QWidget* parent) : QDialog(parent)
     btnReadData = tools::NewButton(this, "btnReadData");
     btnClearCurTab = tools::NewButton(this, "btnClearCurTab");
     btnClearAllTab = tools::NewButton(this, "btnClearAllTab");
+    btnPreview = tools::NewButton(this, "btnPreview");
     lblSendTip = tools::NewLabel(this, "lblSendTip");
     lblSendTip->setVisible(false);
     btnClose = tools::NewButton(this, "btnClose");
@@ -216,6 +218,7 @@ T_frmCommandTest::T_frmCommandTest(QWidget* parent) : QDialog(parent)
     side->addWidget(btnReadData, row++, 1);
     side->addWidget(btnClearCurTab, row, 0);
     side->addWidget(btnClearAllTab, row++, 1);
+    side->addWidget(btnPreview, row++, 0);
     side->addWidget(lblSendTip, row++, 0, 1, 2);
     side->setRowStretch(row, 1);
 
@@ -234,6 +237,7 @@ T_frmCommandTest::T_frmCommandTest(QWidget* parent) : QDialog(parent)
     connect(btnReadData, &QPushButton::clicked, this, [this] { btnReadDataClick(); });
     connect(btnClearCurTab, &QPushButton::clicked, this, [this] { btnClearCurTabClick(); });
     connect(btnClearAllTab, &QPushButton::clicked, this, [this] { btnClearAllTabClick(); });
+    connect(btnPreview, &QPushButton::clicked, this, [this] { btnPreviewClick(); });
     connect(chkRecycle, &QCheckBox::toggled, this, [this] { chkRecycleClick(); });
     connect(rdoChar, &QRadioButton::toggled, this, [this](bool on) { if (on) CommandChange(); });
     connect(rdoHex, &QRadioButton::toggled, this, [this](bool on) { if (on) CommandChange(); });
@@ -302,6 +306,7 @@ void T_frmCommandTest::InitLanguage()
     stopCaption_ = text("FormCommandTest_btnSend2");
     btnSend->setText(repeating_ ? stopCaption_ : sendCaption_);
     btnClose->setText(SharedText(QStringLiteral("_Close")));
+    btnPreview->setText(SharedText(QStringLiteral("_Preview")));
 }
 
 void T_frmCommandTest::NewExchange()
@@ -407,16 +412,26 @@ void T_frmCommandTest::ClosePort()
 
 bool T_frmCommandTest::CreateSendByteArray()
 {
-    const QString command = CurrentCommand();
-    if (!Hexadecimal()) {
-        sendBuffer_ = CommandBytes(command, AnsiCodePage());
-        return true;
-    }
-    const HexCommand parsed = ParseHexCommand(command);
+    const HexCommand parsed = PageCommandBytes(CurrentCommand(), Hexadecimal(), AnsiCodePage());
     sendBuffer_ = parsed.bytes;
     if (parsed.ok()) return true;
     ShowError(HexCommandFaultText(parsed) + u' ' + LangText(QStringLiteral("_Err_NothingSent")));
     return false;
+}
+
+void T_frmCommandTest::btnPreviewClick()
+{
+    // The bytes Send would send now, drawn in the printer's language; the port stays as it is.
+    const HexCommand command = PageCommandBytes(CurrentCommand(), Hexadecimal(), AnsiCodePage());
+    if (!command.ok()) {
+        ShowError(HexCommandFaultText(command));
+        return;
+    }
+    if (command.bytes.isEmpty()) {
+        ShowError(SharedText(QStringLiteral("_Err_ImportNull")));
+        return;
+    }
+    ShowLabelPreview(this, PreviewCurrentLanguage(command.bytes));
 }
 
 void T_frmCommandTest::btnSendClick()

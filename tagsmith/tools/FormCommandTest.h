@@ -70,6 +70,8 @@ public:
     void CommandChange();
     void tabCommandPagesChange();
     void btnSendClick();
+    // Shows the label the current page's command would print (FormLabelPreview).
+    void btnPreviewClick();
     // The send buffer from the current command in the current view. False when a hexadecimal
     // piece is faulty: the message names it, and the buffer is empty, so nothing is sent.
     bool CreateSendByteArray();
@@ -118,6 +120,7 @@ public:
     QLabel* lblReadData = nullptr;
     QPushButton* btnClearCurTab = nullptr;
     QPushButton* btnClearAllTab = nullptr;
+    QPushButton* btnPreview = nullptr;
     QLabel* lblSendTip = nullptr;
     QTimer* timHintTip = nullptr;
     QTimer* timSend = nullptr;

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include "DialogFactory.h"
+#include "FormLabelPreview.h"
+#include "UiServices.h"
 #include "ToolWindowBuilders.h"
 #include "LanguageFont.h"
 #include "TestPrintJobs.h"
@@ -35,6 +37,7 @@ T_frmPrintText::T_frmPrintText(QWidget* parent) : QDialog(parent)
     cmbInternationalCharacter->setEnabled(false);
     cmbInternationalCharacter->setMinimumWidth(180);
     lblInternationalCharacter = tools::NewLabel(gpbLanguage, "lblInternationalCharacter", cmbInternationalCharacter);
+    btnPreview = tools::NewButton(this, "btnPreview");
     btnPrint = tools::NewButton(this, "btnPrint");
     btnClose = tools::NewButton(this, "btnClose");
 
@@ -47,8 +50,9 @@ T_frmPrintText::T_frmPrintText(QWidget* parent) : QDialog(parent)
     layout->addWidget(lblContent);
     layout->addWidget(txtPrintText, 1);
     layout->addWidget(gpbLanguage);
-    layout->addLayout(tools::ButtonRow({btnPrint, btnClose}));
+    layout->addLayout(tools::ButtonRow({btnPreview, btnPrint, btnClose}));
 
+    connect(btnPreview, &QPushButton::clicked, this, [this] { btnPreviewClick(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
@@ -74,6 +78,7 @@ void T_frmPrintText::InitLanguage()
     // The box is the group's caption: it sits on top of the group it switches.
     CheckBox1->setText(LangText(QStringLiteral("FormPrintText_chkLanguage")));
     lblInternationalCharacter->setText(LangText(QStringLiteral("FormPrintText_lblLanguage")));
+    btnPreview->setText(SharedText(QStringLiteral("_Preview")));
     btnPrint->setText(SharedText(QStringLiteral("_Print")));
     btnClose->setText(SharedText(QStringLiteral("_Close")));
 
@@ -102,13 +107,25 @@ int T_frmPrintText::ChosenCodePage() const
     return index >= 0 && index < codePages_.size() ? codePages_[index] : 0;
 }
 
-void T_frmPrintText::btnPrintClick()
+QString T_frmPrintText::PrintedText() const
 {
     // The page's line breaks as the printer languages expect them.
     QString text = txtPrintText->toPlainText();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\n', QStringLiteral("\r\n"));
-    PrintTestText(text, ChosenCodePage());
+    return text;
+}
+
+void T_frmPrintText::btnPrintClick() { PrintTestText(PrintedText(), ChosenCodePage()); }
+
+void T_frmPrintText::btnPreviewClick()
+{
+    const QString text = PrintedText();
+    if (text.trimmed().isEmpty()) {
+        ShowError(SharedText(QStringLiteral("_Err_ImportNull")));
+        return;
+    }
+    ShowLabelPreview(this, PreviewCurrentLanguage(CurrentTestTextBytes(text, ChosenCodePage())));
 }
 
 void T_frmPrintText::btnCloseClick() { close(); }

@@ -22,6 +22,10 @@ public:
     void FormShow();
     void InitLanguage();
     void btnPrintClick();
+    // Shows the label Print would print in the printer's language (FormLabelPreview).
+    void btnPreviewClick();
+    // The typed text with CR LF line breaks, as it is printed.
+    QString PrintedText() const;
     void btnCloseClick();
     // The code-page list is usable exactly while the box is ticked; ticking selects its first
     // entry when none is selected.
@@ -37,6 +41,7 @@ public:
     QCheckBox* CheckBox1 = nullptr;
     QLabel* lblInternationalCharacter = nullptr;
     QComboBox* cmbInternationalCharacter = nullptr;
+    QPushButton* btnPreview = nullptr;
     QPushButton* btnPrint = nullptr;
     QPushButton* btnClose = nullptr;
 

@@ -12,6 +12,8 @@
 
 #include "DialogFactory.h"
 #include "DialogTeardown.h"
+#include "FormLabelPreview.h"
+#include "UiServices.h"
 #include "ToolWindowBuilders.h"
 #include "LanguageFont.h"
 #include "TestPrintJobs.h"
@@ -48,6 +50,7 @@ T_frmPrintTextLabel::T_frmPrintTextLabel(QWidget* parent) : QDialog(parent)
     lblPrintableHeight = tools::NewLabel(this, "lblPrintableHeight", txtPrintableHeigh);
     lblMultiple1 = tools::NewLabel(this, "lblMultiple1");
     Label2 = tools::NewLabel(this, "Label2");
+    btnPreview = tools::NewButton(this, "btnPreview");
     btnPrint = tools::NewButton(this, "btnPrint");
     btnClose = tools::NewButton(this, "btnClose");
 
@@ -63,8 +66,9 @@ T_frmPrintTextLabel::T_frmPrintTextLabel(QWidget* parent) : QDialog(parent)
     layout->addWidget(lblContent);
     layout->addWidget(txtPrintText, 1);
     layout->addLayout(sizes);
-    layout->addLayout(tools::ButtonRow({btnPrint, btnClose}));
+    layout->addLayout(tools::ButtonRow({btnPreview, btnPrint, btnClose}));
 
+    connect(btnPreview, &QPushButton::clicked, this, [this] { btnPreviewClick(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
     for (QLineEdit* edit : {txtPrintableWidth, txtPrintableHeigh})
@@ -99,6 +103,7 @@ void T_frmPrintTextLabel::InitLanguage()
     lblPrintableHeight->setText(LangText(QStringLiteral("FormPrintTextLabel_lblPrintableHeight")));
     lblMultiple1->setText(LangText(QStringLiteral("FormPrintTextLabel_lblMultiple1")).replace(u'*', MaximumWidth()));
     Label2->setText(LangText(QStringLiteral("FormPrintTextLabel_Label2")));
+    btnPreview->setText(SharedText(QStringLiteral("_Preview")));
     btnPrint->setText(SharedText(QStringLiteral("_Print")));
     btnClose->setText(SharedText(QStringLiteral("_Close")));
 }
@@ -117,6 +122,18 @@ void T_frmPrintTextLabel::btnPrintClick()
     CheckValue(txtPrintableWidth);
     CheckValue(txtPrintableHeigh);
     PrintTsplTestLabel(txtPrintText->toPlainText(), txtPrintableWidth->text(), txtPrintableHeigh->text());
+}
+
+void T_frmPrintTextLabel::btnPreviewClick()
+{
+    CheckValue(txtPrintableWidth);
+    CheckValue(txtPrintableHeigh);
+    const QString text = txtPrintText->toPlainText();
+    if (text.trimmed().isEmpty()) {
+        ShowError(SharedText(QStringLiteral("_Err_ImportNull")));
+        return;
+    }
+    ShowLabelPreview(this, PreviewTsplTestLabel(text, txtPrintableWidth->text(), txtPrintableHeigh->text()));
 }
 
 void T_frmPrintTextLabel::btnCloseClick() { close(); }

@@ -19,6 +19,8 @@ public:
     void FormShow();
     void InitLanguage();
     void btnPrintClick();
+    // Shows the label Print would print, with the sizes as corrected (FormLabelPreview).
+    void btnPreviewClick();
     void btnCloseClick();
     // Range correction of a size edit when the user leaves it.
     void CheckValue(QLineEdit* edit);
@@ -35,6 +37,7 @@ public:
     QLabel* lblPrintableHeight = nullptr;
     QLabel* lblMultiple1 = nullptr;
     QLabel* Label2 = nullptr;
+    QPushButton* btnPreview = nullptr;
     QPushButton* btnPrint = nullptr;
     QPushButton* btnClose = nullptr;
 

@@ -72,6 +72,22 @@ TsplLabelJob BuildTsplLabelJob(const QString& text, const QString& width, const 
     return job;
 }
 
+TsplLabelJob CurrentTsplLabelJob(const QString& text, const QString& width, const QString& height)
+{
+    return BuildTsplLabelJob(text, width, height, TypeListed("UseVectorFont"), AnsiCodePage());
+}
+
+QByteArray CurrentTsplLabelBytes(const QString& text, const QString& width, const QString& height)
+{
+    const TsplLabelJob job = CurrentTsplLabelJob(text, width, height);
+    return job.clear + job.size + job.texts.join() + job.print;
+}
+
+QByteArray CurrentTestTextBytes(const QString& text, int codePage)
+{
+    return TextToCodePage(TextPrintJob(CurProtocol, text), codePage > 0 ? codePage : AnsiCodePage());
+}
+
 QString TextPrintJob(int protocol, const QString& text)
 {
     const QStringList lines = TestPrintLines(text);
@@ -121,7 +137,7 @@ bool PrintTsplTestLabel(const QString& text, const QString& width, const QString
         ShowOpenError(opened);
         return false;
     }
-    const TsplLabelJob job = BuildTsplLabelJob(text, width, height, TypeListed("UseVectorFont"), AnsiCodePage());
+    const TsplLabelJob job = CurrentTsplLabelJob(text, width, height);
     bool sent = false;
     if (text.trimmed().isEmpty()) {
         ShowError(SharedText(QStringLiteral("_Err_ImportNull")));
@@ -152,7 +168,7 @@ bool PrintTestText(const QString& text, int codePage)
     if (text.trimmed().isEmpty()) {
         ShowError(SharedText(QStringLiteral("_Err_ImportNull")));
     } else {
-        const QByteArray job = TextToCodePage(TextPrintJob(CurProtocol, text), codePage > 0 ? codePage : AnsiCodePage());
+        const QByteArray job = CurrentTestTextBytes(text, codePage);
         if (TypeListed("Send1B53First")) ProtocolWrite(SelectStandardMode.constData(), int32_t(SelectStandardMode.size()));
         sent = ProtocolWrite(job.constData(), int32_t(job.size())) == 0;
         if (!sent) ShowWriteError();

@@ -38,10 +38,18 @@ struct TsplLabelJob {
 };
 TsplLabelJob BuildTsplLabelJob(const QString& text, const QString& width, const QString& height, bool vectorFont,
                                int codePage);
+// The test label the current printer type gets (its font, the ANSI code page): the commands
+// the label window prints, and the same as one byte string for its preview.
+TsplLabelJob CurrentTsplLabelJob(const QString& text, const QString& width, const QString& height);
+QByteArray CurrentTsplLabelBytes(const QString& text, const QString& width, const QString& height);
 
 // The job text of the other languages for a protocol code (CPCL 3, ZPL 4, EPL 5; any other
 // code: the text followed by a line feed). text has CR LF line breaks.
 QString TextPrintJob(int protocol, const QString& text);
+
+// The test text job as the current printer gets it: TextPrintJob in the language of CurProtocol,
+// in codePage (0: the ANSI code page). What the text window prints and what its preview draws.
+QByteArray CurrentTestTextBytes(const QString& text, int codePage);
 
 // Range corrections of the size edits; an empty edit counts as 0.
 QString CorrectedLabelWidth(const QString& width, const QString& maximumWidth);

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <utility>
 
 #include "IniTexts.h"
@@ -107,6 +108,21 @@ QString QtUiServices::OpenFileDialog(const QString& title, const QString& filter
 {
     QFileDialog dialog(QApplication::activeWindow());
     PrepareOpenFileDialog(dialog, title, filter);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
+}
+
+QString QtUiServices::SaveFileDialog(const QString& title, const QString& filter, const QString& suggestedName)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    PrepareOpenFileDialog(dialog, title, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QString save = LangText(QStringLiteral("_FileDialog_Save"));
+    if (!save.isEmpty()) dialog.setLabelText(QFileDialog::Accept, save);
+    const int star = filter.indexOf(QStringLiteral("*."));
+    if (star >= 0) dialog.setDefaultSuffix(filter.mid(star + 2).section(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), 0, 0));
+    dialog.selectFile(suggestedName);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles().value(0);
 }

@@ -16,6 +16,8 @@ public:
     // filter may be in the Qt form ("Pictures (*.bmp *.png);;All (*)") or in the older
     // "description|pattern|description|pattern" form, which is converted.
     QString OpenFileDialog(const QString& title, const QString& filter) override;
+    // Asks before replacing a file; the name gets the filter's extension when it has none.
+    QString SaveFileDialog(const QString& title, const QString& filter, const QString& suggestedName) override;
     // Starts the program file itself, detached and without a shell; no working folder is set.
     bool StartProgram(const QString& path, const QStringList& arguments) override;
 

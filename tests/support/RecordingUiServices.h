@@ -47,6 +47,14 @@ public:
         return answer;
     }
 
+    // Answers from fileDialogAnswers too; records the name it proposed.
+    std::vector<QString> suggestedSaveNames;
+    QString SaveFileDialog(const QString& title, const QString& filter, const QString& suggestedName) override
+    {
+        suggestedSaveNames.push_back(suggestedName);
+        return OpenFileDialog(title, filter);
+    }
+
     bool StartProgram(const QString& path, const QStringList& arguments) override
     {
         startedPrograms.emplace_back(path, arguments);

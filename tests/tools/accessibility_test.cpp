@@ -26,6 +26,8 @@ const NamedControl Controls[] = {
     {"T_frmPrintTextLabel", "txtPrintableHeigh", "lblPrintableHeight"},
     {"T_frmPrintText", "txtPrintText", "lblContent"},
     {"T_frmPrintText", "cmbInternationalCharacter", "lblInternationalCharacter"},
+    {"T_frmLabelPreview", "cmbLabel", "lblLabel"},
+    {"T_frmLabelPreview", "txtProblems", "lblProblems"},
 };
 
 bool NamedBy(QAccessibleInterface* accessible, const QString& labelText)
