@@ -2,6 +2,8 @@
 // the settings those profiles hold are what the parameter dialogs show.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -66,6 +68,29 @@ TEST_F(DemoTest, PrinterListRowsTakeTheirTypesFromTheProfiles)
     ASSERT_EQ(printers.Running().size(), std::size(demo::Printers));
     EXPECT_EQ(printers.Running()[2]->profile().printerType, "ORB");
     EXPECT_EQ(printers.Running()[0]->profile().printerType, "K31");
+}
+
+// Every label a demo printer prints is a picture in the demo folder's labels/, named after it.
+TEST_F(DemoTest, PrintedLabelsArePicturesInTheLabelsFolder)
+{
+    QString error;
+    ASSERT_TRUE(demo::PrepareHome(Home(), Shipped, error)) << error.toStdString();
+    demo::VirtualPrinters printers;
+    printers.Start(Home(), Shipped);
+    ASSERT_EQ(printers.Running().size(), std::size(demo::Printers));
+    const std::pair<size_t, std::string> jobs[] = {
+        {0, "SIZE 20 mm,10 mm\r\nCLS\r\nBAR 0,0,8,8\r\nPRINT 1\r\n"},
+        {2, "! 0 200 200 80 1\r\nBOX 0 0 20 20 1\r\nPRINT\r\n"},
+    };
+    for (const auto& [index, job] : jobs) {
+        virtualprinter::VirtualPrinter& printer = *printers.Running()[index];
+        printer.receive(reinterpret_cast<const uint8_t*>(job.data()), job.size());
+        printer.waitForLabels();
+        const std::string name = std::string("-") + demo::Printers[index].name + "-job0001-001.png";
+        const QStringList files = QDir(Home() + "/labels").entryList({QStringLiteral("*") + QString::fromStdString(name)});
+        ASSERT_EQ(files.size(), 1) << name;
+        EXPECT_FALSE(QImage(Home() + "/labels/" + files[0]).isNull());
+    }
 }
 
 // What each demo printer's parameter dialog shows, read from the virtual printer through the

@@ -273,7 +273,8 @@ public:
     bool saveLabels(const std::string& folder, const std::string& name, std::string* error = nullptr);
     // Blocks until the pictures of every job finished so far are written.
     void waitForLabels();
-    // The pictures written so far, and what could not be drawn or written, in order.
+    // The pictures written so far, and what could not be drawn or written, in order (the latest
+    // 1000 of each).
     std::vector<std::string> labelFiles() const;
     std::vector<std::string> labelProblems() const;
 

@@ -70,11 +70,19 @@ struct LabelWriter {
         }
     }
 
+    // A printer serving for months keeps only the latest names and problems in memory.
+    static constexpr size_t kKept = 1000;
+    static void Keep(std::vector<std::string>& list, std::string entry)
+    {
+        if (list.size() >= kKept) list.erase(list.begin(), list.begin() + std::ptrdiff_t(list.size() - kKept + 1));
+        list.push_back(std::move(entry));
+    }
+
     void Note(std::string line)
     {
         std::fprintf(stderr, "tagsmith-virtual-printer: %s\n", line.c_str());
         std::lock_guard lock(mutex);
-        problems.push_back(std::move(line));
+        Keep(problems, std::move(line));
     }
 
     void Write(const Queued& queued)
@@ -99,7 +107,7 @@ struct LabelWriter {
             std::string error;
             if (labelrender::WritePng(result.labels[i], dpi, path, error)) {
                 std::lock_guard lock(mutex);
-                files.push_back(path);
+                Keep(files, path);
             } else {
                 Note(stem + ": " + error);
             }
