@@ -234,6 +234,9 @@ void InstallInterruptHandler()
 {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
+    // The first Ctrl-C lets the exchange end and the port close; a second one, for an exchange
+    // that hangs, ends the program at once as commands usually do.
+    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

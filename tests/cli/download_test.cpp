@@ -240,5 +240,31 @@ TEST_F(DownloadTest, InterruptCancelsAndReleasesThePort)
     EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
 }
 
+TEST_F(DownloadTest, ASecondCtrlCEndsTheRunWithoutWaitingForTheBlock)
+{
+    // The first Ctrl-C waits for the block under way; a printer that holds its answer must
+    // not hold the terminal against a second one.
+    virtualprinter::Faults slow;
+    slow.delayMs = 3000;
+    PrinterAt(row).setFaults(slow);
+    WriteFileBytes(FilePath(QStringLiteral("BIG.TTF")), Pattern(64 * 1024));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAGSMITH_HOME"), home.path());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TAGSMITH_CLI), Args({"download", "font"}) + QStringList{FilePath(QStringLiteral("BIG.TTF"))});
+    ASSERT_TRUE(process.waitForStarted());
+    process.waitForFinished(500);
+    // A process that already ended has no id, and kill(0) would interrupt this test's own group.
+    ASSERT_GT(process.processId(), 0) << process.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_FALSE(process.waitForFinished(300)) << "the first Ctrl-C lets the block end";
+    ASSERT_GT(process.processId(), 0);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(1000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    PrinterAt(row).setFaults({});
+}
+
 }  // namespace
 }  // namespace clitest
