@@ -125,7 +125,8 @@ int Advance(Fonts& fonts, const Font& font, char32_t c, Face* used, const Glyph*
         advance = font.width * (IsWide(c) ? 2 : 1);
     else
         advance = g ? g->advance : font.width;
-    return advance + font.spacing + font.bold;
+    // Bold thickens the strokes; in a mono font the cell stays, as on the printer.
+    return advance + font.spacing + (font.proportional ? font.bold : 0);
 }
 
 }  // namespace
