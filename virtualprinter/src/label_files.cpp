@@ -177,7 +177,9 @@ bool VirtualPrinter::saveLabels(const std::string& folder, const std::string& na
     {
         std::lock_guard lock(mutex_);
         previous = std::move(state_->labels);
-        state_->labels = std::make_shared<LabelWriter>(folder, name.empty() ? "printer" : name, state_->profile.dpi);
+        // The heads are 203, 300 or 600 dpi; the picture says the resolution it is drawn at.
+        const int dpi = state_->profile.dpi == 300 || state_->profile.dpi == 600 ? state_->profile.dpi : 203;
+        state_->labels = std::make_shared<LabelWriter>(folder, name.empty() ? "printer" : name, dpi);
     }
     return true;  // previous (if any) finishes its queue as it goes, outside the lock
 }
