@@ -64,6 +64,21 @@ TEST(Esc, ReceiptWithTitleRuleBarcodeQrAndPicture)
     EXPECT_GT(BlackDots(result.labels[1], 0, 0, 72, 24), 30);
 }
 
+TEST(Esc, LeftMarginAndAreaWidthPlaceTheLines)
+{
+    // GS L 64, GS W 200: text starts at dot 64; "C" centred in the area lies around 164.
+    const labelrender::Result result = RenderText(B("\x1DL\x40\x00\x1DW\xC8\x00"
+                                                    "AB\n\x1B\x61\x01"
+                                                    "C\n"),
+                                                  Language::Esc);
+    ASSERT_EQ(result.labels.size(), 1u);
+    const labelrender::Label& label = result.labels[0];
+    EXPECT_EQ(BlackDots(label, 0, 0, 64, 60) + BlackDots(label, 88, 0, 488, 30), 0);
+    EXPECT_GT(BlackDots(label, 64, 0, 24, 24), 40);
+    EXPECT_GT(BlackDots(label, 158, 30, 12, 24), 15);
+    EXPECT_EQ(BlackDots(label, 0, 30, 158, 30) + BlackDots(label, 170, 30, 406, 30), 0);
+}
+
 TEST(Esc, UnknownCommandsAreListedAndCutShortCommandsStop)
 {
     const labelrender::Result listed = RenderText(

@@ -33,7 +33,11 @@ private:
         align_ = 0, spacing_ = Scaled(job_, 30), charSpacing_ = 0;
         barHeight_ = 162, barWidth_ = 3, hri_ = 0;
         charset_ = "auto";
+        left_ = 0, area_ = 0;
     }
+    // The printing area: GS L moves its left edge, GS W sets its width.
+    int64_t areaLeft() const { return std::min(left_, width_); }
+    int64_t areaWidth() const { return std::max<int64_t>(1, area_ > 0 ? std::min(area_, width_ - areaLeft()) : width_ - areaLeft()); }
     bool need(size_t pos, size_t count, const char* command)
     {
         if (data_.size() - std::min(pos, data_.size()) >= count) return true;
@@ -67,6 +71,7 @@ private:
     bool fontB_, bold_, underline_, reverse_;
     int wide_, high_, align_, spacing_, charSpacing_;
     int barHeight_, barWidth_, hri_;
+    int64_t left_ = 0, area_ = 0;
     std::string charset_;
     std::string qrData_;
     int qrSize_ = 3, qrLevel_ = 1;
@@ -83,7 +88,7 @@ void Esc::text(const std::u32string& chars, size_t offset)
         int64_t used = 0;
         while (end < chars.size()) {
             const int64_t w = TextWidth(chars.substr(end, 1), f);
-            if (lineWidth_ + used + w > width_ && (end > start || lineWidth_ > 0)) break;
+            if (lineWidth_ + used + w > areaWidth() && (end > start || lineWidth_ > 0)) break;
             used += w, ++end;
         }
         if (end == start) {
@@ -113,8 +118,8 @@ void Esc::newline(int64_t minimum)
     for (const Piece& piece : line_) height = std::max<int64_t>(height, piece.canvas.height());
     if (y_ + height > kMaxSide) return (void)job_.fail("the receipt is longer than " + std::to_string(kMaxSide) + " dots", 0);
     canvas_.ensureHeight(int(y_ + height));
-    const int64_t shift = align_ == 1 ? (width_ - lineWidth_) / 2 : align_ == 2 ? width_ - lineWidth_
-                                                                                : 0;
+    const int64_t shift = areaLeft() + (align_ == 1 ? (areaWidth() - lineWidth_) / 2 : align_ == 2 ? areaWidth() - lineWidth_
+                                                                                                   : 0);
     // Pieces of one line share their bottom edge.
     int64_t tallest = 0;
     for (const Piece& piece : line_) tallest = std::max<int64_t>(tallest, piece.canvas.height());
@@ -131,8 +136,8 @@ void Esc::block(Canvas&& piece)
     ensure();
     if (y_ + piece.height() > kMaxSide) return (void)job_.fail("the receipt is longer than " + std::to_string(kMaxSide) + " dots", 0);
     canvas_.ensureHeight(int(y_ + piece.height()));
-    const int64_t x = align_ == 1 ? (width_ - piece.width()) / 2 : align_ == 2 ? width_ - piece.width()
-                                                                               : 0;
+    const int64_t x = areaLeft() + (align_ == 1 ? (areaWidth() - piece.width()) / 2 : align_ == 2 ? areaWidth() - piece.width()
+                                                                                                  : 0);
     Place(canvas_, piece, x, y_, Turn::R0, Anchor::Box, Ink::Black);
     y_ += piece.height();
 }
@@ -376,6 +381,10 @@ void Esc::run()
                     break;
                 case 'L':
                 case 'W':
+                    if (!arg(2)) return;
+                    (k == 'L' ? left_ : area_) = int64_t(byte(pos + 2) + 256u * byte(pos + 3));
+                    pos += 4;
+                    break;
                 case 'P':
                     if (!arg(2)) return;
                     pos += 4;
