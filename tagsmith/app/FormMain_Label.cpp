@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include "DialogFactory.h"
+#include "StepWorker.h"
 #include "FormPrinterManage_Label.h"
 #include "LanguageFont.h"
 #include "PrinterList.h"
@@ -326,9 +327,23 @@ void T_frmMain_Label::RunPrinterSelection()
     if (CurSdkModel.isEmpty()) CurSdkModel = QStringLiteral("RX100");
     CurPortString = item->text(2);
     LayOutFunctionGrid();
-    const int32_t result = TsplBinding().Create(CurSdkModel);
-    LastResult = result;
-    if (result != 0) ShowCreateError(result);
+    printerObjectDue_ = true;
+    WorkersEnded();
+}
+
+bool T_frmMain_Label::WorkersEnded()
+{
+    if (!StepWorker::WaitForAll(workerEndMs)) {
+        ShowError(LangText(QStringLiteral("FormMain_Label_MSGWorkerStillBusy")));
+        return false;
+    }
+    if (printerObjectDue_) {
+        printerObjectDue_ = false;
+        const int32_t result = TsplBinding().Create(CurSdkModel);
+        LastResult = result;
+        if (result != 0) ShowCreateError(result);
+    }
+    return true;
 }
 
 void T_frmMain_Label::LayOutFunctionGrid()
@@ -451,6 +466,7 @@ void T_frmMain_Label::btnDeletePrinterClick()
 void T_frmMain_Label::btnConnectTestClick()
 {
     EnsureSelection();
+    if (!WorkersEnded()) return;
     const int32_t result = TsplBinding().Open(CurPortString);
     LastResult = result;
     if (result == 0)

@@ -102,6 +102,9 @@ public:
     // The command that puts the printer into its firmware update mode.
     static const QByteArray CmdFirmwareUpdateMode;  // "ZZZDFUMODE\r\n"
 
+    // How long a function waits for a closed download window's worker to give the port back.
+    static inline int workerEndMs = 5000;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -112,6 +115,10 @@ private:
     // "If no row is selected, select the row at the saved index" of the list buttons.
     void EnsureSelection();
     void RunPrinterSelection();
+    // A download window closed mid-transfer leaves its worker to end the block under way and give
+    // the port back; nothing else may use the printer bindings before. Waits for it (workerEndMs
+    // at most); false, said to the user, when it is still at work.
+    bool WorkersEnded();
     void LayOutFunctionGrid();
     void UpdateDeleteButton();
     // Writes the bytes through the TSPL binding, records the result and closes the port.
@@ -124,6 +131,7 @@ private:
 
     T_frmPrinterManage_Label* printerManager_ = nullptr;
     QDialog* firmwareDialogK31P_ = nullptr;  // kept until the program ends
+    bool printerObjectDue_ = false;          // selected while a worker was at work: created once it ends
     QString presetLanguageSection_;
     int savedIndex_ = 0;
     int loadingFlag_ = 0;

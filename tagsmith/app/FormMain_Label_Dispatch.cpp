@@ -66,6 +66,7 @@ void T_frmMain_Label::RunDialog(const QString& className, QPushButton* function,
 void T_frmMain_Label::MouseClick(QPushButton* sender)
 {
     if (!sender) return;
+    if (!WorkersEnded()) return;
     if (!OpenCurrentPort()) return;
     CurProtocol = ProtocolTspl;
     CurProtocol = DetectProtocol();
@@ -109,6 +110,7 @@ QString T_frmMain_Label::ParameterDialogClass() const { return ParameterDialogCl
 
 void T_frmMain_Label::btnParameterSettingClick()
 {
+    if (!WorkersEnded()) return;
     if (!OpenCurrentPort()) return;
     // The language question of a two-language key-protocol printer travels through the
     // protocol-switched operations: through the TSPL library, on the port just opened, whatever
@@ -127,6 +129,7 @@ QString T_frmMain_Label::FirmwareToolPath() { return ProgramFolder() + QStringLi
 
 void T_frmMain_Label::btnDFUClick()
 {
+    if (!WorkersEnded()) return;
     // The firmware paths as tagsmith-cli knows them too.
     if (TypeOffers(CurPrinterType, TypeFunction::UpdatePackage)) {
         RunDialog(QStringLiteral("TfrmGDL"), btnDFU);
@@ -159,10 +162,15 @@ void T_frmMain_Label::btnDFUClick()
 
 void T_frmMain_Label::btnCommandTestClick()
 {
+    if (!WorkersEnded()) return;
     RunDialog(QStringLiteral("T_frmCommandTest"), btnCommandTest);
     const int32_t result = TsplBinding().Create(CurSdkModel);
     LastResult = result;
     if (result != 0) ShowCreateError(result);
 }
 
-void T_frmMain_Label::Button4Click() { RunDialog(QStringLiteral("T_frmPrinterStatus"), Button4); }
+void T_frmMain_Label::Button4Click()
+{
+    if (!WorkersEnded()) return;
+    RunDialog(QStringLiteral("T_frmPrinterStatus"), Button4);
+}

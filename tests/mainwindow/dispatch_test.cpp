@@ -1,6 +1,10 @@
 // The function buttons: the bytes each one sends, checked on the virtual printer, and the
 // dialog each one opens.
 #include <QFile>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -11,6 +15,7 @@
 #include "ParameterBlock.h"
 #include "PortAccess.h"
 #include "ScriptedLibrary.h"
+#include "StepWorker.h"
 #include "window_fixture.h"
 
 namespace {
@@ -119,6 +124,48 @@ TEST_F(DispatchTest, EachFunctionButtonSendsItsCommand)
             EXPECT_TRUE(ui.messages.empty());
         }
     }
+}
+
+TEST_F(DispatchTest, AFunctionWaitsForAClosedWindowsWorkerToGiveThePortBack)
+{
+    StartWithTypes({"TS1"});
+    Select("TS1");
+    // A window closed mid-transfer: its worker ends the block under way on its own.
+    std::atomic<bool> blockEnded{false};
+    {
+        QObject closedWindow;
+        StepWorker worker(&closedWindow);
+        worker.Start([&blockEnded] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            blockEnded = true;
+        });
+    }
+    window->MouseClick(window->btnPrintConfigInfo);
+    EXPECT_TRUE(blockEnded) << "the function used the port while the worker still had it";
+    EXPECT_EQ(printer->Received(), QByteArray("SELFTEST\r\n"));
+    EXPECT_TRUE(ui.messages.empty());
+
+    // A worker that does not end in time: the function says so and leaves the port alone.
+    const int waited = T_frmMain_Label::workerEndMs;
+    T_frmMain_Label::workerEndMs = 50;
+    std::promise<void> release;
+    {
+        QObject closedWindow;
+        StepWorker worker(&closedWindow);
+        worker.Start([ended = release.get_future().share()] { ended.wait(); });
+    }
+    printer->device.clearTranscript();
+    for (QPushButton* button : {window->btnPrintConfigInfo, window->btnParameterSetting, window->btnConnectTest}) {
+        ui.messages.clear();
+        button->click();
+        ASSERT_EQ(ui.messages.size(), 1u) << button->objectName().toStdString();
+        EXPECT_EQ(ui.messages[0].text, "Still ending");
+        EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+    }
+    EXPECT_TRUE(printer->Received().isEmpty());
+    release.set_value();
+    T_frmMain_Label::workerEndMs = waited;
+    EXPECT_TRUE(StepWorker::WaitForAll(5000));
 }
 
 TEST_F(DispatchTest, CancelledFactoryResetSendsNothing)

@@ -40,6 +40,7 @@ inline const IniSection EnglishTexts = {
     {"FormMain_Label_MSGRestore", "Restore factory settings?"},
     {"FormMain_Label_MSGFirmwareToolMissing", "No firmware tool at %s, nothing sent"},
     {"FormMain_Label_MSGFunctionMissing", "%s is not in this build"},
+    {"FormMain_Label_MSGWorkerStillBusy", "Still ending"},
     {"_MSG_Title_Error", "Error"},
     {"_MSG_Title_Warn", "Warning"},
     {"_MSG_Title_Message", "Message"},
