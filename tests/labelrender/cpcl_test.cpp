@@ -106,6 +106,19 @@ TEST(Cpcl, RendeksOwnJobRendersEndToEnd)
     }
 }
 
+TEST(Cpcl, HalfResolutionHeaderDoublesEachUnit)
+{
+    // "! 0 100 100 ...": a unit is two dots each way; the box 10..19 covers dots 20..39.
+    const labelrender::Result result = RenderText("! 0 100 100 50 1\r\nPW 200\r\nBOX 10 10 19 19 1\r\nPRINT\r\n", Language::Cpcl);
+    ASSERT_FALSE(result.error) << result.error->message;
+    ASSERT_EQ(result.labels.size(), 1u);
+    const labelrender::Label& label = result.labels[0];
+    EXPECT_EQ(label.width, 200);
+    EXPECT_EQ(label.height, 100);
+    for (auto [x, y] : {std::pair{20, 20}, {21, 21}, {39, 39}, {20, 39}}) EXPECT_TRUE(label.dot(x, y)) << x << "," << y;
+    for (auto [x, y] : {std::pair{19, 20}, {22, 22}, {40, 39}, {37, 37}}) EXPECT_FALSE(label.dot(x, y)) << x << "," << y;
+}
+
 TEST(Cpcl, UnknownCommandsAndLabelsWithoutPrintAreListed)
 {
     const labelrender::Result result = RenderText("! 0 200 200 100 1\r\nFROBNICATE 1\r\nB FOO 1 1 1 1 1 X\r\nPRINT\r\n! 0 200 200 100 1\r\nT 7 0 1 1 x\r\n", Language::Cpcl);

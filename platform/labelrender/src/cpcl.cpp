@@ -61,7 +61,7 @@ private:
     {
         if (!inLabel_) return job_.fail("a drawing command comes before the \"!\" line that starts a label", offset);
         if (made_) return true;
-        made_ = MakeCanvas(job_, canvas_, width_, height_, offset);
+        made_ = MakeCanvas(job_, canvas_, (width_ + unitX_ - 1) / unitX_, height_, offset);
         return made_;
     }
     Font font(int64_t number, int64_t size, bool& ok) const;
@@ -83,6 +83,8 @@ private:
     Canvas canvas_;
     bool inLabel_ = false, made_ = false;
     int64_t width_ = 0, height_ = 0, quantity_ = 1, offsetX_ = 0;
+    // A resolution of 100 in the header makes each unit two dots that way.
+    int unitX_ = 1, unitY_ = 1;
     int64_t magW_ = 0, magH_ = 0, bold_ = 0, spacing_ = 0, margin_ = 0;
     bool underline_ = false;
     int justify_ = 0;  // 0 left, 1 centre, 2 right
@@ -123,6 +125,9 @@ void Cpcl::header(const std::vector<std::string_view>& w, size_t offset)
     if (!ints(w, 1, 5, n, "!", offset)) return;
     if (n[3] <= 0 || n[3] > kMaxSide) return (void)job_.fail("\"!\": label height " + std::to_string(n[3]) + " is outside 1 to " + std::to_string(kMaxSide) + " dots", offset);
     offsetX_ = n[0];
+    unitX_ = n[1] == 100 ? 2 : 1;
+    unitY_ = n[2] == 100 ? 2 : 1;
+    if (n[3] * unitY_ > kMaxSide) return (void)job_.fail("\"!\": label height " + std::to_string(n[3]) + " is out of range", offset);
     height_ = n[3];
     quantity_ = std::max<int64_t>(n[4], 1);
     const Request& r = job_.request();
@@ -438,7 +443,7 @@ void Cpcl::run()
             if (made_) {
                 // A width after drawing started: keep what was drawn on the new width.
                 Canvas wider;
-                if (!MakeCanvas(job_, wider, width_, height_, offset)) return;
+                if (!MakeCanvas(job_, wider, (width_ + unitX_ - 1) / unitX_, height_, offset)) return;
                 Place(wider, canvas_, 0, 0, Turn::R0, Anchor::Box, Ink::Black);
                 canvas_ = std::move(wider);
             }
@@ -453,7 +458,16 @@ void Cpcl::run()
             inLabel_ = false;  // the label is thrown away
         } else if (word == "PRINT") {
             if (!ensure(offset)) return;
-            job_.emit(canvas_, quantity_, "PRINT", offset);
+            if (unitX_ == 1 && unitY_ == 1) {
+                job_.emit(canvas_, quantity_, "PRINT", offset);
+            } else {
+                Canvas dots;
+                if (!MakeCanvas(job_, dots, int64_t(canvas_.width()) * unitX_, int64_t(canvas_.height()) * unitY_, offset)) return;
+                for (int y = 0; y < canvas_.height(); ++y)
+                    for (int x = 0; x < canvas_.width(); ++x)
+                        if (canvas_.dot(x, y)) dots.fill(int64_t(x) * unitX_, int64_t(y) * unitY_, unitX_, unitY_, Ink::Black);
+                job_.emit(dots, quantity_, "PRINT", offset);
+            }
             inLabel_ = false;
         } else if (word == "END") {
             inLabel_ = false;
