@@ -1,5 +1,7 @@
 #include "CliSupport.h"
 
+#include <QHash>
+
 #include <QJsonDocument>
 #include <atomic>
 #include <csignal>
@@ -180,6 +182,35 @@ void Output::Error(const QString& text)
     errors_.append(text);
 }
 
+namespace {
+
+// The result fields of each command that has one shape: a run that failed before it learnt
+// them still carries them, empty, so a script reads every object alike. (key and files differ
+// by their sub-command and keep the fields they filled.)
+void AddMissingResultFields(QJsonObject& object)
+{
+    static const QHash<QString, QStringList> fields = {
+        {QStringLiteral("block"), {QStringLiteral("block")}},
+        {QStringLiteral("detect"), {QStringLiteral("language"), QStringLiteral("protocol")}},
+        {QStringLiteral("function"), {QStringLiteral("function")}},
+        {QStringLiteral("info"),
+         {QStringLiteral("firmwareVersion"), QStringLiteral("firmwareVersionBytes"), QStringLiteral("printLength"),
+          QStringLiteral("printLengthMetres"), QStringLiteral("productionDate"), QStringLiteral("productionDateIso")}},
+        {QStringLiteral("list"), {QStringLiteral("printers")}},
+        {QStringLiteral("send"), {QStringLiteral("sent"), QStringLiteral("received")}},
+        {QStringLiteral("settings"), {QStringLiteral("settings")}},
+        {QStringLiteral("status"),
+         {QStringLiteral("conditions"), QStringLiteral("conditionCodes"), QStringLiteral("fault"), QStringLiteral("time")}},
+        {QStringLiteral("test"), {QStringLiteral("connected")}},
+    };
+    const auto found = fields.constFind(object.value(QStringLiteral("command")).toString());
+    if (found == fields.constEnd()) return;
+    for (const QString& field : *found)
+        if (!object.contains(field)) object.insert(field, QJsonValue());
+}
+
+}  // namespace
+
 void Output::Flush(int status)
 {
     // A watch has written its rounds already; the end adds nothing new.
@@ -188,6 +219,7 @@ void Output::Flush(int status)
     if (options_.json && !nothingNew) {
         QJsonObject object = kept_;
         for (auto field = object_.begin(); field != object_.end(); ++field) object.insert(field.key(), field.value());
+        AddMissingResultFields(object);
         object.insert(QStringLiteral("exit"), status);
         object.insert(QStringLiteral("error"), errors_.isEmpty() ? QJsonValue() : errors_.first());
         object.insert(QStringLiteral("errors"), errors_);

@@ -205,6 +205,23 @@ TEST_F(CommandLineTest, UsageErrorsInJsonAreAnObjectWithErrorAndExit)
     }
 }
 
+TEST_F(CommandLineTest, ARunThatFailsHasTheShapeOfOneThatWorked)
+{
+    const int ready = AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
+    // A second row on a port nobody listens on.
+    const int gone = AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
+    printers.back()->port = QStringLiteral("NET,127.0.0.1:1");
+    WriteList();
+    const QList<QStringList> commands = {{"test"}, {"detect"}, {"info"}, {"status"}, {"settings", "get"}, {"send", "--hex", "1B 21 3F"}};
+    for (const QStringList& command : commands) {
+        const CliRun worked = Cli(QStringList{QStringLiteral("--json"), QStringLiteral("-p"), QString::number(ready)} + command);
+        const CliRun failed = Cli(QStringList{QStringLiteral("--json"), QStringLiteral("-p"), QString::number(gone)} + command);
+        EXPECT_EQ(worked.exitCode, 0) << command.join(u' ').toStdString() << worked.err.toStdString();
+        EXPECT_NE(failed.exitCode, 0) << command.join(u' ').toStdString();
+        EXPECT_EQ(KeysOf(JsonOf(failed.out)), KeysOf(JsonOf(worked.out))) << failed.out.toStdString() << worked.out.toStdString();
+    }
+}
+
 TEST_F(CommandLineTest, StatusExitsThreeOnAFaultAndEveryReadingHasOneShape)
 {
     const int ready = AddPrinter(QStringLiteral("QA"), ShippedProfile("qa.profile"));
