@@ -995,7 +995,9 @@ constexpr CommandInfo Commands[] = {
      "  OUT-1.png, OUT-2.png ... for several (--output is -o). The language is told from the content\n"
      "  unless given; --width and --height are the label size for jobs that set none. What cannot be\n"
      "  drawn is listed with its command and line (--json: files and notDrawn), and the exit status\n"
-     "  is then 3, as for a malformed job, whose error names its line and byte.\n"},
+     "  is then 3, as for a malformed job, whose error names its line and byte.\n",
+     "draw a print job as PNG pictures of its labels, without a printer",
+     "--language=LANGUAGE --dpi=DPI --width=MM --height=MM -o=FILE --output=FILE", "@file"},
     {"help", false, Help, "help [COMMAND]\n  The command list, or the usage of COMMAND.\n", "this list, or the usage of a command", "",
      "@command"},
     {"completion", false, Completion,
