@@ -118,7 +118,8 @@ const KeySetting& KeySettings::Require(const QString& control) const
 {
     if (const KeySetting* setting = Find(control)) return *setting;
     qWarning("Key settings: this printer type has no setting %s", qUtf8Printable(control));
-    missing_ = KeySetting{.control = control};
+    missing_ = KeySetting();
+    missing_.control = control;
     return missing_;
 }
 
