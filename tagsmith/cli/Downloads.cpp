@@ -15,6 +15,7 @@
 #include "FileAccess.h"
 #include "FirmwareUpdate.h"
 #include "ImageConversion.h"
+#include "PictureModule.h"
 #include "PortAccess.h"
 #include "Progress.h"
 #include "IniTexts.h"
@@ -199,11 +200,18 @@ int DownloadImage(const Options& options, QStringList arguments)
     const QString name = PrinterImageName(QFileInfo(path).fileName());
     const QString refusal = CheckFileName(name);
     if (!refusal.isEmpty()) return UsageError(refusal);
+    QString moduleError;
+    const PictureModuleApi* pictures = PictureModule(moduleError);
+    if (!pictures) {
+        Out().Error(moduleError);
+        return ExitPortError;
+    }
     int status = HoldKeyPort();
     if (status == ExitDone) {
         // A scratch bitmap of its own: printers of a fleet convert at the same time.
         QTemporaryDir scratch;
-        QByteArray data = PrinterImageForStorage(path, scaleText.toFloat(), scratch.filePath(QStringLiteral("CBT.bmp")));
+        QByteArray data = PrinterImageForStorage(pictures->pictures, path, scaleText.toFloat(),
+                                                 scratch.filePath(QStringLiteral("CBT.bmp")));
         status = data.isEmpty() ? ExitRefused
                                 : StoredFileDownload(options, QString::fromLatin1(Key_bitmaps), name, std::move(data), ram);
     }

@@ -6,7 +6,7 @@
 
 #include "CommandSupport.h"
 #include "FileAccess.h"
-#include "labelrender.h"
+#include "PictureModule.h"
 
 namespace cli {
 namespace {
@@ -59,13 +59,19 @@ int Preview(const Options& options)
         Out().Error(Text("Cli_ErrFile", {path, readError.isEmpty() ? QStringLiteral("not a file") : readError}));
         return ExitUsage;
     }
+    QString moduleError;
+    const PictureModuleApi* renderer = PictureModule(moduleError);
+    if (!renderer) {
+        Out().Error(moduleError);
+        return ExitPortError;
+    }
     const std::span data(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     if (hasLanguage) {
-        const auto named = labelrender::LanguageFromName(language.toStdString());
+        const auto named = renderer->languageFromName(language.toStdString());
         if (!named) return UsageError(Text("Cli_ErrPreviewLanguage", {language}));
         request.language = *named;
     } else {
-        const auto found = labelrender::DetectLanguage(data);
+        const auto found = renderer->detectLanguage(data);
         if (!found) {
             Out().Error(Text("Cli_ErrPreviewNoLanguage", {path}));
             return ExitUsage;
@@ -73,14 +79,14 @@ int Preview(const Options& options)
         request.language = *found;
     }
 
-    const labelrender::Result result = labelrender::Render(data, request);
+    const labelrender::Result result = renderer->render(data, request);
     int status = ExitDone;
     QJsonArray files;
     const int count = int(result.labels.size());
     for (int k = 0; k < count; ++k) {
         const QString file = LabelPath(out, k, count);
         std::string error;
-        if (!labelrender::WritePng(result.labels[size_t(k)], request.dpi, file.toStdString(), error)) {
+        if (!renderer->writePng(result.labels[size_t(k)], request.dpi, file.toStdString(), error)) {
             Out().Error(Text("Cli_ErrPreviewWrite", {file, QString::fromStdString(error)}));
             status = ExitPortError;
             break;
@@ -99,7 +105,7 @@ int Preview(const Options& options)
         Out().Error(Text("Cli_ErrPreviewJob", {path, QString::number(result.error->line), QString::number(result.error->offset),
                                                QString::fromStdString(result.error->message)}));
     if (status == ExitDone && (result.error || !result.notDrawn.empty())) status = ExitRefused;
-    Out().Object().insert(QStringLiteral("language"), QString::fromLatin1(labelrender::LanguageName(request.language)));
+    Out().Object().insert(QStringLiteral("language"), QString::fromLatin1(renderer->languageName(request.language)));
     Out().Object().insert(QStringLiteral("dpi"), request.dpi);
     Out().Object().insert(QStringLiteral("files"), files);
     Out().Object().insert(QStringLiteral("notDrawn"), notDrawn);

@@ -16,7 +16,11 @@ QSize ScaledPictureSize(QSize source, float factor);
 // white (palette entry 1), every other colour becomes black (entry 0). Alpha is not looked at:
 // a transparent pixel counts by the colour the decoder gave it.
 QImage OneBitPicture(const QImage& source, QSize size);
-// Converts source into a one-bit BMP at target. Shows "_Err_FileNotExist" for a missing file
+// Converts source into a one-bit BMP at target. Shows nothing: answers the key of the error text,
+// "_Err_FileNotExist" for a missing file and "_E_IC" for anything else that fails (unknown
+// extension, unreadable picture, target not writable); empty when the file was written.
+QString PictureToBitmap(const QString& source, const QString& target, float factor);
+// PictureToBitmap showing the error. Shows "_Err_FileNotExist" for a missing file
 // and "_E_IC" for anything else that fails (unknown extension, unreadable picture, target not
 // writable); answers whether the file was written.
 bool ConvertPictureToBitmap(const QString& source, const QString& target, float factor);
@@ -25,5 +29,7 @@ bool ConvertPictureToBitmap(const QString& source, const QString& target, float 
 // (16 bits each, little-endian), then R × 8 × B bytes of rows top to bottom, 1 = black, the
 // leftmost dot in the top bit; bits right of the picture and the rows below it are 0.
 QByteArray BuildPrinterImage(const QImage& oneBit);
+// BuildPrinterImage of the bitmap file; empty when it cannot be read.
+QByteArray PrinterImageFromBitmap(const QString& bitmapPath);
 // The name a picture is stored under: its last three characters replaced by "GRF".
 QString PrinterImageName(const QString& fileName);

@@ -1,11 +1,8 @@
 #include "StoredDownload.h"
 
-#include <QImage>
-
 #include "CodePageText.h"
 #include "FileAccess.h"
 #include "IniTexts.h"
-#include "ImageConversion.h"
 #include "PrinterCMD.h"
 #include "UiServices.h"
 #include "mdlGlobal.h"
@@ -21,16 +18,18 @@ int WidthLimitForDpi(const QString& dpiAnswer)
     return dpiAnswer.trimmed().toInt() == WideDpi ? WideLimitDots : NarrowLimitDots;
 }
 
-QByteArray PrinterImageForStorage(const QString& picturePath, float factor, const QString& scratchPath)
+QByteArray PrinterImageForStorage(const PictureSteps& steps, const QString& picturePath, float factor,
+                                  const QString& scratchPath)
 {
-    if (!ConvertPictureToBitmap(picturePath, scratchPath, factor)) return {};
-    if (!ImageWidthFits(scratchPath, WidthLimitForDpi(KeyGetVal(QString::fromLatin1(Key_dpi))))) return {};
-    const QImage bitmap(scratchPath);
-    if (bitmap.isNull()) {
-        ShowError(LangText(QStringLiteral("_E_IC")));
+    const QString failure = steps.toBitmap(picturePath, scratchPath, factor);
+    if (!failure.isEmpty()) {
+        ShowError(LangText(failure));
         return {};
     }
-    return BuildPrinterImage(bitmap);
+    if (!ImageWidthFits(scratchPath, WidthLimitForDpi(KeyGetVal(QString::fromLatin1(Key_dpi))))) return {};
+    QByteArray image = steps.printerImage(scratchPath);
+    if (image.isEmpty()) ShowError(LangText(QStringLiteral("_E_IC")));
+    return image;
 }
 
 bool BeginStoredDownload(const QString& classKey, const QString& prefixedName)

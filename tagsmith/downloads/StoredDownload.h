@@ -12,9 +12,22 @@
 // Widest picture the printer takes, in dots: 1248 for a 300 dpi printer, 864 otherwise.
 int WidthLimitForDpi(const QString& dpiAnswer);
 
+// The two picture steps that need QtGui (ImageConversion.h): the windows link them
+// (LinkedPictureSteps), tagsmith-cli takes them from its picture module, so that its other
+// commands start without QtGui.
+struct PictureSteps {
+    // PictureToBitmap: the key of the error text, empty on success.
+    QString (*toBitmap)(const QString& source, const QString& target, float factor) = nullptr;
+    // PrinterImageFromBitmap: empty when the bitmap cannot be read.
+    QByteArray (*printerImage)(const QString& bitmapPath) = nullptr;
+};
+const PictureSteps& LinkedPictureSteps();
+
 // The printer's image file of a picture, scaled by factor through the scratch bitmap and checked
 // against the width the printer takes (key "dpi" asked on the port the caller holds). Errors are
-// shown; empty on failure.
+// shown; empty on failure. The short form uses LinkedPictureSteps.
+QByteArray PrinterImageForStorage(const PictureSteps& steps, const QString& picturePath, float factor,
+                                  const QString& scratchPath);
 QByteArray PrinterImageForStorage(const QString& picturePath, float factor, const QString& scratchPath);
 
 // do "download" classKey "prefixedName" on the held port, then the printer's "OK". Shows
