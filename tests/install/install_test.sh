@@ -62,6 +62,17 @@ run_tool TAGSMITH_HOME="$own_home" -- --screenshot main "$stage/own.png" -EN >/d
   fail "tagsmith with TAGSMITH_HOME exited with $?"
 grep -q '^ZZ9|USB|USB' "$own_home/files/PrinterList.txt" || fail "TAGSMITH_HOME was not used"
 
+# The installed tagsmith-cli draws a label through its picture module, taken from the prefix's
+# module folder.
+printf 'SIZE 20 mm,10 mm\r\nCLS\r\nBAR 0,0,40,40\r\nPRINT 1\r\n' >"$stage/label.tspl"
+env -u TAGSMITH_HOME -u LD_LIBRARY_PATH -u TAGSMITH_PICTURE_MODULE HOME="$user_home" LD_DEBUG=libs \
+  "$prefix/$bindir/tagsmith-cli" preview "$stage/label.tspl" -o "$stage/label.png" >"$stage/preview.out" 2>"$stage/preview.err" ||
+  fail "tagsmith-cli preview exited with $? ($(grep -Ev '^ *[0-9]+:' "$stage/preview.err" | tail -3))"
+[ "$(head -c 4 "$stage/label.png" | od -An -tx1 | tr -d ' \n')" = 89504e47 ] || fail "tagsmith-cli preview wrote no PNG"
+module=$(sed -n 's|.*calling init: \(.*/tagsmith-pictures\.so\)$|\1|p' "$stage/preview.err" | head -1)
+[ "$(realpath "${module:-/nonexistent}")" = "$(realpath "$prefix/$libdir/tagsmith/tagsmith-pictures.so")" ] ||
+  fail "the picture module was loaded from '${module}', not from $prefix/$libdir/tagsmith"
+
 # The Rendek example against the installed header and rendek.pc only.
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 flags=$(pkg-config --cflags --libs rendek) || fail "pkg-config does not find rendek"

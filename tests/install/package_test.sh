@@ -47,7 +47,7 @@ expect() {
   done
 }
 expect tagsmith /usr/bin/tagsmith /usr/bin/tagsmith-cli /usr/bin/tagsmith-virtual-printer \
-  '/usr/lib/libtarvek\.so\.1' '/usr/lib/libolmira\.so\.1' \
+  '/usr/lib/libtarvek\.so\.1' '/usr/lib/libolmira\.so\.1' '/usr/lib/tagsmith/tagsmith-pictures\.so' \
   /usr/share/tagsmith/files/TagsmithForLabelLanguage.ini /usr/share/tagsmith/icons/icon.ico \
   /usr/share/tagsmith/profiles/qa.profile \
   /usr/share/applications/tagsmith.desktop /usr/share/metainfo/org.tagsmith.tagsmith.metainfo.xml \
@@ -77,7 +77,9 @@ completion=$(grep -E '^/usr/share/(bash-completion|zsh|fish)/' "$scratch/install
 for file in $completion; do expect tagsmith "$file"; done
 duplicates=$(sort "$scratch"/{tagsmith,librendek1,librendek-dev}.files | uniq -d)
 [ -z "$duplicates" ] || fail "in two packages: $duplicates"
-stray=$(grep -h -e '\.so$' -e '^/usr/include/' "$scratch/tagsmith.files" "$scratch/librendek1.files" || true)
+# A link for the linker or a header; the tool's private module folder holds modules, not links.
+stray=$(grep -h -e '\.so$' -e '^/usr/include/' "$scratch/tagsmith.files" "$scratch/librendek1.files" |
+  grep -v '^/usr/lib/tagsmith/' || true)
 [ -z "$stray" ] || fail "development files outside librendek-dev: $stray"
 
 # The version is one: the changelog's newest entry, the AppStream release and the tool's own.
