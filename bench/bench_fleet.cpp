@@ -2,7 +2,8 @@
 // `tagsmith-cli --all --jobs 16 block read`, each printer in a process of its own. Prints the
 // wall time, 4 x the time of one printer alone (64 printers in 16 lanes), the CPU time of every
 // process of the run (from getrusage of the children) per printer, and the CPU time of one run
-// of `tagsmith-cli -p 1 block read`.
+// of `tagsmith-cli -p 1 block read`, and of `tagsmith-cli --version`: the start-up alone (loading
+// the libraries, the configuration), which most of a run's CPU time is.
 //
 //   bench_fleet [printers] [jobs]
 //
@@ -136,6 +137,9 @@ int main(int argc, char** argv)
         singleCpuMs += run.cpuMs / kSingleRounds;
     }
 
+    double startupCpuMs = 0;
+    for (int round = 0; round < kSingleRounds; ++round) startupCpuMs += RunCli({"--version"}).cpuMs / kSingleRounds;
+
     const RunResult fleet = RunCli({"--all", "--jobs", std::to_string(jobs), "block", "read"});
     std::filesystem::remove_all(home);
     if (fleet.status != 0) {
@@ -149,6 +153,8 @@ int main(int argc, char** argv)
     const double goalMs = 1.3 * std::max(lanesMs, cpuBoundMs);
     const double cpuPerRun = fleet.cpuMs / count;
     std::printf("one printer alone:   %8.1f ms wall, %5.2f ms CPU (mean of %d runs)\n", singleWallMs, singleCpuMs,
+                kSingleRounds);
+    std::printf("start-up alone:      %5.2f ms CPU (tagsmith-cli --version, mean of %d runs)\n", startupCpuMs,
                 kSingleRounds);
     std::printf("%d printers, --jobs %d: %8.1f ms wall; %.0f x one printer %.1f ms; CPU %.1f ms / %u cores = %.1f ms\n",
                 count, jobs, fleet.wallMs, lanes, lanesMs, fleet.cpuMs, cores, cpuBoundMs);
