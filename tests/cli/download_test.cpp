@@ -240,13 +240,14 @@ TEST_F(DownloadTest, InterruptCancelsAndReleasesThePort)
     EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
 }
 
-TEST_F(DownloadTest, ASecondCtrlCEndsTheRunWithoutWaitingForTheBlock)
+TEST_F(DownloadTest, ASecondCtrlCEndsTheRunWithoutWaitingForThePrinter)
 {
-    // The first Ctrl-C waits for the block under way; a printer that holds its answer must
+    // The first Ctrl-C waits for the exchange under way; a printer that holds its answer must
     // not hold the terminal against a second one.
     virtualprinter::Faults slow;
     slow.delayMs = 3000;
     PrinterAt(row).setFaults(slow);
+    PrinterAt(row).clearTranscript();
     WriteFileBytes(FilePath(QStringLiteral("BIG.TTF")), Pattern(64 * 1024));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -254,11 +255,13 @@ TEST_F(DownloadTest, ASecondCtrlCEndsTheRunWithoutWaitingForTheBlock)
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TAGSMITH_CLI), Args({"download", "font"}) + QStringList{FilePath(QStringLiteral("BIG.TTF"))});
     ASSERT_TRUE(process.waitForStarted());
-    process.waitForFinished(500);
+    // Once the run talks to the printer, which holds its answers.
+    for (int i = 0; i < 300 && PrinterAt(row).transcript().empty(); ++i) process.waitForFinished(50);
+    ASSERT_FALSE(PrinterAt(row).transcript().empty()) << process.readAllStandardError().toStdString();
     // A process that already ended has no id, and kill(0) would interrupt this test's own group.
     ASSERT_GT(process.processId(), 0) << process.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    ASSERT_FALSE(process.waitForFinished(300)) << "the first Ctrl-C lets the block end";
+    ASSERT_FALSE(process.waitForFinished(300)) << "the first Ctrl-C lets the exchange end";
     ASSERT_GT(process.processId(), 0);
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(1000));
