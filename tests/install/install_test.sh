@@ -95,6 +95,8 @@ for _ in $(seq 50); do [ -s "$stage/printer.out" ] && break; sleep 0.1; done
 port=$(head -1 "$stage/printer.out")
 [ -n "$port" ] || fail "the virtual printer did not start"
 "$stage/print_label" "$port" || fail "the example exited with $?"
+# The printer takes the job after the example has closed its connection: give it the time.
+for _ in $(seq 100); do grep -q '^in print-cpcl' "$stage/example.log" 2>/dev/null && break; sleep 0.1; done
 kill "$printer_pid"
 wait "$printer_pid" 2>/dev/null || true
 trap - EXIT
