@@ -17,6 +17,7 @@
 #include "DialogFactory.h"
 #include "FormMain_Label.h"
 #include "FormPrinterManage_Label.h"
+#include "ProcessThreads.h"
 #include "QtUiServices.h"
 #include "mdlGlobal.h"
 
@@ -150,39 +151,49 @@ int main(int argc, char** argv)
     if (options.screenshot && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("tagsmith"));
-    application.setApplicationVersion(QStringLiteral(TAGSMITH_VERSION));
-
-    demo::VirtualPrinters demoPrinters;
-    if (options.demo) {
-        const QString home = demo::Home();
-        // The shipped configuration and profiles: beside the program, or installed for it.
-        const QString shipped = QDir::cleanPath(InstalledProgramFolder());
-        if (!demo::PrepareHome(home, shipped, error)) {
-            std::fprintf(stderr, "tagsmith: %s\n", qUtf8Printable(error));
-            return 1;
-        }
-        std::fprintf(stderr, "tagsmith: demo program folder %s\n", qUtf8Printable(home));
-        demoPrinters.Start(home, shipped);
-    }
-
-    // A picture is taken unattended: messages a window shows on the way go to stderr instead of
-    // waiting in a box nobody sees.
-    QtUiServices uiServices;
-    if (!options.screenshot) SetUiServices(&uiServices);
-
+    const int threadsAtStart = ProcessThreadCount();
     int result = 0;
     {
-        T_frmMain_Label mainWindow;
-        mainWindow.FormCreate(options.remaining);
-        if (options.screenshot) {
-            result = TakeScreenshot(mainWindow, options.screenshotClass, options.screenshotFile);
-        } else {
-            mainWindow.show();
-            result = application.exec();
+        QApplication application(argc, argv);
+        application.setApplicationName(QStringLiteral("tagsmith"));
+        application.setApplicationVersion(QStringLiteral(TAGSMITH_VERSION));
+
+        demo::VirtualPrinters demoPrinters;
+        if (options.demo) {
+            const QString home = demo::Home();
+            // The shipped configuration and profiles: beside the program, or installed for it.
+            const QString shipped = QDir::cleanPath(InstalledProgramFolder());
+            if (!demo::PrepareHome(home, shipped, error)) {
+                std::fprintf(stderr, "tagsmith: %s\n", qUtf8Printable(error));
+                return 1;
+            }
+            std::fprintf(stderr, "tagsmith: demo program folder %s\n", qUtf8Printable(home));
+            demoPrinters.Start(home, shipped);
         }
+
+        // A picture is taken unattended: messages a window shows on the way go to stderr instead of
+        // waiting in a box nobody sees.
+        QtUiServices uiServices;
+        if (!options.screenshot) SetUiServices(&uiServices);
+
+        {
+            T_frmMain_Label mainWindow;
+            mainWindow.FormCreate(options.remaining);
+            if (options.screenshot) {
+                result = TakeScreenshot(mainWindow, options.screenshotClass, options.screenshotFile);
+            } else {
+                mainWindow.show();
+                result = application.exec();
+            }
+        }
+        SetUiServices(nullptr);
     }
-    SetUiServices(nullptr);
+#ifdef __SANITIZE_ADDRESS__
+    // Qt's pooled paint threads end after the application object; the leak check at exit must
+    // not catch them half gone.
+    WaitForThreadCount(threadsAtStart, 1000);
+#else
+    (void)threadsAtStart;
+#endif
     return result;
 }

@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <thread>
+
+#include "ProcessThreads.h"
 
 #ifdef TAGSMITH_TEST_WINDOWS
 #include <QApplication>
@@ -19,29 +18,6 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
-namespace {
-
-int ThreadCount()
-{
-    std::error_code error;
-    int count = 0;
-    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end; it.increment(error)) ++count;
-    return count;
-}
-
-// Qt's pooled threads (the raster paint engine uses some) are detached: the pool's end waits for
-// their work, but each thread frees its own thread data on the way out. A program that exits
-// before that makes the leak checker report the data as lost, now and then. So the program
-// waits, briefly, until the threads it did not have at its start have gone.
-void WaitForThreadsToEnd(int threadsAtStart)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (ThreadCount() > threadsAtStart && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     for (const TestProgramMode& mode : TestProgramModes())
@@ -52,13 +28,15 @@ int main(int argc, char** argv)
 #ifdef TAGSMITH_TEST_WINDOWS
     AddTestStateReset(&ResetWindowTestState);
 #endif
-    const int threadsAtStart = ThreadCount();
+    const int threadsAtStart = ProcessThreadCount();
     int result = 0;
     {
         TestApplication application(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    WaitForThreadsToEnd(threadsAtStart);
+    // Pooled threads Qt started end after the application object: the leak checker must not
+    // see them half gone.
+    WaitForThreadCount(threadsAtStart, 1000);
     return result;
 }
