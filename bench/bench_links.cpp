@@ -38,6 +38,7 @@
 #include "DownloadEngine.h"
 #include "FirmwareUpdate.h"
 #include "FormParaSet_QA.h"
+#include "KeySettings.h"
 #include "ParameterBlock.h"
 #include "PrinterBinding.h"
 #include "PrinterCMD.h"
@@ -138,8 +139,10 @@ std::vector<Exchange> Exchanges()
          [] { return 20.0; }},
         {"opening the QA dialog",
          [](virtualprinter::VirtualPrinter&) {
+             // As the main window opens it: the read starts before the window is built.
+             StartKeyReadAhead(QStringLiteral("T_frmParaSet_QA"));
              T_frmParaSet_QA dialog;
-             dialog.show();  // its show reads every setting from the printer
+             dialog.show();  // its show takes the settings read
              dialog.close();
              return true;
          },
@@ -192,6 +195,13 @@ std::vector<Exchange> Exchanges()
              return static_cast<double>((WalkPackage(PackageFile()).stepCount + 1) * TransferTickMs);
          }},
     };
+}
+
+// --only TEXT: the exchanges whose name holds TEXT (all when empty).
+std::string& OnlyExchange()
+{
+    static std::string only;
+    return only;
 }
 
 struct Floor {
@@ -276,6 +286,7 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
     std::printf("%s, printer answering %s:\n", link.name, answerMs == 0 ? "at once" : "after 30 ms");
     std::fflush(stdout);
     for (const Exchange& exchange : Exchanges()) {
+        if (!OnlyExchange().empty() && std::strstr(exchange.name, OnlyExchange().c_str()) == nullptr) continue;
         double totalMs = 0;
         Floor floor;
         for (int round = 0; round < rounds; ++round) {
@@ -319,7 +330,7 @@ bool RunUsbInChildren(int rounds, double& worst, std::string& worstName)
     for (const int answerMs : {0, 30}) {
         const std::string command = "LD_PRELOAD=libumockdev-preload.so.0 /proc/" + std::to_string(getpid()) +
                                     "/exe --usb-child " + std::to_string(answerMs) + " --rounds " +
-                                    std::to_string(rounds);
+                                    std::to_string(rounds) + (OnlyExchange().empty() ? "" : " --only '" + OnlyExchange() + "'");
         std::fflush(stdout);
         FILE* child = popen(command.c_str(), "r");
         if (!child) return false;
@@ -359,6 +370,10 @@ int main(int argc, char** argv)
             rounds = std::max(1, std::atoi(argv[++i]));
             continue;
         }
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            OnlyExchange() = argv[++i];
+            continue;
+        }
         if (std::strcmp(argv[i], "--usb-child") == 0 && i + 1 < argc) {
             usbChildAnswerMs = std::max(0, std::atoi(argv[++i]));
             continue;
@@ -371,7 +386,7 @@ int main(int argc, char** argv)
             }
         }
         if (!known) {
-            std::fprintf(stderr, "usage: bench_links [tcp] [serial115200] [serial9600] [usb] [--rounds N]\n");
+            std::fprintf(stderr, "usage: bench_links [tcp] [serial115200] [serial9600] [usb] [--rounds N] [--only TEXT]\n");
             return 2;
         }
     }

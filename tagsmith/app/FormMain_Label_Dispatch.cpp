@@ -6,6 +6,7 @@
 
 #include "DialogFactory.h"
 #include "FormMain_Label.h"
+#include "KeySettings.h"
 #include "ParameterDialogChoice.h"
 #include "PrinterCMD.h"
 #include "PrinterFunctions.h"
@@ -53,6 +54,8 @@ void T_frmMain_Label::ReportMissingDialog(const QString& className, QPushButton*
 void T_frmMain_Label::RunDialog(const QString& className, QPushButton* function, const char* propertyName,
                                 const QString& propertyValue)
 {
+    // A dialog that reads the printer when shown starts asking before it is built.
+    StartKeyReadAhead(className);
     QDialog* dialog = DialogFactory::Instance().Create(className, this);
     if (!dialog) {
         ReportMissingDialog(className, function);

@@ -500,7 +500,10 @@ void T_frmParaSet_TextKey::FormShow()
     if (const KeySetting* speeds = Setting(PrintSpeedSetting)) SetChoice(cmbPrintSpeed, speeds->box);
 
     StoreControls();
-    const KeyReadResult read = ReadTextKeySettings(settings_);
+    // A read started before the window was built (see StartKeyReadAhead) is taken; otherwise
+    // the printer is asked now.
+    const std::optional<KeyReplies> readAhead = TakeKeyReadAhead(model_);
+    const KeyReadResult read = readAhead ? ReadTextKeySettings(settings_, *readAhead) : ReadTextKeySettings(settings_);
     // A failed open has been shown; the controls stay as they are.
     if (read == KeyReadResult::PortError) return;
     if (read == KeyReadResult::NoAnswer) {

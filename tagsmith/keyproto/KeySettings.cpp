@@ -1,7 +1,10 @@
 #include "KeySettings.h"
 
+#include <future>
+#include <mutex>
 #include <utility>
 #include <algorithm>
+#include <cstring>
 
 #include "BlockFields.h"
 #include "CMD_Key.h"
@@ -184,8 +187,6 @@ KeySetting Edit(const char* control, const char* name, KeySettingKind kind, int 
 // that goes back unchanged is the same bytes again.
 QString PrinterText(const QString& reply) { return CodePageToText(reply.toLatin1(), AnsiCodePage()); }
 
-QString Read(const char* key) { return KeyGetVal(QString::fromLatin1(key)); }
-
 void Send(const char* key, const QString& value) { KeySetValLower(QString::fromLatin1(key), value); }
 
 // The widest tear-off range of these printers; a type's narrower limit applies to what the user
@@ -358,29 +359,82 @@ KeySettings NewTextKeySettings(const KeyDialogModel& model, const QString& print
 
 int KeyTearOffLimit(const KeySettings& settings) { return settings.tearOffLimit.toInt(); }
 
-KeyReadResult ReadTextKeySettings(KeySettings& settings)
-{
-    if (!OpenPrinterPort()) return KeyReadResult::PortError;
-    const QString version = Read(Key_version);
-    const bool versionAnswered = LastResult == 0;
-    settings.coverCloseKey = version.left(4) == QLatin1String("1.00") ? QStringLiteral("platenin_locat")
-                                                                      : QStringLiteral("platenin_enter_pause");
-    const QString ppl = Read(Key_ppl);
-    if (!versionAnswered && LastResult != 0) {
-        ClosePrinterPort();
-        return KeyReadResult::NoAnswer;
+// ---- Where a text-key read's getvals go ----
+
+namespace {
+
+// The printer, or a recording of its replies made on another thread.
+class KeyReplySource {
+public:
+    virtual ~KeyReplySource() = default;
+    virtual bool Open() = 0;
+    // Leaves the code of the read in LastResult.
+    virtual QString Get(const QString& key) = 0;
+    QString Get(const char* key) { return Get(QString::fromLatin1(key)); }
+    virtual void Close() = 0;
+};
+
+class PrinterReplies : public KeyReplySource {
+public:
+    bool Open() override { return OpenPrinterPort(); }
+    QString Get(const QString& key) override { return KeyGetVal(key); }
+    using KeyReplySource::Get;
+    void Close() override { ClosePrinterPort(); }
+};
+
+// Asks the printer and keeps every reply; shows nothing, so it runs off the window thread.
+class RecordingReplies : public KeyReplySource {
+public:
+    explicit RecordingReplies(KeyReplies& replies) : replies_(replies) {}
+    bool Open() override
+    {
+        replies_.opened = OpenPrinterPortSilently(replies_.openResult);
+        return replies_.opened;
     }
-    ChoiceBox& density = settings.Require(QStringLiteral("cmbDensity")).box;
-    density.Clear();
-    FillNumbers(density, settings.model->wideDensityReplies.contains(ppl) ? 30 : 15);
-    density.itemIndex = -1;
+    QString Get(const QString& key) override
+    {
+        const QString reply = KeyGetVal(key);
+        replies_.entries.push_back({key, reply, LastResult.load()});
+        return reply;
+    }
+    using KeyReplySource::Get;
+    void Close() override { ClosePrinterPort(); }
 
-    ReadTextKeyValues(settings);
-    ClosePrinterPort();
-    return KeyReadResult::Done;
-}
+private:
+    KeyReplies& replies_;
+};
 
-void ReadTextKeyValues(KeySettings& settings)
+// Gives back what a recording kept, in its order; a failed open is shown now, on the window
+// thread. A request the recording did not make (never, for the same model) reads as not answered.
+class RecordedReplies : public KeyReplySource {
+public:
+    explicit RecordedReplies(const KeyReplies& replies) : replies_(replies) {}
+    bool Open() override
+    {
+        LastResult = replies_.openResult;
+        if (!replies_.opened) ShowOpenError(replies_.openResult);
+        return replies_.opened;
+    }
+    QString Get(const QString& key) override
+    {
+        if (next_ >= replies_.entries.size() || replies_.entries[next_].key != key) {
+            LastResult = kRecordedReplyMissing;
+            return {};
+        }
+        const KeyReplies::Entry& entry = replies_.entries[next_++];
+        LastResult = entry.result;
+        return entry.reply;
+    }
+    using KeyReplySource::Get;
+    void Close() override {}
+
+private:
+    static constexpr int32_t kRecordedReplyMissing = -1;
+    const KeyReplies& replies_;
+    size_t next_ = 0;
+};
+
+void ReadTextKeyValuesFrom(KeyReplySource& source, KeySettings& settings)
 {
     auto setting = [&settings](const char* control) -> KeySetting& {
         return settings.Require(QLatin1String(control));
@@ -388,29 +442,29 @@ void ReadTextKeyValues(KeySettings& settings)
     // Without a Bluetooth address the printer has told nothing about Bluetooth.
     QString name;
     QString pin;
-    if (!Read(Key_bt_mac).isEmpty()) {
-        name = PrinterText(Read(Key_bt_name));
+    if (!source.Get(Key_bt_mac).isEmpty()) {
+        name = PrinterText(source.Get(Key_bt_name));
         // The printer adds "-" and four characters to the name it was given.
         if (name.size() >= 6 && name.at(name.size() - 5) == u'-') name.chop(5);
-        pin = PrinterText(Read(Key_bt_pwd));
+        pin = PrinterText(source.Get(Key_bt_pwd));
     }
     ReadEdit(setting("txtBTName"), name, IsNameReply(name));
     ReadEdit(setting("txtBTPWD"), pin, IsPinReply(pin));
 
-    ReadWord(setting("gpbAutoPosition"), Read(Key_media_power_up), {QStringLiteral("none"), QStringLiteral("calibation")});
+    ReadWord(setting("gpbAutoPosition"), source.Get(Key_media_power_up), {QStringLiteral("none"), QStringLiteral("calibation")});
     if (settings.Find(QStringLiteral("gpbPrintType")))
-        ReadWord(setting("gpbPrintType"), Read(Key_sw_ribbon), {QStringLiteral("off"), QStringLiteral("on")});
-    ReadWord(setting("gpbReprintWhenError"), Read(Key_reprint_after_error), {QStringLiteral("off"), QStringLiteral("on")});
-    ReadWord(setting("cmbJudgePaperMode"), Read(Key_media_sensor), KeywordList(1));
-    ReadEntry(setting("cmbDensity"), Read(Key_density));
-    ReadWord(setting("cmbDHCP"), Read(Key_eth_dhcp), KeywordList(0));
-    ReadAddress(setting("txtIP"), Read(Key_eth_ip));
-    ReadAddress(setting("txtSubnet"), Read(Key_eth_mask));
-    ReadAddress(setting("txtGateway"), Read(Key_eth_gateway));
-    ReadEntry(setting("cmbHeatAdj"), Read(Key_heat_adj));
-    ReadEntry(setting("cmbPrintSpeed"), Read(Key_speed));
+        ReadWord(setting("gpbPrintType"), source.Get(Key_sw_ribbon), {QStringLiteral("off"), QStringLiteral("on")});
+    ReadWord(setting("gpbReprintWhenError"), source.Get(Key_reprint_after_error), {QStringLiteral("off"), QStringLiteral("on")});
+    ReadWord(setting("cmbJudgePaperMode"), source.Get(Key_media_sensor), KeywordList(1));
+    ReadEntry(setting("cmbDensity"), source.Get(Key_density));
+    ReadWord(setting("cmbDHCP"), source.Get(Key_eth_dhcp), KeywordList(0));
+    ReadAddress(setting("txtIP"), source.Get(Key_eth_ip));
+    ReadAddress(setting("txtSubnet"), source.Get(Key_eth_mask));
+    ReadAddress(setting("txtGateway"), source.Get(Key_eth_gateway));
+    ReadEntry(setting("cmbHeatAdj"), source.Get(Key_heat_adj));
+    ReadEntry(setting("cmbPrintSpeed"), source.Get(Key_speed));
 
-    settings.reportedProtocol = Read(Key_ppl);
+    settings.reportedProtocol = source.Get(Key_ppl);
     if (settings.reportedProtocol == QLatin1String("tsc")) settings.reportedProtocol = QStringLiteral("tspl");
     KeySetting& protocols = setting("cmbProtocol");
     ReadEntry(protocols, settings.reportedProtocol);
@@ -419,18 +473,108 @@ void ReadTextKeyValues(KeySettings& settings)
                   protocol.compare(QLatin1String("TSPL"), Qt::CaseInsensitive) == 0  ? 1
                   : protocol.compare(QLatin1String("ZPL"), Qt::CaseInsensitive) == 0 ? 2
                                                                                      : 3);
-    settings.reportedCodePage = Read(Key_code_page);
+    settings.reportedCodePage = source.Get(Key_code_page);
     SelectReportedCodePage(setting("cmbCodepage").box, settings.reportedCodePage);
 
-    ReadEntry(setting("cmbBaudrate"), Read(Key_com_baud));
-    ReadEntry(setting("cmbDataBits"), Read(Key_com_wordlength));
-    ReadEntry(setting("cmbParity"), Read(Key_com_parity));
-    ReadEntry(setting("cmbStopBits"), Read(Key_com_stopbits));
-    ReadWord(setting("cmbPrintMode"), Read(Key_print_mode), KeywordList(6));
-    const QString tearOff = PrinterText(Read(Key_tear_off));
+    ReadEntry(setting("cmbBaudrate"), source.Get(Key_com_baud));
+    ReadEntry(setting("cmbDataBits"), source.Get(Key_com_wordlength));
+    ReadEntry(setting("cmbParity"), source.Get(Key_com_parity));
+    ReadEntry(setting("cmbStopBits"), source.Get(Key_com_stopbits));
+    ReadWord(setting("cmbPrintMode"), source.Get(Key_print_mode), KeywordList(6));
+    const QString tearOff = PrinterText(source.Get(Key_tear_off));
     ReadEdit(setting("txtTearOff"), tearOff, IsPlainNumber(tearOff, -TearOffWidestLimit, TearOffWidestLimit));
-    ReadWord(setting("RadioGroup1"), Read(Key_sensor_select), {QStringLiteral("reflective"), QStringLiteral("transmissive")});
-    ReadWord(setting("g5"), KeyGetVal(Quoted(settings.coverCloseKey)), {QStringLiteral("off"), QStringLiteral("on")});
+    ReadWord(setting("RadioGroup1"), source.Get(Key_sensor_select), {QStringLiteral("reflective"), QStringLiteral("transmissive")});
+    ReadWord(setting("g5"), source.Get(Quoted(settings.coverCloseKey)), {QStringLiteral("off"), QStringLiteral("on")});
+}
+
+KeyReadResult ReadTextKeySettingsFrom(KeyReplySource& source, KeySettings& settings)
+{
+    if (!source.Open()) return KeyReadResult::PortError;
+    const QString version = source.Get(Key_version);
+    const bool versionAnswered = LastResult == 0;
+    settings.coverCloseKey = version.left(4) == QLatin1String("1.00") ? QStringLiteral("platenin_locat")
+                                                                      : QStringLiteral("platenin_enter_pause");
+    const QString ppl = source.Get(Key_ppl);
+    if (!versionAnswered && LastResult != 0) {
+        source.Close();
+        return KeyReadResult::NoAnswer;
+    }
+    ChoiceBox& density = settings.Require(QStringLiteral("cmbDensity")).box;
+    density.Clear();
+    FillNumbers(density, settings.model->wideDensityReplies.contains(ppl) ? 30 : 15);
+    density.itemIndex = -1;
+
+    ReadTextKeyValuesFrom(source, settings);
+    source.Close();
+    return KeyReadResult::Done;
+}
+
+}  // namespace
+
+KeyReadResult ReadTextKeySettings(KeySettings& settings)
+{
+    PrinterReplies printer;
+    return ReadTextKeySettingsFrom(printer, settings);
+}
+
+void ReadTextKeyValues(KeySettings& settings)
+{
+    PrinterReplies printer;
+    ReadTextKeyValuesFrom(printer, settings);
+}
+
+KeyReadResult ReadTextKeySettings(KeySettings& settings, const KeyReplies& replies)
+{
+    RecordedReplies recorded(replies);
+    return ReadTextKeySettingsFrom(recorded, settings);
+}
+
+namespace {
+
+struct ReadAhead {
+    std::mutex mutex;
+    const KeyDialogModel* model = nullptr;
+    std::future<KeyReplies> replies;
+};
+
+ReadAhead& PendingReadAhead()
+{
+    static ReadAhead pending;
+    return pending;
+}
+
+}  // namespace
+
+void StartKeyReadAhead(const QString& dialogClass)
+{
+    const KeyDialogModel* model = nullptr;
+    for (const KeyDialogModel* candidate : {&QAKeyModel, &QBKeyModel})
+        if (dialogClass == QLatin1String(candidate->className)) model = candidate;
+    if (!model) return;
+    // The type list is read here, on the window thread: the thread only talks to the printer.
+    const QString printerType = CurPrinterType;
+    KeySettings scratch = NewTextKeySettings(*model, printerType);
+    ReadAhead& pending = PendingReadAhead();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    if (pending.replies.valid()) pending.replies.wait();  // one read on the port at a time
+    pending.model = model;
+    pending.replies = std::async(std::launch::async, [scratch = std::move(scratch)]() mutable {
+        KeyReplies replies;
+        RecordingReplies recording(replies);
+        ReadTextKeySettingsFrom(recording, scratch);
+        return replies;
+    });
+}
+
+std::optional<KeyReplies> TakeKeyReadAhead(const KeyDialogModel& model)
+{
+    ReadAhead& pending = PendingReadAhead();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    // Dialogs hold a copy of their model: its class names it.
+    if (!pending.replies.valid() || !pending.model || std::strcmp(pending.model->className, model.className) != 0)
+        return std::nullopt;
+    pending.model = nullptr;
+    return pending.replies.get();
 }
 
 void ChangeKeyProtocol(KeySettings& settings)

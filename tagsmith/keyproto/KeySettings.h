@@ -9,6 +9,8 @@
 // never written.
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -118,6 +120,28 @@ KeySettings NewTextKeySettings(const KeyDialogModel& model, const QString& print
 KeyReadResult ReadTextKeySettings(KeySettings& settings);
 // The getvals after the version and the language, on the port the caller has opened.
 void ReadTextKeyValues(KeySettings& settings);
+
+// The replies of a text-key read, kept in the order asked, each with the code of its read.
+struct KeyReplies {
+    struct Entry {
+        QString key;
+        QString reply;
+        int32_t result = 0;
+    };
+    bool opened = false;
+    int32_t openResult = 0;
+    std::vector<Entry> entries;
+};
+// ReadTextKeySettings with replies recorded earlier in place of the printer: the same settings
+// and the same result; a failed open recorded is shown now.
+KeyReadResult ReadTextKeySettings(KeySettings& settings, const KeyReplies& replies);
+
+// The read of a QA or QB dialog started before the dialog is built, so the printer's answers
+// and the building of the window overlap. It asks exactly what the dialog's showing asks, on a
+// thread of its own, and shows nothing. No-op for other dialog classes.
+void StartKeyReadAhead(const QString& dialogClass);
+// The read started for this model, once: waits for its end. None when none was started.
+std::optional<KeyReplies> TakeKeyReadAhead(const KeyDialogModel& model);
 // What a change of the protocol list does: the density list and the code pages follow.
 void ChangeKeyProtocol(KeySettings& settings);
 // What a change of the paper mode does: the sensor group follows.

@@ -82,11 +82,17 @@ QString KeyReplyText(const uint8_t* data, int32_t size, int32_t stored, int32_t 
     return text;
 }
 
+bool OpenPrinterPortSilently(int32_t& result)
+{
+    result = ProtocolOpen(CurPortString);
+    LastResult = result;
+    return result == 0 || result == kPortAlreadyOpen;
+}
+
 bool OpenPrinterPort()
 {
-    const int32_t result = ProtocolOpen(CurPortString);
-    LastResult = result;
-    if (result == 0 || result == kPortAlreadyOpen) return true;
+    int32_t result = 0;
+    if (OpenPrinterPortSilently(result)) return true;
     ShowOpenError(result);
     return false;
 }

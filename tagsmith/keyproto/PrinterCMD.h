@@ -91,6 +91,8 @@ QString KeyReplyText(const uint8_t* data, int32_t size, int32_t stored, int32_t 
 // Protocol-switched open of CurPortString; true for 0 and 5. Otherwise shows the open error in
 // words (the port, the cause, the code in brackets) and answers false.
 bool OpenPrinterPort();
+// The same open without a message, for a thread without windows: result holds the open's code.
+bool OpenPrinterPortSilently(int32_t& result);
 // Protocol-switched close, then the release step (the printer object stays usable).
 void ClosePrinterPort();
 

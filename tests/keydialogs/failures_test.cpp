@@ -1,10 +1,16 @@
 // What goes wrong: a port that does not open, a printer that stays silent, a Bluetooth PIN of
 // the wrong length, a numbered key that answers nonsense. Nothing of what the printer holds is
 // overwritten by values it never reported.
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "Configuration.h"
 #include "FormParaSet_K31P.h"
 #include "FormParaSet_QA.h"
 #include "FormParaSet_QB.h"
+#include "KeySettings.h"
 #include "PrinterCMD.h"
+#include "RadioGroup.h"
 #include <set>
 
 #include "keydialog_support.h"
@@ -221,6 +227,93 @@ TEST_F(KeyDialogFailures, K31PCutterPositionIsKeptWithinItsRangeWhenLeft)
         TypeAndLeave(k31p->txtPrintToStop, typed);
         EXPECT_EQ(k31p->txtPrintToStop->text(), corrected) << typed.toStdString();
     }
+}
+
+}  // namespace
+}  // namespace keydialogs
+
+namespace keydialogs {
+namespace {
+
+// What a key dialog shows after its read: every list with its entries and choice, every edit,
+// every group's choice, and whether Set is on.
+std::vector<std::string> Shown(QDialog* shown)
+{
+    std::vector<std::string> lines;
+    for (QComboBox* combo : shown->findChildren<QComboBox*>()) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i) items.append(combo->itemText(i));
+        lines.push_back(QStringLiteral("%1 [%2] %3").arg(combo->objectName(), items.join(u'|')).arg(combo->currentIndex()).toStdString());
+    }
+    for (QLineEdit* edit : shown->findChildren<QLineEdit*>())
+        lines.push_back(QStringLiteral("%1 \"%2\"").arg(edit->objectName(), edit->text()).toStdString());
+    for (RadioGroup* group : shown->findChildren<RadioGroup*>())
+        lines.push_back(QStringLiteral("%1 %2").arg(group->objectName()).arg(group->itemIndex()).toStdString());
+    lines.push_back(SetButton(shown)->isEnabled() ? "Set on" : "Set off");
+    return lines;
+}
+
+using KeyDialogReadAhead = KeyDialogTest;
+
+// The main window starts the read of a QA or QB dialog before it builds the window. The dialog
+// then shows, says and sends exactly what its own read at show would have.
+TEST_F(KeyDialogReadAhead, AReadStartedBeforeTheWindowIsBuiltShowsWhatTheReadAtShowShows)
+{
+    struct Case {
+        const char* name;
+        const char* className;
+        const char* type;
+        const char* profile;
+        const char* language;  // interface language section
+        std::function<void(virtualprinter::Profile&)> adjust;
+        bool portOpens;
+        bool message;  // the read ends in a message
+    };
+    const auto someEmptySomeGarbage = [](virtualprinter::Profile& profile) {
+        profile.faults.keyFaults["density"] = virtualprinter::KeyFault::Garbage;
+        profile.faults.keyFaults["eth_ip"] = virtualprinter::KeyFault::Empty;
+        profile.faults.keyFaults["bt_mac"] = virtualprinter::KeyFault::Empty;
+    };
+    const auto silent = [](virtualprinter::Profile& profile) {
+        for (const char* key : {"version", "ppl"}) profile.faults.keyFaults[key] = virtualprinter::KeyFault::Silent;
+    };
+    const Case cases[] = {
+        {"QA answering everything", "T_frmParaSet_QA", "QA", "qa.profile", "1033", {}, true, false},
+        {"QA in Chinese, some keys empty or garbage", "T_frmParaSet_QA", "QA", "qa.profile", "2052", someEmptySomeGarbage, true, false},
+        {"QB answering everything", "T_frmParaSet_QB", "QB", "qb.profile", "1033", {}, true, false},
+        {"QA silent", "T_frmParaSet_QA", "QA", "qa.profile", "1033", silent, true, true},
+        {"QB whose port does not open", "T_frmParaSet_QB", "QB", "qb.profile", "1033", {}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurPrinterType = QString::fromLatin1(c.type);
+        SetLanguageSection(QString::fromLatin1(c.language));
+        std::vector<std::string> shown[2];
+        Requests requests[2];
+        std::vector<QString> messages[2];
+        for (const bool readAhead : {false, true}) {
+            ui.messages.clear();
+            dialog.reset();
+            StartPrinter(c.profile, c.adjust);
+            if (!c.portOpens) CurPortString = QStringLiteral("MEM,no-printer-here");
+            if (readAhead) StartKeyReadAhead(QString::fromLatin1(c.className));
+            QDialog* opened = Show<QDialog>(QString::fromLatin1(c.className));
+            ASSERT_NE(opened, nullptr);
+            shown[readAhead] = Shown(opened);
+            requests[readAhead] = Received();
+            messages[readAhead] = MessageTexts();
+        }
+        EXPECT_EQ(shown[1], shown[0]);
+        ExpectRequests(requests[1], requests[0]);
+        EXPECT_EQ(messages[1], messages[0]);
+        EXPECT_EQ(messages[0].size(), c.message ? 1u : 0u);
+        // The read is taken once; a second showing asks the printer itself.
+        EXPECT_FALSE(TakeKeyReadAhead(c.className == std::string("T_frmParaSet_QA") ? QAKeyModel : QBKeyModel));
+    }
+    // Other dialogs start no read.
+    StartPrinter("k31p.profile");
+    StartKeyReadAhead(QStringLiteral("T_frmParaSet_K31P"));
+    EXPECT_TRUE(Received().empty());
 }
 
 }  // namespace
