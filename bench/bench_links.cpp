@@ -4,7 +4,7 @@
 // packets, at most 19 in each 1 ms frame), each with a printer that answers at once and one
 // that answers after 30 ms.
 //
-//   bench_links [tcp] [serial115200] [serial9600] [usb] [--rounds N]
+//   bench_links [tcp] [serial115200] [serial9600] [usb] [--rounds N] [--only TEXT]
 //
 // The USB printer needs umockdev's preload, and libusb keeps the first emulated bus it saw for
 // the life of a process: the bench runs each USB case in a process of its own, started with
@@ -19,7 +19,11 @@
 // either has no ratio. On USB each request and reply fills whole 1 ms frames with its packets
 // (a transfer is seen complete at the end of the frame that carried its last packet, and the
 // next one starts in the frame after it), except the first request, which may start late in a
-// frame and end with it. Goal: every ratio <= 1.05; the last line prints the worst.
+// frame and end with it. Every open of the emulated USB device also costs it time of its own
+// (each request of the open, the claim, the release and the close is a round trip to the
+// emulator): the bench measures that bare, with libusb alone, and adds it to the floor for each
+// open the exchange made; the ratio without it follows in brackets. Goal: every ratio <= 1.05;
+// the last line prints the worst.
 #include <unistd.h>
 
 #include <QApplication>
@@ -47,6 +51,8 @@
 #include "mdlGlobal.h"
 #include "virtual_printer.h"
 #ifdef TAGSMITH_BENCH_USB
+#include <libusb.h>
+
 #include "FakeUsbPrinter.h"
 #endif
 
@@ -231,6 +237,30 @@ Floor FloorOf(const std::vector<virtualprinter::TranscriptEntry>& transcript, co
     return floor;
 }
 
+#ifdef TAGSMITH_BENCH_USB
+// The emulated device's own time for an open and a close, measured bare with libusb: find it,
+// open it, claim and release its interface, close it. The mean of a few rounds, in ms.
+double BareUsbOpenMs(uint16_t vendorId, uint16_t productId)
+{
+    libusb_context* usb = nullptr;
+    if (libusb_init(&usb) != LIBUSB_SUCCESS) return 0;
+    constexpr int kRounds = 20;
+    double totalMs = 0;
+    int done = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        const Clock::time_point start = Clock::now();
+        libusb_device_handle* handle = libusb_open_device_with_vid_pid(usb, vendorId, productId);
+        if (!handle) break;
+        if (libusb_claim_interface(handle, 0) == LIBUSB_SUCCESS) libusb_release_interface(handle, 0);
+        libusb_close(handle);
+        totalMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        ++done;
+    }
+    libusb_exit(usb);
+    return done > 0 ? totalMs / done : 0;
+}
+#endif
+
 // Runs every exchange on one link with one answer time; worst gets the largest ratio seen.
 bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::string& worstName)
 {
@@ -247,6 +277,7 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
     virtualprinter::TcpServer tcp(printer);
     virtualprinter::PtyServer pty(printer);
     std::string error;
+    double usbOpenMs = 0;  // the emulated device's own time per open and close
 #ifdef TAGSMITH_BENCH_USB
     std::unique_ptr<FakeUsbPrinter> usb;
     if (link.baud == kUsb) {
@@ -263,6 +294,7 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
             return false;
         }
         CurPortString = QString::fromStdString(usb->portString());
+        usbOpenMs = BareUsbOpenMs(options.vendorId, options.productId);
     } else
 #endif
         if (link.baud == 0) {
@@ -284,13 +316,18 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
         return false;
     }
     std::printf("%s, printer answering %s:\n", link.name, answerMs == 0 ? "at once" : "after 30 ms");
+    if (usbOpenMs > 0) std::printf("  (the emulated device's own open and close: %.2f ms)\n", usbOpenMs);
     std::fflush(stdout);
     for (const Exchange& exchange : Exchanges()) {
         if (!OnlyExchange().empty() && std::strstr(exchange.name, OnlyExchange().c_str()) == nullptr) continue;
         double totalMs = 0;
         Floor floor;
+        int opens = 0;
         for (int round = 0; round < rounds; ++round) {
             printer.clearTranscript();
+#ifdef TAGSMITH_BENCH_USB
+            const int claimsBefore = usb ? usb->interfaceClaims() : 0;
+#endif
             const Clock::time_point start = Clock::now();
             const bool ok = exchange.run(printer);
             totalMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -302,13 +339,22 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
                 return false;
             }
             floor = FloorOf(printer.transcript(), link, answerMs, exchange.pausesMs());
+#ifdef TAGSMITH_BENCH_USB
+            if (usb) opens = usb->interfaceClaims() - claimsBefore;
+#endif
         }
+        const double wireFloorMs = floor.ms;
+        floor.ms += opens * usbOpenMs;
         const double meanMs = totalMs / rounds;
-        std::printf("  %-24s %10.1f ms  floor %10.1f ms (%6zu bytes, %3d replies)", exchange.name, meanMs,
+        std::printf("  %-24s %10.1f ms  floor %10.1f ms (%6zu bytes, %3d replies", exchange.name, meanMs,
                     floor.ms, floor.bytes, floor.replies);
+        if (opens > 0) std::printf(", %d opens", opens);
+        std::printf(")");
         if (floor.ms >= 1.0) {
             const double ratio = meanMs / floor.ms;
-            std::printf("  ratio %.3f%s\n", ratio, ratio > 1.05 ? "  (above 1.05)" : "");
+            std::printf("  ratio %.3f", ratio);
+            if (opens > 0 && wireFloorMs > 0) std::printf(" (%.3f without the opens)", meanMs / wireFloorMs);
+            std::printf("%s\n", ratio > 1.05 ? "  (above 1.05)" : "");
             if (ratio > worst) {
                 worst = ratio;
                 worstName = std::string(link.name) + (answerMs ? ", 30 ms" : ", at once") + ", " + exchange.name;

@@ -97,6 +97,7 @@ struct FakeUsbPrinter::State {
     bool unplugged = false;
     int detaches = 0;
     int attaches = 0;
+    int claims = 0;
     std::vector<int> outLengths, inLengths;
     std::vector<uint8_t> received;
 
@@ -329,6 +330,7 @@ void FakeUsbPrinter::State::HandleIoctl(UMockdevIoctlClient* client)
             if (claimedElsewhere || driverBound) return Complete(client, -1, EBUSY);
             if (!claimed) {
                 claimed = true;
+                ++claims;
                 session = printer.openSession();
                 replies.clear();
             }
@@ -626,6 +628,12 @@ int FakeUsbPrinter::kernelDriverDetaches() const
 {
     std::lock_guard guard(state_->lock);
     return state_->detaches;
+}
+
+int FakeUsbPrinter::interfaceClaims() const
+{
+    std::lock_guard guard(state_->lock);
+    return state_->claims;
 }
 
 int FakeUsbPrinter::kernelDriverAttaches() const

@@ -88,6 +88,7 @@ public:
 
     // What the device saw.
     bool interfaceClaimed() const;
+    int interfaceClaims() const;  // how often the interface was claimed: the opens of the port
     bool kernelDriverBound() const;
     int kernelDriverDetaches() const;
     int kernelDriverAttaches() const;

@@ -86,6 +86,7 @@ struct MemPeer::Impl {
 
     void Run()
     {
+        TightenTimerSlack();
         std::unique_lock lock(mutex);
         while (true) {
             if (stopping) return;

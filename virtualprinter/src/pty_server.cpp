@@ -61,6 +61,7 @@ void PtyServer::Stop()
 
 void PtyServer::Run()
 {
+    TightenTimerSlack();
     // A terminal has no connections: one session for its whole life. The dropped-connection
     // fault starts a fresh session instead, as a line that was cut and plugged in again.
     auto session = printer_.openSession();

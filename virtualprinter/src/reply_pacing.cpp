@@ -1,8 +1,12 @@
 #include "reply_pacing.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 
 namespace virtualprinter {
+
+void TightenTimerSlack() { ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 bool RepliesArePaced(const Faults& faults) { return faults.delayMs > 0 || faults.pieceBytes > 0; }
 

@@ -43,6 +43,11 @@ size_t WireChunkBytes(const LinkModel& link);
 std::vector<WireChunk> WireReply(const Faults& faults, const LinkModel& link,
                                  const std::vector<uint8_t>& reply);
 
+// Lets the calling thread's sleeps end within microseconds of their time instead of the
+// system's default 50 µs slack: a paced line sleeps a few times per request, and the slack of
+// each sleep would add up to a delay no real line has.
+void TightenTimerSlack();
+
 // Sends the chunks one after the other through send(bytes), sleeping until each is due.
 template <typename Send>
 void SendPaced(const Faults& faults, const LinkModel& link, const std::vector<uint8_t>& reply,

@@ -106,6 +106,7 @@ void TcpServer::Stop()
 
 void TcpServer::Run()
 {
+    TightenTimerSlack();
     std::vector<Connection> connections;
     std::vector<uint8_t> buffer(64 * 1024);
     const LinkModel link = printer_.link();
