@@ -249,11 +249,11 @@ void TfrmDLF::btnTestFontClick()
     const QString prefix = StoragePrefix(row->text(0) == RamText());
     if (!StoredNameSendable(prefix + row->text(1)) || !AcquirePort()) return;
     const QByteArray job = TestJob(CurProtocol, txtTestText->text(), row->text(1), prefix, txtWidth->text(), txtHeight->text());
-    if (TsplBinding().Write(job.constData(), static_cast<int32_t>(job.size())) != 0) {
-        ShowWriteError();
-        return;
-    }
+    // A failed write gives the port back too: a port left held would serve the next request
+    // with a dead link.
+    const bool written = TsplBinding().Write(job.constData(), static_cast<int32_t>(job.size())) == 0;
     ReleasePort();
+    if (!written) ShowWriteError();
 }
 
 void TfrmDLF::txtWidthExit() { txtWidth->setText(CorrectedLabelWidth(txtWidth->text(), PaperWidth())); }

@@ -549,6 +549,14 @@ TEST_F(DialogTest, FontSampleJobsAndTheSizeEdits)
     form->btnTestFont->click();
     EXPECT_TRUE(WaitFor([&] { return Count("print-tspl") == 1; }, 3000));
     EXPECT_FALSE(PortHeld());
+
+    // A write that fails says so and gives the port back all the same.
+    ui.messages.clear();
+    PortWatch::FailWrites() = true;
+    form->btnTestFont->click();
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText(QStringLiteral("_Err_WriteData"))});
+    EXPECT_FALSE(PortHeld());
+    EXPECT_FALSE(PortWatch::IsOpen());
 }
 
 TEST_F(DialogTest, FontLibraryDownloadRunsOnTimerTicksWithTheWindowResponsive)

@@ -101,6 +101,16 @@ struct PortWatch {
         if (result == 0) IsOpen() = true;
         return result;
     }
+    // Every write fails while set (a cable pulled after the open).
+    static std::atomic<bool>& FailWrites()
+    {
+        static std::atomic<bool> fail{false};
+        return fail;
+    }
+    static int32_t Write(void* printer, const void* data, int32_t count)
+    {
+        return FailWrites() ? -1 : Real().write(printer, data, count);
+    }
     static int32_t Close(void* printer)
     {
         IsOpen() = false;
@@ -111,8 +121,10 @@ struct PortWatch {
         Real() = TarvekApi();
         IsOpen() = false;
         BeforeOpen() = nullptr;
+        FailWrites() = false;
         PrinterLibraryApi api = Real();
         api.open = &Open;
+        api.write = &Write;
         api.close = &Close;
         return api;
     }
