@@ -10,20 +10,33 @@
 // the life of a process: the bench runs each USB case in a process of its own, started with
 // LD_PRELOAD=libumockdev-preload.so.0.
 //
-// For each exchange it prints the time, the physical floor and their ratio. The floor is the
-// bytes on the wire (counted from the printer's transcript, both ways) at ten bit times a byte,
-// the printer's answer time for every reply, and the pauses the exchange must keep before a
-// write: the block write's 20 ms before the block, the firmware update's 4 s before it asks for
-// the packet length, and one transfer tick before each packet or package step. Loopback TCP has
-// no rate of its own: its floor is the answer times and pauses alone, and an exchange without
-// either has no ratio. On USB each request and reply fills whole 1 ms frames with its packets
-// (a transfer is seen complete at the end of the frame that carried its last packet, and the
-// next one starts in the frame after it), except the first request, which may start late in a
-// frame and end with it. Every open of the emulated USB device also costs it time of its own
-// (each request of the open, the claim, the release and the close is a round trip to the
-// emulator): the bench measures that bare, with libusb alone, and adds it to the floor for each
-// open the exchange made; the ratio without it follows in brackets. Goal: every ratio <= 1.05;
-// the last line prints the worst.
+// For each exchange it prints the time, the floor and their ratio. The model of the wire counts
+// the bytes on it (from the printer's transcript, both ways) at ten bit times a byte, the
+// printer's answer time for every reply, and the pauses the exchange must keep before a write:
+// the block write's 20 ms before the block, the firmware update's 4 s before it asks for the
+// packet length, and one transfer tick before each packet or package step. Loopback TCP has no
+// rate of its own: its model is the answer times and pauses alone, and an exchange without either
+// has no ratio. On USB each request and reply fills whole 1 ms frames with its packets (a
+// transfer is seen complete at the end of the frame that carried its last packet, and the next
+// one starts in the frame after it); the first request starts at a point of its frame the tool
+// cannot choose, half a frame on average.
+//
+// The emulated links and printer have costs of their own that the model counts as nothing: the
+// virtual printer's thread wakes up for each request, and every USB request (an open, a claim, a
+// submit, a reap) is a round trip to the emulator. So after each run the bench does the same
+// again bare, with nothing of the tool in it: the same requests written as the printer took them
+// and each answer's bytes waited for (on USB the same claims and transfers, through libusb). The
+// floor is that time plus the pauses, and never less than the model; the ratio against the model
+// alone follows in brackets. "the QA dialog's read" is the dialog's read without the window, to
+// set the link's part apart from the window's own work. Goal: every ratio <= 1.05; the last line
+// prints the worst.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -153,6 +166,14 @@ std::vector<Exchange> Exchanges()
              return true;
          },
          [] { return 0.0; }},
+        {"the QA dialog's read",
+         [](virtualprinter::VirtualPrinter&) {
+             // The same read without the window: what the link takes, set apart from the
+             // window's own work.
+             StartKeyReadAhead(QStringLiteral("T_frmParaSet_QA"));
+             return TakeKeyReadAhead(QAKeyModel).has_value();
+         },
+         [] { return 0.0; }},
         {"64 KiB font download",
          [](virtualprinter::VirtualPrinter& printer) {
              static int serial = 0;
@@ -228,8 +249,9 @@ Floor FloorOf(const std::vector<virtualprinter::TranscriptEntry>& transcript, co
         const size_t packets = std::max<size_t>(1, (entry.bytes.size() + kUsbPacketBytes - 1) / kUsbPacketBytes);
         usbFrames += static_cast<double>((packets + kUsbPacketsPerFrame - 1) / kUsbPacketsPerFrame);
     }
-    // The first request may start late in its frame and end with it.
-    if (!transcript.empty()) usbFrames -= 1;
+    // The first request starts at a point of its frame the tool cannot choose and ends with it:
+    // half a frame on average, as the times set against this floor are means.
+    if (!transcript.empty()) usbFrames -= 0.5;
     const double wireMs = link.baud > 0       ? static_cast<double>(floor.bytes) * 10000.0 / link.baud
                           : link.baud == kUsb ? usbFrames
                                               : 0.0;
@@ -237,27 +259,136 @@ Floor FloorOf(const std::vector<virtualprinter::TranscriptEntry>& transcript, co
     return floor;
 }
 
-#ifdef TAGSMITH_BENCH_USB
-// The emulated device's own time for an open and a close, measured bare with libusb: find it,
-// open it, claim and release its interface, close it. The mean of a few rounds, in ms.
-double BareUsbOpenMs(uint16_t vendorId, uint16_t productId)
+// The exchange's bytes done bare on the same link: each request as the printer took it, and
+// then the bytes of its answer, waited for, with nothing between. This is what the emulated
+// link and printer allow, their own wake-ups and handling included, which the model of the wire
+// counts as nothing. Over a stream: loopback TCP (tcpPort) or the pseudo terminal (device). The
+// time in ms, or a negative one when the printer answered otherwise.
+size_t BytesTaken(const std::vector<virtualprinter::TranscriptEntry>& transcript)
 {
-    libusb_context* usb = nullptr;
-    if (libusb_init(&usb) != LIBUSB_SUCCESS) return 0;
-    constexpr int kRounds = 20;
-    double totalMs = 0;
-    int done = 0;
-    for (int i = 0; i < kRounds; ++i) {
-        const Clock::time_point start = Clock::now();
-        libusb_device_handle* handle = libusb_open_device_with_vid_pid(usb, vendorId, productId);
-        if (!handle) break;
-        if (libusb_claim_interface(handle, 0) == LIBUSB_SUCCESS) libusb_release_interface(handle, 0);
-        libusb_close(handle);
-        totalMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        ++done;
+    size_t count = 0;
+    for (const auto& entry : transcript)
+        if (entry.direction == virtualprinter::TranscriptEntry::Direction::In) count += entry.bytes.size();
+    return count;
+}
+
+double BareStreamReplayMs(virtualprinter::VirtualPrinter& printer,
+                          const std::vector<virtualprinter::TranscriptEntry>& transcript, int tcpPort,
+                          const std::string& device, int baud)
+{
+    // Done once the printer has taken every byte, as the exchanges that end with a write are.
+    const size_t takenAtEnd = BytesTaken(printer.transcript()) + BytesTaken(transcript);
+    int fd = -1;
+    const Clock::time_point start = Clock::now();
+    if (tcpPort > 0) {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(tcpPort));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int one = 1;
+        if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    } else {
+        fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios settings{};
+        if (fd >= 0 && tcgetattr(fd, &settings) == 0) {
+            cfmakeraw(&settings);
+            tcsetattr(fd, TCSANOW, &settings);
+        }
     }
-    libusb_exit(usb);
-    return done > 0 ? totalMs / done : 0;
+    if (fd < 0) return -1;
+    bool ok = true;
+    std::vector<uint8_t> area(64 * 1024);
+    // A serial line has carried what was written only after ten bit times a byte: an exchange
+    // that ends with a write ends then (the next would otherwise meet these bytes on the line).
+    Clock::time_point lineFree = start;
+    for (size_t i = 0; i < transcript.size() && ok;) {
+        if (transcript[i].direction == virtualprinter::TranscriptEntry::Direction::In) {
+            const std::vector<uint8_t>& bytes = transcript[i++].bytes;
+            if (baud > 0)
+                lineFree = std::max(lineFree, Clock::now()) +
+                           std::chrono::nanoseconds(static_cast<int64_t>(bytes.size()) * 10'000'000'000 / baud);
+            for (size_t sent = 0; sent < bytes.size() && ok;) {
+                const ssize_t count = write(fd, bytes.data() + sent, bytes.size() - sent);
+                ok = count > 0;
+                if (ok) sent += static_cast<size_t>(count);
+            }
+            continue;
+        }
+        size_t wanted = 0;
+        for (; i < transcript.size() && transcript[i].direction == virtualprinter::TranscriptEntry::Direction::Out; ++i)
+            wanted += transcript[i].bytes.size();
+        for (size_t got = 0; got < wanted && ok;) {
+            pollfd ready{fd, POLLIN, 0};
+            ok = poll(&ready, 1, 10000) == 1;
+            const ssize_t count = ok ? read(fd, area.data(), std::min(area.size(), wanted - got)) : -1;
+            ok = count > 0;
+            if (ok) got += static_cast<size_t>(count);
+        }
+    }
+    if (ok) std::this_thread::sleep_until(lineFree);
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
+    while (ok && BytesTaken(printer.transcript()) < takenAtEnd && Clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    close(fd);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return ok ? ms : -1;
+}
+
+#ifdef TAGSMITH_BENCH_USB
+// The same claims and transfers as the device saw from the tool (from `from` on in its log),
+// done bare with libusb on the same emulated link, the printer answering as it did: reads of
+// nothing (waits for silence) are left out, and each other run of reads takes the bytes it took,
+// whatever the packets. The time in ms, or a negative one when the printer answered otherwise.
+double BareUsbReplayMs(libusb_context* usb, const std::vector<UsbTransfer>& log, size_t from, uint16_t vendorId,
+                       uint16_t productId)
+{
+    constexpr unsigned kTimeoutMs = 10000;
+    libusb_device_handle* handle = nullptr;
+    auto release = [&handle] {
+        if (!handle) return;
+        libusb_release_interface(handle, 0);
+        libusb_close(handle);
+        handle = nullptr;
+    };
+    std::vector<unsigned char> area(64 * 1024);
+    bool ok = true;
+    const Clock::time_point start = Clock::now();
+    for (size_t i = from; i < log.size() && ok;) {
+        const UsbTransfer& step = log[i];
+        if (step.kind == UsbTransfer::Kind::Claim) {
+            release();
+            handle = libusb_open_device_with_vid_pid(usb, vendorId, productId);
+            // A client that may meet the kernel's printer driver asks whether it holds the
+            // interface before claiming it.
+            ok = handle && libusb_kernel_driver_active(handle, 0) == 0 &&
+                 libusb_claim_interface(handle, 0) == LIBUSB_SUCCESS;
+            ++i;
+        } else if (step.kind == UsbTransfer::Kind::Out) {
+            int sent = 0;
+            ok = handle && (step.bytes.empty() ||
+                            libusb_bulk_transfer(handle, 0x01, const_cast<unsigned char*>(step.bytes.data()),
+                                                 static_cast<int>(step.bytes.size()), &sent, kTimeoutMs) == LIBUSB_SUCCESS);
+            ++i;
+        } else {
+            int wanted = 0;
+            for (; i < log.size() && log[i].kind == UsbTransfer::Kind::In; ++i) wanted += log[i].actual;
+            for (int got = 0; got < wanted && ok;) {
+                const int length = std::min<int>(static_cast<int>(area.size()), (wanted - got + 63) / 64 * 64);
+                int received = 0;
+                ok = handle && libusb_bulk_transfer(handle, 0x82, area.data(), length, &received, kTimeoutMs) ==
+                                   LIBUSB_SUCCESS;
+                got += received;
+            }
+        }
+    }
+    release();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return ok ? ms : -1;
 }
 #endif
 
@@ -277,15 +408,15 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
     virtualprinter::TcpServer tcp(printer);
     virtualprinter::PtyServer pty(printer);
     std::string error;
-    double usbOpenMs = 0;  // the emulated device's own time per open and close
 #ifdef TAGSMITH_BENCH_USB
     std::unique_ptr<FakeUsbPrinter> usb;
+    libusb_context* replayContext = nullptr;  // the bare replays'
+    FakeUsbOptions options;
     if (link.baud == kUsb) {
         if (!FakeUsbPrinter::Available(&error)) {
             std::fprintf(stderr, "no emulated USB printer: %s\n", error.c_str());
             return false;
         }
-        FakeUsbOptions options;
         options.fullSpeed = true;
         options.packetsPerFrame = kUsbPacketsPerFrame;
         usb = std::make_unique<FakeUsbPrinter>(printer, options);
@@ -294,7 +425,10 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
             return false;
         }
         CurPortString = QString::fromStdString(usb->portString());
-        usbOpenMs = BareUsbOpenMs(options.vendorId, options.productId);
+        if (libusb_init(&replayContext) != LIBUSB_SUCCESS) {
+            std::fprintf(stderr, "libusb does not start\n");
+            return false;
+        }
     } else
 #endif
         if (link.baud == 0) {
@@ -316,21 +450,24 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
         return false;
     }
     std::printf("%s, printer answering %s:\n", link.name, answerMs == 0 ? "at once" : "after 30 ms");
-    if (usbOpenMs > 0) std::printf("  (the emulated device's own open and close: %.2f ms)\n", usbOpenMs);
     std::fflush(stdout);
     for (const Exchange& exchange : Exchanges()) {
         if (!OnlyExchange().empty() && std::strstr(exchange.name, OnlyExchange().c_str()) == nullptr) continue;
         double totalMs = 0;
+        double replayMs = 0;  // USB: the same claims and transfers done bare, all rounds
+        bool replayed = true;
         Floor floor;
         int opens = 0;
-        for (int round = 0; round < rounds; ++round) {
+        // Round -1 warms up and is not counted: the one-time costs of the process (the first
+        // window, libusb's start, the first allocations) are no part of an exchange.
+        for (int round = -1; round < rounds; ++round) {
             printer.clearTranscript();
 #ifdef TAGSMITH_BENCH_USB
-            const int claimsBefore = usb ? usb->interfaceClaims() : 0;
+            const size_t logBefore = usb ? usb->transfers().size() : 0;
 #endif
             const Clock::time_point start = Clock::now();
             const bool ok = exchange.run(printer);
-            totalMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             if (!ok) {
                 std::printf("  %-24s FAILED (round %d, code %d)\n", exchange.name, round, LastResult.load());
                 worst = 1e9;
@@ -338,22 +475,41 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
                 std::fflush(stdout);
                 return false;
             }
-            floor = FloorOf(printer.transcript(), link, answerMs, exchange.pausesMs());
+            if (round < 0) continue;
+            totalMs += ms;
+            const std::vector<virtualprinter::TranscriptEntry> transcript = printer.transcript();
+            floor = FloorOf(transcript, link, answerMs, exchange.pausesMs());
+            if (link.baud != kUsb) {
+                const double bareMs = BareStreamReplayMs(printer, transcript, link.baud == 0 ? tcp.port() : 0, pty.devicePath(), link.baud);
+                replayed = replayed && bareMs >= 0;
+                replayMs += bareMs;
+            }
 #ifdef TAGSMITH_BENCH_USB
-            if (usb) opens = usb->interfaceClaims() - claimsBefore;
+            if (usb) {
+                const std::vector<UsbTransfer> log = usb->transfers();
+                opens = static_cast<int>(std::count_if(log.begin() + static_cast<ptrdiff_t>(logBefore), log.end(),
+                                                       [](const UsbTransfer& t) { return t.kind == UsbTransfer::Kind::Claim; }));
+                const double bareMs = BareUsbReplayMs(replayContext, log, logBefore, options.vendorId, options.productId);
+                replayed = replayed && bareMs >= 0;
+                replayMs += bareMs;
+            }
 #endif
         }
-        const double wireFloorMs = floor.ms;
-        floor.ms += opens * usbOpenMs;
         const double meanMs = totalMs / rounds;
+        const double wireFloorMs = floor.ms;
+        // The floor: the same bytes done bare on the same emulated link (on USB the same claims and
+        // transfers, which holds the emulator's time for each request), plus the pauses the
+        // exchange must keep, and never below the model of the wire, printed beside it.
+        if (replayed) floor.ms = std::max(floor.ms, replayMs / rounds + exchange.pausesMs());
         std::printf("  %-24s %10.1f ms  floor %10.1f ms (%6zu bytes, %3d replies", exchange.name, meanMs,
                     floor.ms, floor.bytes, floor.replies);
         if (opens > 0) std::printf(", %d opens", opens);
+        if (!replayed) std::printf(", the bare replay failed");
         std::printf(")");
-        if (floor.ms >= 1.0) {
+        if (wireFloorMs >= 1.0) {
             const double ratio = meanMs / floor.ms;
             std::printf("  ratio %.3f", ratio);
-            if (opens > 0 && wireFloorMs > 0) std::printf(" (%.3f without the opens)", meanMs / wireFloorMs);
+            if (wireFloorMs > 0) std::printf(" (%.3f against the wire alone)", meanMs / wireFloorMs);
             std::printf("%s\n", ratio > 1.05 ? "  (above 1.05)" : "");
             if (ratio > worst) {
                 worst = ratio;
@@ -364,6 +520,9 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
         }
         std::fflush(stdout);
     }
+#ifdef TAGSMITH_BENCH_USB
+    if (replayContext) libusb_exit(replayContext);
+#endif
     return true;
 }
 

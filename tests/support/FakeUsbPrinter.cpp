@@ -99,6 +99,7 @@ struct FakeUsbPrinter::State {
     int attaches = 0;
     int claims = 0;
     std::vector<int> outLengths, inLengths;
+    std::vector<UsbTransfer> transferLog;
     std::vector<uint8_t> received;
 
     // The usblp side.
@@ -124,11 +125,12 @@ struct FakeUsbPrinter::State {
     // The printer's time before a reply: its own (the link's answer time) and the delay fault.
     int AnswerMs() const { return std::max(printer.faults().delayMs, 0) + std::max(printer.link().answerMs, 0); }
 
-    void TakeReply(std::vector<uint8_t> reply)
+    // A reply to a request the printer has had since `since`.
+    void TakeReply(std::vector<uint8_t> reply, Clock::time_point since)
     {
         if (reply.empty()) return;
         const int delay = AnswerMs();
-        replies.emplace_back(Clock::now() + std::chrono::milliseconds(std::max(delay, 0)), std::move(reply));
+        replies.emplace_back(since + std::chrono::milliseconds(std::max(delay, 0)), std::move(reply));
     }
 
     // Moves up to length ready reply bytes into taken.
@@ -166,9 +168,33 @@ struct FakeUsbPrinter::State {
         return urbs.end();
     }
 
+    // A completed URB, waiting for one briefly when none is. The kernel lets libusb sleep in
+    // poll until a transfer completes; the emulated descriptor always polls ready, so without
+    // this wait the client would spin on reaps, each a round trip to this thread, and see a
+    // completion only at its next one.
+    std::deque<Urb>::iterator AwaitCompleted(std::unique_lock<std::mutex>& guard)
+    {
+        // Short, so libusb's own time-outs, which it checks between reaps, stay on time.
+        const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(1);
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            const auto found = Completed(now);
+            // With no transfer pending nothing can complete: a submit comes through this thread.
+            if (found != urbs.end() || urbs.empty() || now >= giveUp || unplugged) return found;
+            Clock::time_point next = giveUp;
+            bool inWaiting = false;
+            for (const Urb& urb : urbs) {
+                if (urb.scheduled && !urb.stalled) next = std::min(next, urb.completeAt);
+                inWaiting = inWaiting || (urb.in && !urb.scheduled);
+            }
+            if (inWaiting && !replies.empty()) next = std::min(next, replies.front().first);
+            changed.wait_until(guard, next);
+        }
+    }
+
     void HandleIoctl(UMockdevIoctlClient* client);
     void Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
-    void Reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    void Reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg, std::unique_lock<std::mutex>& guard);
     void ServeUsblp();
 };
 
@@ -227,8 +253,9 @@ void FakeUsbPrinter::State::Submit(UMockdevIoctlClient* client, UMockdevIoctlDat
         urb.stalled = stalled;
         if (!stalled) {
             received.insert(received.end(), buffer->data, buffer->data + urb.length);
-            if (session) TakeReply(session->receive(buffer->data, static_cast<size_t>(urb.length)));
             urb.completeAt = Schedule(now, urb.length);
+            // The printer has the request once its last packet has crossed, and answers from then.
+            if (session) TakeReply(session->receive(buffer->data, static_cast<size_t>(urb.length)), urb.completeAt);
         }
     }
     urbs.push_back(std::move(urb));
@@ -236,9 +263,10 @@ void FakeUsbPrinter::State::Submit(UMockdevIoctlClient* client, UMockdevIoctlDat
     Complete(client, 0, 0);
 }
 
-void FakeUsbPrinter::State::Reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
+void FakeUsbPrinter::State::Reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg,
+                                 std::unique_lock<std::mutex>& guard)
 {
-    const auto found = Completed(Clock::now());
+    const auto found = AwaitCompleted(guard);
     if (found == urbs.end()) return Complete(client, -1, unplugged ? ENODEV : EAGAIN);
     Urb urb = std::move(*found);
     urbs.erase(found);
@@ -262,6 +290,11 @@ void FakeUsbPrinter::State::Reap(UMockdevIoctlClient* client, UMockdevIoctlData*
         request->actual_length = sent ? urb.length : 0;
         request->status = urb.discarded ? -ENOENT : 0;
     }
+    if (!unplugged) {
+        UsbTransfer done{urb.in ? UsbTransfer::Kind::In : UsbTransfer::Kind::Out, urb.length, request->actual_length, {}};
+        if (!urb.in) done.bytes.assign(urb.buffer->data, urb.buffer->data + done.actual);
+        transferLog.push_back(std::move(done));
+    }
     UMockdevIoctlData* pointer = Resolve(arg, 0, sizeof(void*));
     if (pointer != nullptr) {
         umockdev_ioctl_data_set_ptr(pointer, 0, urb.urb);
@@ -279,7 +312,7 @@ void FakeUsbPrinter::State::HandleIoctl(UMockdevIoctlClient* client)
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     static const bool traced = std::getenv("FAKE_USB_TRACE") != nullptr;
     if (traced && request != USBDEVFS_REAPURBNDELAY) std::fprintf(stderr, "fake usb: ioctl %#lx\n", request);
-    std::lock_guard guard(lock);
+    std::unique_lock guard(lock);
     if (unplugged && request != USBDEVFS_REAPURBNDELAY && request != USBDEVFS_REAPURB) return Complete(client, -1, ENODEV);
     switch (request) {
         case USBDEVFS_GET_CAPABILITIES: {
@@ -331,6 +364,7 @@ void FakeUsbPrinter::State::HandleIoctl(UMockdevIoctlClient* client)
             if (!claimed) {
                 claimed = true;
                 ++claims;
+                transferLog.push_back({UsbTransfer::Kind::Claim, 0, 0, {}});
                 session = printer.openSession();
                 replies.clear();
             }
@@ -351,7 +385,7 @@ void FakeUsbPrinter::State::HandleIoctl(UMockdevIoctlClient* client)
             return Submit(client, arg);
         case USBDEVFS_REAPURB:
         case USBDEVFS_REAPURBNDELAY:
-            return Reap(client, arg);
+            return Reap(client, arg, guard);
         case USBDEVFS_DISCARDURB: {
             uint64_t address = 0;
             std::memcpy(&address, arg->data, sizeof address);
@@ -569,6 +603,12 @@ void FakeUsbPrinter::setStalled(bool stalled)
     state_->stalled = stalled;
 }
 
+void FakeUsbPrinter::setFullSpeed(bool fullSpeed)
+{
+    std::lock_guard guard(state_->lock);
+    state_->options.fullSpeed = fullSpeed;
+}
+
 void FakeUsbPrinter::setClaimedElsewhere(bool claimed)
 {
     std::lock_guard guard(state_->lock);
@@ -646,6 +686,12 @@ std::vector<int> FakeUsbPrinter::outTransferLengths() const
 {
     std::lock_guard guard(state_->lock);
     return state_->outLengths;
+}
+
+std::vector<UsbTransfer> FakeUsbPrinter::transfers() const
+{
+    std::lock_guard guard(state_->lock);
+    return state_->transferLog;
 }
 
 std::vector<int> FakeUsbPrinter::inTransferLengths() const

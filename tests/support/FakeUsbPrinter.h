@@ -21,10 +21,13 @@
 //     FakeUsbOptions::fullSpeed the bulk endpoints keep full-speed timing: 64-byte packets,
 //     at most FakeUsbOptions::packetsPerFrame packets in each 1 ms frame, and a transfer is seen
 //     complete at the end of the frame that carried its last packet. The printer's own answer
-//     time (its LinkModel::answerMs, and Faults::delayMs) comes on top; the link's baud rate
-//     plays no part on USB. This is what a benchmark of the USB link wants.
-//   - The usbfs descriptor always polls ready, so libusb waits out its time-outs by polling:
-//     keep the time-outs of these tests short (ZEMOIO_WRITE_TIMEOUT_MS, read waits).
+//     time (its LinkModel::answerMs, and Faults::delayMs) runs from the completion of the
+//     request's transfer; the link's baud rate plays no part on USB. This is what a benchmark
+//     of the USB link wants.
+//   - The usbfs descriptor always polls ready, so libusb waits out its time-outs by polling;
+//     a reap with a transfer pending but none done waits here up to 1 ms for one to complete
+//     (the kernel would let libusb sleep in poll instead). Keep the time-outs of these tests
+//     short (ZEMOIO_WRITE_TIMEOUT_MS, read waits).
 //   - Faults of the link (the printer's own faults stay in the VirtualPrinter's Faults):
 //     setStalled (OUT transfers never complete), setClaimedElsewhere (the interface is busy),
 //     a kernel driver bound at the start (FakeUsbOptions::kernelDriverBound: the port has to
@@ -54,6 +57,18 @@ struct FakeUsbOptions {
     int deviceNumber = 2;
 };
 
+// What the device did, in order: a claim of the interface (an open of the port), or a bulk
+// transfer as it completed.
+struct UsbTransfer {
+    enum class Kind { Claim,
+                      Out,
+                      In };
+    Kind kind = Kind::Out;
+    int length = 0;              // the URB's buffer length
+    int actual = 0;              // the bytes that crossed
+    std::vector<uint8_t> bytes;  // OUT: those bytes
+};
+
 class FakeUsbPrinter {
 public:
     explicit FakeUsbPrinter(virtualprinter::VirtualPrinter& printer, FakeUsbOptions options = {});
@@ -77,6 +92,8 @@ public:
 
     // OUT transfers are taken but never complete (the printer takes no byte) while set.
     void setStalled(bool stalled);
+    // Switches the full-speed timing on or off for the transfers submitted from now on.
+    void setFullSpeed(bool fullSpeed);
     // Claiming the interface answers EBUSY while set (another program holds it).
     void setClaimedElsewhere(bool claimed);
     // Pulls the cable: pending transfers fail with -ESHUTDOWN, later requests with -ENODEV,
@@ -95,6 +112,7 @@ public:
     std::vector<int> outTransferLengths() const;  // each OUT transfer's length, in order
     std::vector<int> inTransferLengths() const;   // each IN transfer's buffer length, in order
     std::vector<uint8_t> receivedBytes() const;   // every byte the OUT endpoint took
+    std::vector<UsbTransfer> transfers() const;   // every claim and reaped transfer, in order (not those the unplug ended)
 
     struct State;
 
