@@ -58,12 +58,14 @@ void T_frmMain_Label::RunDialog(const QString& className, QPushButton* function,
     StartKeyReadAhead(className);
     QDialog* dialog = DialogFactory::Instance().Create(className, this);
     if (!dialog) {
+        EndKeyReadAhead();  // no dialog takes it: its port use must end before the next
         ReportMissingDialog(className, function);
         return;
     }
     if (propertyName) dialog->setProperty(propertyName, propertyValue);
     DialogFactory::Instance().ShowModal(dialog);
     delete dialog;
+    EndKeyReadAhead();  // a dialog closed before its showing took the read
 }
 
 void T_frmMain_Label::MouseClick(QPushButton* sender)

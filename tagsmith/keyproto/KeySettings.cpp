@@ -570,11 +570,22 @@ std::optional<KeyReplies> TakeKeyReadAhead(const KeyDialogModel& model)
 {
     ReadAhead& pending = PendingReadAhead();
     std::lock_guard<std::mutex> lock(pending.mutex);
-    // Dialogs hold a copy of their model: its class names it.
-    if (!pending.replies.valid() || !pending.model || std::strcmp(pending.model->className, model.className) != 0)
-        return std::nullopt;
+    if (!pending.replies.valid()) return std::nullopt;
+    // Dialogs hold a copy of their model: its class names it. A read for another dialog ends
+    // before this one asks the printer itself, so that the two never share the port.
+    const bool ours = pending.model && std::strcmp(pending.model->className, model.className) == 0;
     pending.model = nullptr;
-    return pending.replies.get();
+    KeyReplies replies = pending.replies.get();
+    if (!ours) return std::nullopt;
+    return replies;
+}
+
+void EndKeyReadAhead()
+{
+    ReadAhead& pending = PendingReadAhead();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    pending.model = nullptr;
+    if (pending.replies.valid()) pending.replies.get();
 }
 
 void ChangeKeyProtocol(KeySettings& settings)

@@ -140,8 +140,12 @@ KeyReadResult ReadTextKeySettings(KeySettings& settings, const KeyReplies& repli
 // and the building of the window overlap. It asks exactly what the dialog's showing asks, on a
 // thread of its own, and shows nothing. No-op for other dialog classes.
 void StartKeyReadAhead(const QString& dialogClass);
-// The read started for this model, once: waits for its end. None when none was started.
+// The read started for this model, once: waits for its end. None when none was started (a read
+// started for another model is waited for and dropped).
 std::optional<KeyReplies> TakeKeyReadAhead(const KeyDialogModel& model);
+// Waits for a read started and not taken (its dialog was never built or never shown) and drops
+// it: the port is the window thread's again. No-op when none is pending.
+void EndKeyReadAhead();
 // What a change of the protocol list does: the density list and the code pages follow.
 void ChangeKeyProtocol(KeySettings& settings);
 // What a change of the paper mode does: the sensor group follows.

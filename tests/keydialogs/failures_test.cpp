@@ -1,6 +1,7 @@
 // What goes wrong: a port that does not open, a printer that stays silent, a Bluetooth PIN of
 // the wrong length, a numbered key that answers nonsense. Nothing of what the printer holds is
 // overwritten by values it never reported.
+#include <QThread>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -314,6 +315,23 @@ TEST_F(KeyDialogReadAhead, AReadStartedBeforeTheWindowIsBuiltShowsWhatTheReadAtS
     StartPrinter("k31p.profile");
     StartKeyReadAhead(QStringLiteral("T_frmParaSet_K31P"));
     EXPECT_TRUE(Received().empty());
+}
+
+// A read whose dialog never takes it (the dialog was not built, or closed before its showing)
+// must be over before the window thread uses the port again: two threads on one port mix up
+// the replies.
+TEST_F(KeyDialogReadAhead, AReadNotTakenIsOverOnceEnded)
+{
+    CurPrinterType = QStringLiteral("QA");
+    StartPrinter("qa.profile", [](virtualprinter::Profile& profile) { profile.faults.delayMs = 5; });
+    StartKeyReadAhead(QStringLiteral("T_frmParaSet_QA"));
+    EndKeyReadAhead();
+    const Requests asked = Received();
+    ASSERT_FALSE(asked.empty());
+    QThread::msleep(30);
+    EXPECT_EQ(Received().size(), asked.size());  // nothing asked after the end
+    EXPECT_FALSE(TakeKeyReadAhead(QAKeyModel));
+    EndKeyReadAhead();  // none pending: returns at once
 }
 
 }  // namespace
