@@ -13,6 +13,7 @@
 #include "CodePageText.h"
 #include "CommandExchange.h"
 #include "CommandSupport.h"
+#include "TypedText.h"
 #include "CommandText.h"
 #include "Configuration.h"
 #include "Detection.h"
@@ -801,6 +802,9 @@ int PrintTest(const Options& options)
             return ExitRefused;
         }
     }
+    // Refused as in the windows, but as a fault of the command line, before anything is sent.
+    const int usedCodePage = CurProtocol == ProtocolTspl || codePage <= 0 ? AnsiCodePage() : codePage;
+    if (const QString fault = UnprintableTextError(CurProtocol, text, usedCodePage); !fault.isEmpty()) return UsageError(fault);
     bool printed = false;
     if (CurProtocol == ProtocolTspl) {
         // The label window's defaults and corrections: the type's paper width, 30 mm high.

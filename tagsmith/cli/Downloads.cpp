@@ -9,7 +9,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "CodePageText.h"
 #include "CommandSupport.h"
+#include "TypedText.h"
 #include "Detection.h"
 #include "DownloadEngine.h"
 #include "FileAccess.h"
@@ -428,9 +430,15 @@ int Files(const Options& options)
         if (verb == u"list") {
             Out().Line(storage + u'\t' + file.name);
         } else if (verb == u"print" && !images) {
-            const QByteArray job = FontTestJob(CurProtocol, textGiven ? testText : file.name, file.name,
-                                               StoragePrefix(file.ram), width, height);
-            if (job.isEmpty()) {
+            const QString sample = textGiven ? testText : file.name;
+            const QString fault = UnprintableTextError(CurProtocol, sample, AnsiCodePage());
+            const QByteArray job =
+                fault.isEmpty() ? FontTestJob(CurProtocol, sample, file.name, StoragePrefix(file.ram), width, height) : QByteArray();
+            if (!fault.isEmpty()) {
+                // Nothing of a text the printer would not print as typed goes out.
+                Out().Error(fault);
+                status = ExitUsage;
+            } else if (job.isEmpty()) {
                 ShowError(SharedText(QStringLiteral("_Err_ProtocolFunction")));
                 status = ExitRefused;
             } else if (TsplBinding().Write(job.constData(), static_cast<int32_t>(job.size())) != 0) {

@@ -57,9 +57,11 @@ QString CorrectedLabelHeight(const QString& height);
 
 // Prints the TSPL test label on CurPortString through the TSPL binding (the type's
 // "UseVectorFont" decides the font). Shows the open, empty-text and write errors; the port is
-// closed again in every case. True when the label was sent.
+// closed again in every case. Text the printer would not print as typed (UnprintableTextError)
+// is refused with its message before the port opens. True when the label was sent.
 bool PrintTsplTestLabel(const QString& text, const QString& width, const QString& height);
 // Prints the test text through the protocol-switched operations in the language of
 // CurProtocol, after 1B 53 for types in "Send1B53First", in codePage (0: the ANSI code page).
-// Shows the open, empty-text and write errors; the port is closed again in every case.
+// Shows the open, empty-text and write errors; the port is closed again in every case. Text the
+// printer would not print as typed is refused as in PrintTsplTestLabel.
 bool PrintTestText(const QString& text, int codePage);

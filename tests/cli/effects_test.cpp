@@ -81,6 +81,12 @@ TEST_F(CliTest, TestLabelsReachThePrinterAsJobs)
         EXPECT_EQ(bad.exitCode, 2) << text;
         EXPECT_TRUE(bad.err.contains(QStringLiteral("\\x"))) << bad.err.toStdString();
     }
+    // A quote (typed, or as \x22) would end the TEXT command's string: refused, naming it.
+    for (const char* text : {"Size 5\"", "Size 5\\x22"}) {
+        const CliRun bad = Cli({QStringLiteral("-p"), QString::number(k31), QStringLiteral("print-test"), QString::fromLatin1(text)});
+        EXPECT_EQ(bad.exitCode, 2) << text;
+        EXPECT_TRUE(bad.err.contains(QStringLiteral("U+0022"))) << bad.err.toStdString();
+    }
     EXPECT_EQ(PrinterAt(k31).printJobs().size(), 1u);
 }
 

@@ -17,6 +17,8 @@
 
 #include "DialogFactory.h"
 #include "FormDLF.h"
+#include "CodePageText.h"
+#include "TypedText.h"
 #include "FormDLFile.h"
 #include "FormDLUF.h"
 #include "ImageConversion.h"
@@ -549,6 +551,14 @@ TEST_F(DialogTest, FontSampleJobsAndTheSizeEdits)
     form->btnTestFont->click();
     EXPECT_TRUE(WaitFor([&] { return Count("print-tspl") == 1; }, 3000));
     EXPECT_FALSE(PortHeld());
+
+    // A quote would end the TEXT command's string: refused, naming it, and the port untouched.
+    ui.messages.clear();
+    form->txtTestText->setText(QStringLiteral("5\""));
+    form->btnTestFont->click();
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{UnprintableTextError(ProtocolTspl, QStringLiteral("5\""), AnsiCodePage())});
+    EXPECT_FALSE(PortWatch::IsOpen());
+    form->txtTestText->setText(QStringLiteral("Abc"));
 
     // A write that fails says so and gives the port back all the same.
     ui.messages.clear();

@@ -13,6 +13,7 @@
 #include "FormPrintText_Label.h"
 #include "ScriptedLibrary.h"
 #include "TestPrintJobs.h"
+#include "TypedText.h"
 #include "tools_fixture.h"
 #include "IniTexts.h"
 
@@ -42,6 +43,40 @@ TEST(TestPrintJobs, TsplTextCommandsFromTheTypesTemplate)
     // Text that looks like a placeholder is printed as typed.
     EXPECT_EQ(TsplTextCommand(TsplTextTemplate(false), 10, 10, QStringLiteral("{0}{1}")),
               QStringLiteral("TEXT 10,10,\"0\",0,1,1,\"{0}{1}\"\r\n"));
+}
+
+// Typed text goes into a job only when the printer would print it as typed: nothing that ends
+// or escapes the line's field, nothing the code page lacks.
+TEST(TestPrintJobs, TextThePrinterWouldNotPrintAsTypedIsFound)
+{
+    struct Case {
+        int protocol;
+        const char16_t* text;
+        int codePage;
+        int index;
+    };
+    const Case cases[] = {
+        {ProtocolTspl, u"Say \"hi\"", 1252, 4},
+        {ProtocolTspl, u"a^b~c\\d\nnext line", 1252, -1},
+        {ProtocolZpl, u"a^FS", 1252, 1},
+        {ProtocolZpl, u"x~JA", 1252, 1},
+        {ProtocolZpl, u"\"quoted\"", 1252, -1},
+        {ProtocolEpl, u"C:\\dir", 1252, 2},
+        {ProtocolEpl, u"\"", 1252, 0},
+        {ProtocolCpcl, u"\"q\" ^~\\", 1252, -1},
+        {ProtocolEsc, u"\u4E2D", 1252, 0},
+        {ProtocolEsc, u"\u4E2D\u00E9", 936, -1},
+        {ProtocolTspl, u"\u00E9\u4E2D\"", 1252, 1},  // the first of either kind
+        {ProtocolEsc, u"ab\U0001F600", 936, 2},
+        {ProtocolEsc, u"?", 1252, -1},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(FirstUnprintableCharacter(c.protocol, text, c.codePage), c.index) << text.toStdString();
+        EXPECT_EQ(UnprintableTextError(c.protocol, text, c.codePage).isEmpty(), c.index < 0) << text.toStdString();
+    }
+    // The refusal names the character, even without the language file's words.
+    EXPECT_TRUE(UnprintableTextError(ProtocolTspl, QStringLiteral("a\""), 1252).contains(QStringLiteral("\"\"\" (U+0022)")));
 }
 
 TEST(TestPrintJobs, LabelJobCommandsInTheAnsiCodePage)
@@ -143,6 +178,15 @@ TEST_F(LabelWindow, BlankTextIsRefusedAndNothingIsWritten)
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
     EXPECT_TRUE(Received().empty());
     EXPECT_EQ(TsplBinding().Close(), PortNotOpen);
+
+    // A quote would end the TEXT command's string: the label is refused, naming it.
+    window->txtPrintText->setPlainText(QStringLiteral("Size 5\"\nnext"));
+    window->btnPrint->click();
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text, UnprintableTextError(ProtocolTspl, QStringLiteral("Size 5\""), 1252));
+    EXPECT_TRUE(ui.messages[1].text.contains(QStringLiteral("U+0022")));
+    EXPECT_TRUE(Received().empty());
+    EXPECT_TRUE(printer->printJobs().empty());
 }
 
 TEST_F(LabelWindow, SizesAreHeldToTheirRangesWhenLeftAndWhenPrinted)
@@ -262,7 +306,11 @@ TEST_F(TextWindow, TheChosenCodePageOrElseTheAnsiOne)
     ASSERT_TRUE(Open());
     EXPECT_FALSE(window->cmbInternationalCharacter->isEnabled());
     window->txtPrintText->setPlainText(QStringLiteral("\u4E2D\u00E9"));
+    // Code page 1252 has no U+4E2D: it would go out as "?", so nothing goes out.
     window->btnPrint->click();
+    ASSERT_EQ(MessageTexts().size(), 1);
+    EXPECT_EQ(MessageTexts()[0], UnprintableTextError(ProtocolEsc, QStringLiteral("\u4E2D"), 1252));
+    EXPECT_TRUE(Received().empty());
     window->CheckBox1->setChecked(true);
     EXPECT_TRUE(window->cmbInternationalCharacter->isEnabled());
     const int simplifiedChinese = window->cmbInternationalCharacter->findText(Lang("FormPrintText_cmbLanguage_Item").section(u',', 1, 1));
@@ -272,8 +320,7 @@ TEST_F(TextWindow, TheChosenCodePageOrElseTheAnsiOne)
     window->btnPrint->click();
     window->CheckBox1->setChecked(false);
     EXPECT_FALSE(window->cmbInternationalCharacter->isEnabled());
-    EXPECT_EQ(ReceivedBytes(), B("?\xE9\n"
-                                 "\xD6\xD0\xA8\xA6\n"));
+    EXPECT_EQ(ReceivedBytes(), B("\xD6\xD0\xA8\xA6\n"));
 }
 
 TEST_F(TextWindow, BlankTextAndOpenFailureEndWithTheirMessages)
