@@ -974,7 +974,9 @@ constexpr CommandInfo Commands[] = {
      "  Prints TEXT (\\n starts a new line, \\xHH is the character HH; a bad \\x escape prints nothing):\n"
      "  a label of the given size on TSPL printers (the type's paper width and 30 mm by default; a size\n"
      "  outside 10 mm to the paper width, or to 210 mm high, is corrected and said so), the text in the\n"
-     "  printer's language otherwise, in code page N.\n",
+     "  printer's language otherwise, in code page N. A character the printer would not print as typed\n"
+     "  (a quote in TSPL or EPL, a backslash in EPL, ^ or ~ in ZPL, one the code page lacks) is named and\n"
+     "  nothing is printed.\n",
      "print a test label or text", "--width=MM --height=MM --codepage=N", ""},
     {"download", true, Download,
      "download font FILE [--ram|--flash] | download library FILE --encoding gbk|big5|jis|euc|ascii |\n"

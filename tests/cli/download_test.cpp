@@ -170,6 +170,12 @@ TEST_F(DownloadTest, StoredFontPrintsItsTestText)
                    QStringLiteral("print"), QStringLiteral("SANS.TTF"), QStringLiteral("--width"), QStringLiteral("900")})
                   .exitCode,
               2);
+    // A quote in the text would end the TEXT command's string: refused, naming it, nothing printed.
+    const CliRun quoted = Cli({QStringLiteral("-p"), QString::number(tspl), QStringLiteral("files"), QStringLiteral("fonts"),
+                               QStringLiteral("print"), QStringLiteral("SANS.TTF"), QStringLiteral("--text"), QStringLiteral("5\"")});
+    EXPECT_EQ(quoted.exitCode, 2);
+    EXPECT_TRUE(quoted.err.contains(QStringLiteral("U+0022"))) << quoted.err.toStdString();
+    EXPECT_EQ(PrinterAt(tspl).printJobs().size(), 1u);
 }
 
 TEST_F(DownloadTest, FontLibraryGoesOutWithItsEncoding)
