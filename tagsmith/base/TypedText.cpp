@@ -2,6 +2,7 @@
 
 #include "CodePageText.h"
 #include "IniTexts.h"
+#include "UiServices.h"
 #include "mdlGlobal.h"
 
 namespace {
@@ -73,4 +74,12 @@ QString UnprintableTextError(int protocol, const QString& text, int codePage)
         return LangTextWith(QStringLiteral("_Err_TextCommandChar"), Described(text, index));
     return LangTextWith(QStringLiteral("_Err_TextCodePage"), Described(text, index))
         .replace(QLatin1String("%2"), QString::number(codePage));
+}
+
+bool RefuseUnprintableText(int protocol, const QString& text, int codePage)
+{
+    const QString fault = UnprintableTextError(protocol, text, codePage);
+    if (fault.isEmpty()) return false;
+    ShowError(fault);
+    return true;
 }

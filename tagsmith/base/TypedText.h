@@ -12,3 +12,6 @@ int FirstUnprintableCharacter(int protocol, const QString& text, int codePage);
 // Why text cannot be printed as typed, in words of the interface language and naming the
 // character; empty when it can.
 QString UnprintableTextError(int protocol, const QString& text, int codePage);
+// Shows UnprintableTextError as an error and answers true when there is one: the caller then
+// sends nothing.
+bool RefuseUnprintableText(int protocol, const QString& text, int codePage);

@@ -432,8 +432,7 @@ int Files(const Options& options)
         } else if (verb == u"print" && !images) {
             const QString sample = textGiven ? testText : file.name;
             const QString fault = UnprintableTextError(CurProtocol, sample, AnsiCodePage());
-            const QByteArray job =
-                fault.isEmpty() ? FontTestJob(CurProtocol, sample, file.name, StoragePrefix(file.ram), width, height) : QByteArray();
+            const QByteArray job = FontTestJob(CurProtocol, sample, file.name, StoragePrefix(file.ram), width, height);
             if (!fault.isEmpty()) {
                 // Nothing of a text the printer would not print as typed goes out.
                 Out().Error(fault);

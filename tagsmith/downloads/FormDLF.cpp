@@ -248,12 +248,9 @@ void TfrmDLF::btnTestFontClick()
     if (!row) return;
     // The font's name stands in quotes in the job as in a request.
     const QString prefix = StoragePrefix(row->text(0) == RamText());
-    if (!StoredNameSendable(prefix + row->text(1))) return;
-    if (const QString fault = UnprintableTextError(CurProtocol, txtTestText->text(), AnsiCodePage()); !fault.isEmpty()) {
-        ShowError(fault);
+    if (!StoredNameSendable(prefix + row->text(1)) ||
+        RefuseUnprintableText(CurProtocol, txtTestText->text(), AnsiCodePage()) || !AcquirePort())
         return;
-    }
-    if (!AcquirePort()) return;
     const QByteArray job = TestJob(CurProtocol, txtTestText->text(), row->text(1), prefix, txtWidth->text(), txtHeight->text());
     // A failed write gives the port back too: a port left held would serve the next request
     // with a dead link.

@@ -133,10 +133,7 @@ QString CorrectedLabelHeight(const QString& height)
 bool PrintTsplTestLabel(const QString& text, const QString& width, const QString& height)
 {
     // Text the printer would not print as typed is refused before the port is touched.
-    if (const QString fault = UnprintableTextError(ProtocolTspl, text, AnsiCodePage()); !fault.isEmpty()) {
-        ShowError(fault);
-        return false;
-    }
+    if (RefuseUnprintableText(ProtocolTspl, text, AnsiCodePage())) return false;
     PrinterBinding& tspl = TsplBinding();
     const int32_t opened = tspl.Open(CurPortString);
     if (opened != 0 && opened != kPortAlreadyOpen) {
@@ -162,11 +159,7 @@ bool PrintTsplTestLabel(const QString& text, const QString& width, const QString
 
 bool PrintTestText(const QString& text, int codePage)
 {
-    if (const QString fault = UnprintableTextError(CurProtocol, text, codePage > 0 ? codePage : AnsiCodePage());
-        !fault.isEmpty()) {
-        ShowError(fault);
-        return false;
-    }
+    if (RefuseUnprintableText(CurProtocol, text, codePage > 0 ? codePage : AnsiCodePage())) return false;
     // A failed creation shows up as the open error, whose words say that the library made no
     // printer object for the model.
     ProtocolCreate(CurSdkModel);
