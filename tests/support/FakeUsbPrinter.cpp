@@ -603,12 +603,6 @@ void FakeUsbPrinter::setStalled(bool stalled)
     state_->stalled = stalled;
 }
 
-void FakeUsbPrinter::setFullSpeed(bool fullSpeed)
-{
-    std::lock_guard guard(state_->lock);
-    state_->options.fullSpeed = fullSpeed;
-}
-
 void FakeUsbPrinter::setClaimedElsewhere(bool claimed)
 {
     std::lock_guard guard(state_->lock);

@@ -92,8 +92,6 @@ public:
 
     // OUT transfers are taken but never complete (the printer takes no byte) while set.
     void setStalled(bool stalled);
-    // Switches the full-speed timing on or off for the transfers submitted from now on.
-    void setFullSpeed(bool fullSpeed);
     // Claiming the interface answers EBUSY while set (another program holds it).
     void setClaimedElsewhere(bool claimed);
     // Pulls the cable: pending transfers fail with -ESHUTDOWN, later requests with -ENODEV,
