@@ -1,16 +1,18 @@
 #include "IniFile.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <ctime>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "TextFileEncoding.h"
 #include "CodePageText.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace IniFile {
 namespace {
@@ -30,7 +32,7 @@ struct ParsedFile {
     QString text;
     std::vector<Section> sections;  // in file order; the first of a name wins on lookup
     qint64 size = -1;
-    QDateTime modified;
+    timespec modified{};
     int codePage = 0;  // code page used to decode; 0 when the file was in a Unicode form
 };
 
@@ -153,10 +155,15 @@ QString ReadFromBytes(const QByteArray& content, const QString& section, const Q
 
 QString Read(const QString& path, const QString& section, const QString& key)
 {
-    QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable()) return {};
-    const qint64 size = info.size();
-    const QDateTime modified = info.lastModified();
+    // Windows read texts by the dozen from these files: a plain stat keeps a cached read at a few
+    // microseconds, where file times as local date-times cost tens.
+    const QByteArray nativePath = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(nativePath.constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::access(nativePath.constData(), R_OK) != 0)
+        return {};
+    const qint64 size = status.st_size;
+    const timespec modified = status.st_mtim;
     if (size > MaxIniFileBytes) return {};
     const std::u16string cacheKey(reinterpret_cast<const char16_t*>(path.utf16()), path.size());
 
@@ -165,8 +172,9 @@ QString Read(const QString& path, const QString& section, const QString& key)
         auto found = cache.find(cacheKey);
         // A file changed within the last seconds may change again within the same timestamp
         // tick without changing size: such a file is parsed anew.
-        const bool settled = modified.secsTo(QDateTime::currentDateTime()) > 2;
-        if (found != cache.end() && settled && found->second.size == size && found->second.modified == modified &&
+        const bool settled = std::time(nullptr) - modified.tv_sec > 2;
+        if (found != cache.end() && settled && found->second.size == size &&
+            found->second.modified.tv_sec == modified.tv_sec && found->second.modified.tv_nsec == modified.tv_nsec &&
             (found->second.codePage == 0 || found->second.codePage == AnsiCodePage()))
             return Lookup(found->second, section, key);
     }

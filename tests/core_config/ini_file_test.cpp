@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -143,6 +144,26 @@ TEST_F(IniFileTest, EditIsSeenByTheNextRead)
     EXPECT_EQ(Read("A", "k"), "three");
     QFile::remove(FilesFolder() + QStringLiteral("test.ini"));
     EXPECT_EQ(Read("A", "k"), "");
+}
+
+TEST_F(IniFileTest, ASettledFileRewrittenWithTheSameSizeIsReadAgain)
+{
+    // A settled file is served from the cache; a copy put in its place keeps an old time of
+    // its own and the same size, and must still be seen.
+    const QString path = FilesFolder() + QStringLiteral("test.ini");
+    auto setTime = [&](const QDateTime& time) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    Write("[A]\nk=1\n");
+    setTime(hourAgo);
+    EXPECT_EQ(Read("A", "k"), "1");
+    EXPECT_EQ(Read("A", "k"), "1");
+    Write("[A]\nk=2\n");
+    setTime(hourAgo.addMSecs(1));
+    EXPECT_EQ(Read("A", "k"), "2");
 }
 
 TEST_F(IniFileTest, FileNotInUtf8IsReadInTheAnsiCodePage)
