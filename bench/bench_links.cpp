@@ -87,7 +87,14 @@ struct Exchange {
     const char* name;
     std::function<bool(virtualprinter::VirtualPrinter&)> run;
     std::function<double()> pausesMs;
+    std::function<void()> afterward = {};  // untimed: what the user does next
 };
+
+std::unique_ptr<T_frmParaSet_QA>& OpenQaDialog()
+{
+    static std::unique_ptr<T_frmParaSet_QA> dialog;
+    return dialog;
+}
 
 QByteArray Pattern(int size, int seed)
 {
@@ -158,14 +165,16 @@ std::vector<Exchange> Exchanges()
          [] { return 20.0; }},
         {"opening the QA dialog",
          [](virtualprinter::VirtualPrinter&) {
-             // As the main window opens it: the read starts before the window is built.
+             // As the main window opens it: the read starts before the window is built. The
+             // opening is over when the window shows the values read.
              StartKeyReadAhead(QStringLiteral("T_frmParaSet_QA"));
-             T_frmParaSet_QA dialog;
-             dialog.show();  // its show takes the settings read
-             dialog.close();
-             return true;
+             OpenQaDialog() = std::make_unique<T_frmParaSet_QA>();
+             OpenQaDialog()->show();  // its show takes the settings read
+             return OpenQaDialog()->ReadSucceeded();
          },
-         [] { return 0.0; }},
+         [] { return 0.0; },
+         // Closing it is the user's next step, not part of the opening.
+         [] { OpenQaDialog().reset(); }},
         {"the QA dialog's read",
          [](virtualprinter::VirtualPrinter&) {
              // The same read without the window: what the link takes, set apart from the
@@ -468,6 +477,7 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
             const Clock::time_point start = Clock::now();
             const bool ok = exchange.run(printer);
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            if (exchange.afterward) exchange.afterward();
             if (!ok) {
                 std::printf("  %-24s FAILED (round %d, code %d)\n", exchange.name, round, LastResult.load());
                 worst = 1e9;

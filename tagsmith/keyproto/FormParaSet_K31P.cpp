@@ -62,7 +62,7 @@ T_frmParaSet_K31P::T_frmParaSet_K31P(QWidget* parent) : QDialog(parent)
             combo->addItems(setting->box.items);
         // Nothing is shown until the printer has reported it.
         combo->setCurrentIndex(-1);
-        connect(combo, &QComboBox::currentIndexChanged, this, [this] { MarkNotReadControls(this); });
+        connect(combo, &QComboBox::currentIndexChanged, this, [combo] { MarkNotReadControl(combo); });
         return combo;
     };
     cmbDensity = newCombo("cmbDensity");
@@ -81,7 +81,7 @@ T_frmParaSet_K31P::T_frmParaSet_K31P(QWidget* parent) : QDialog(parent)
     // Three characters, so that the whole range down to -99 can be typed.
     InputFilterValidator::Install(txtPrintToStop, txtPrintToStopKeyPress, 3);
     txtPrintToStop->installEventFilter(this);
-    connect(txtPrintToStop, &QLineEdit::textChanged, this, [this] { MarkNotReadControls(this); });
+    connect(txtPrintToStop, &QLineEdit::textChanged, this, [this] { MarkNotReadControl(txtPrintToStop); });
     Label16 = ui::NewLabel(this, "Label16", QStringLiteral("(-99 - 99)"));
     addRow(lblPrintToStop, "lblPrintToStop", txtPrintToStop, Label16);
 

@@ -94,16 +94,31 @@ QStringList UnknownKeyDialogNames(const QWidget* dialog, const KeySettings& sett
     return unknown;
 }
 
+namespace {
+
+void DescribeIfNotRead(QWidget* control, const QString& notRead)
+{
+    bool empty = false;
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        empty = combo->currentIndex() < 0;
+    else if (auto* group = qobject_cast<RadioGroup*>(control))
+        empty = group->itemIndex() < 0;
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        empty = edit->text().isEmpty();
+    else
+        return;
+    control->setAccessibleDescription(empty ? notRead : QString());
+}
+
+}  // namespace
+
 void MarkNotReadControls(QWidget* dialog)
 {
     const QString notRead = LangText(QString::fromLatin1(NotReadTextKey));
-    for (QComboBox* combo : dialog->findChildren<QComboBox*>())
-        combo->setAccessibleDescription(combo->currentIndex() < 0 ? notRead : QString());
-    for (RadioGroup* group : dialog->findChildren<RadioGroup*>())
-        group->setAccessibleDescription(group->itemIndex() < 0 ? notRead : QString());
-    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
-        edit->setAccessibleDescription(edit->text().isEmpty() ? notRead : QString());
+    for (QWidget* control : dialog->findChildren<QWidget*>()) DescribeIfNotRead(control, notRead);
 }
+
+void MarkNotReadControl(QWidget* control) { DescribeIfNotRead(control, LangText(QString::fromLatin1(NotReadTextKey))); }
 
 // ---- The dialog ----
 
@@ -219,10 +234,7 @@ QLineEdit* T_frmParaSet_TextKey::NewEdit(const char* name, int characters)
 
 QComboBox* T_frmParaSet_TextKey::NewCombo(const char* name, const QStringList& items)
 {
-    auto* combo = new QComboBox(this);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    combo->setMinimumWidth(110);
+    QComboBox* combo = ui::NewFittingCombo(this, name, 110);
     SetItems(combo, items, -1);
     return combo;
 }
@@ -372,11 +384,11 @@ void T_frmParaSet_TextKey::BuildControls()
 
     // A control left empty says that its setting was not read, until it shows a value.
     for (QComboBox* combo : findChildren<QComboBox*>())
-        connect(combo, &QComboBox::currentIndexChanged, this, [this] { MarkNotRead(); });
+        connect(combo, &QComboBox::currentIndexChanged, this, [combo] { MarkNotReadControl(combo); });
     for (RadioGroup* group : findChildren<RadioGroup*>())
-        connect(group, &RadioGroup::itemIndexChanged, this, [this] { MarkNotRead(); });
+        connect(group, &RadioGroup::itemIndexChanged, this, [group] { MarkNotReadControl(group); });
     for (QLineEdit* edit : findChildren<QLineEdit*>())
-        connect(edit, &QLineEdit::textChanged, this, [this] { MarkNotRead(); });
+        connect(edit, &QLineEdit::textChanged, this, [edit] { MarkNotReadControl(edit); });
 
     connect(btnSet, &QPushButton::clicked, this, [this] { btnSetClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });

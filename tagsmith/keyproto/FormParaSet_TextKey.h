@@ -41,6 +41,8 @@ inline constexpr const char* NotReadTextKey = "_NotRead";
 // A key dialog's controls that show nothing (no entry, no radio button, an empty edit) are
 // described as not read; the others lose that description.
 void MarkNotReadControls(QWidget* dialog);
+// The same for one control, after a change of its own: typing and loading values touch only it.
+void MarkNotReadControl(QWidget* control);
 
 class T_frmParaSet_TextKey : public QDialog {
     Q_OBJECT

@@ -139,12 +139,7 @@ QGridLayout* T_frmParaSet_Frame::NewGrid(QBoxLayout* into)
 
 QComboBox* T_frmParaSet_Frame::NewCombo(const char* name)
 {
-    auto* combo = new QComboBox(this);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setEditable(false);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    combo->setMinimumWidth(120);
-    return combo;
+    return ui::NewFittingCombo(this, name, 120);
 }
 
 QLineEdit* T_frmParaSet_Frame::NewEdit(const char* name)

@@ -1,5 +1,7 @@
 #include "WidgetKit.h"
 
+#include <QAbstractItemModel>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,7 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVariant>
+#include <QtMath>
 #include <QtDebug>
 
 #include "mdlGlobal.h"
@@ -17,7 +22,42 @@ namespace ui {
 namespace {
 // The next free row of a grid: QGridLayout::rowCount() answers 1 for an empty grid.
 const char* const NextRowProperty = "tagsmithNextRow";
+
+class FittingComboBox : public QComboBox {
+public:
+    explicit FittingComboBox(QWidget* parent) : QComboBox(parent)
+    {
+        QAbstractItemModel* entries = model();
+        for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(entries, changed, this, &QWidget::updateGeometry);
+        connect(entries, &QAbstractItemModel::dataChanged, this, &QWidget::updateGeometry);
+        connect(entries, &QAbstractItemModel::modelReset, this, &QWidget::updateGeometry);
+    }
+    QSize sizeHint() const override { return FittingSize(); }
+
+private:
+    // Measured as Qt measures for AdjustToContents (entries without icons): the widest entry in
+    // the style's frame, an empty list as wide as seven x.
+    QSize FittingSize() const
+    {
+        const QFontMetrics metrics = fontMetrics();
+        int width = count() == 0 ? 7 * metrics.horizontalAdvance(QLatin1Char('x')) : 0;
+        for (int i = 0; i < count(); ++i) width = std::max(width, metrics.boundingRect(itemText(i)).width());
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QSize contents(width, std::max(qCeil(QFontMetricsF(metrics).height()), 14) + 2);
+        return style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this);
+    }
+};
 }  // namespace
+
+QComboBox* NewFittingCombo(QWidget* parent, const char* objectName, int minimumWidth)
+{
+    auto* combo = new FittingComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(objectName));
+    combo->setMinimumWidth(minimumWidth);
+    return combo;
+}
 
 void NoDefault(QPushButton* button)
 {

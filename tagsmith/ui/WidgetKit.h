@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 class QBoxLayout;
+class QComboBox;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -26,6 +27,11 @@ void NoDefault(QPushButton* button);
 void EnterNeverWrites(QWidget* window);
 // A push button named objectName, no default button.
 QPushButton* NewButton(QWidget* parent, const char* objectName);
+
+// A drop-down list named objectName, at least minimumWidth wide, whose width follows its entries
+// as they change, as QComboBox::AdjustToContents does. That policy builds the list's popup at
+// once, which is most of a combo box's cost; here the popup waits for its first use.
+QComboBox* NewFittingCombo(QWidget* parent, const char* objectName, int minimumWidth);
 
 // A label named objectName showing fixedText; buddy (may be null) is the control it names for
 // the accessibility tree and the keyboard mnemonic.

@@ -4,10 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "ControlValue.h"
+#include "WidgetKit.h"
 #include "RadioGroup.h"
 
 namespace {
@@ -110,6 +113,59 @@ TEST(ControlValue, OtherControlsAreRefusedAndLeftAlone)
     EXPECT_EQ(box.itemIndex, 1);
     EXPECT_EQ(text, QStringLiteral("kept"));
     EXPECT_EQ(label.text(), QStringLiteral("caption"));
+}
+
+}  // namespace
+
+namespace {
+
+// The dialogs' lists follow their entries as QComboBox::AdjustToContents does, without building
+// the popup up front: the same size as Qt's own for each list, also after the entries change.
+TEST(FittingCombo, MeasuresAsAdjustToContentsAsTheEntriesChange)
+{
+    QWidget window;
+    QComboBox* fitting = ui::NewFittingCombo(&window, "cmbFitting", 40);
+    auto* reference = new QComboBox(&window);
+    reference->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const QStringList lists[] = {
+        {},
+        {QStringLiteral("1")},
+        {QStringLiteral("USA(USA)"), QStringLiteral("Windows 1252 Latin I(1252)"), QStringLiteral("W")},
+        {QStringLiteral("简体中文"), QStringLiteral("English")},
+        {QStringLiteral("ON"), QStringLiteral("OFF")},
+    };
+    for (const QStringList& entries : lists) {
+        for (QComboBox* combo : {fitting, reference}) {
+            combo->clear();
+            combo->addItems(entries);
+        }
+        EXPECT_EQ(fitting->sizeHint(), reference->sizeHint()) << entries.join(u',').toStdString();
+        EXPECT_EQ(fitting->minimumSizeHint(), reference->minimumSizeHint()) << entries.join(u',').toStdString();
+    }
+    // A renamed entry counts too.
+    fitting->setItemText(0, QStringLiteral("a much longer entry than before"));
+    reference->setItemText(0, QStringLiteral("a much longer entry than before"));
+    EXPECT_EQ(fitting->sizeHint(), reference->sizeHint());
+    EXPECT_EQ(fitting->objectName(), "cmbFitting");
+    EXPECT_EQ(fitting->minimumWidth(), 40);
+}
+
+TEST(FittingCombo, AShownWindowMakesRoomForNewEntries)
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QComboBox* combo = ui::NewFittingCombo(&window, "cmbFitting", 40);
+    layout->addWidget(combo);
+    combo->addItems({QStringLiteral("1"), QStringLiteral("2")});
+    window.show();
+    QCoreApplication::sendPostedEvents();
+    const int before = combo->width();
+    combo->clear();
+    combo->addItems({QStringLiteral("Windows 1252 Latin I(1252)")});
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GT(combo->width(), before);
+    EXPECT_EQ(combo->width(), combo->sizeHint().width());
 }
 
 }  // namespace
