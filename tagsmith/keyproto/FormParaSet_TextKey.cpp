@@ -469,6 +469,17 @@ void T_frmParaSet_TextKey::InitLanguage()
 
 int T_frmParaSet_TextKey::TearOffLimitValue() const { return KeyTearOffLimit(settings_); }
 
+void T_frmParaSet_TextKey::setVisible(bool visible)
+{
+    // The texts go in just before the window becomes visible: a visible window lays itself out
+    // anew for every caption set, which made the texts the largest part of showing it.
+    if (visible && !isVisible()) {
+        InitLanguage();
+        ApplyLanguageFont(this);
+    }
+    QDialog::setVisible(visible);
+}
+
 void T_frmParaSet_TextKey::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -502,8 +513,6 @@ void T_frmParaSet_TextKey::FormShow()
 {
     readSucceeded_ = false;
     btnSet->setEnabled(false);
-    InitLanguage();
-    ApplyLanguageFont(this);
 
     settings_ = NewTextKeySettings(model_, CurPrinterType);
     if (settings_.languageHidden) gpbLanguage->hide();

@@ -65,6 +65,7 @@ public:
     QStringList LanguageKeys() const;
     // True once the settings were read, so Set has something to store.
     bool ReadSucceeded() const { return readSucceeded_; }
+    void setVisible(bool visible) override;
     QString CoverCloseKey() const { return settings_.coverCloseKey; }
     // Names the dialog reaches by name that it or its settings lack (UnknownKeyDialogNames).
     QStringList UnknownNames() const;

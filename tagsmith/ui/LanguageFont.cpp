@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -34,6 +35,16 @@ bool ShowsText(QWidget* widget)
            // frames too and were matched above).
            qobject_cast<QFrame*>(widget);
 }
+// Whether a layout of the label's parent places it (directly or in a nested layout).
+bool PlacedByLayout(const QLayout* layout, const QWidget* widget)
+{
+    if (!layout) return false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget || PlacedByLayout(item->layout(), widget)) return true;
+    }
+    return false;
+}
 }  // namespace
 
 void ApplyLanguageFont(QWidget* window)
@@ -44,6 +55,10 @@ void ApplyLanguageFont(QWidget* window)
     for (QWidget* child : children) {
         if (!ShowsText(child)) continue;
         child->setFont(LanguageFontFrom(child->font()));
-        if (auto* label = qobject_cast<QLabel*>(child)) label->adjustSize();
+        // A label placed by hand fits its text here; a layout sizes the others itself, and
+        // sizing them here too was most of this function's time.
+        auto* label = qobject_cast<QLabel*>(child);
+        if (label && !PlacedByLayout(label->parentWidget() ? label->parentWidget()->layout() : nullptr, label))
+            label->adjustSize();
     }
 }
