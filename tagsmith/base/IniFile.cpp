@@ -155,8 +155,8 @@ QString ReadFromBytes(const QByteArray& content, const QString& section, const Q
 
 QString Read(const QString& path, const QString& section, const QString& key)
 {
-    // Windows read texts by the dozen from these files: a plain stat keeps a cached read at a few
-    // microseconds, where file times as local date-times cost tens.
+    // The tool's windows read texts by the dozen from these files: a plain stat keeps a cached
+    // read at a few microseconds, where file times as local date-times cost tens.
     const QByteArray nativePath = QFile::encodeName(path);
     struct stat status {};
     if (::stat(nativePath.constData(), &status) != 0 || !S_ISREG(status.st_mode) ||

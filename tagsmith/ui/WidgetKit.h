@@ -1,7 +1,7 @@
 // The pieces the windows build again and again, made one way: buttons that never act on Enter,
-// the row of Set and Close, labelled rows and address rows, a label naming its control for the
-// accessibility tree, the fixed-dialog frame, the window icon, and the checked lookup of a
-// control by its object name.
+// lists that fit their entries, the row of Set and Close, labelled rows and address rows, a
+// label naming its control for the accessibility tree, the fixed-dialog frame, the window icon,
+// and the checked lookup of a control by its object name.
 #pragma once
 
 #include <QString>
