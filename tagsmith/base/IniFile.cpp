@@ -47,7 +47,20 @@ QStringView TrimBlanks(QStringView text)
     return text.mid(begin, end - begin);
 }
 
-QString FoldName(QStringView name) { return TrimBlanks(name).toString().toCaseFolded(); }
+QString FoldName(QStringView name)
+{
+    const QStringView trimmed = TrimBlanks(name);
+    // Names are ASCII but for rare ones: folding ASCII by hand spares the general case folding,
+    // which was most of reading a language section.
+    QString folded(trimmed.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    for (const QChar c : trimmed) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80) return trimmed.toString().toCaseFolded();
+        *out++ = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+    }
+    return folded;
+}
 
 QString FinishValue(QStringView raw)
 {

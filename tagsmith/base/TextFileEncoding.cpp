@@ -38,6 +38,15 @@ QByteArray EncodeWith(QStringEncoder::Encoding encoding, const QString& text)
     return encoder(text);
 }
 
+// The form a byte order mark names; Ansi when there is none.
+TextFileEncoding DetectByteOrderMark(const QByteArray& bytes)
+{
+    if (bytes.startsWith(kUtf16LeBom)) return TextFileEncoding::Utf16LeBom;
+    if (bytes.startsWith(kUtf16BeBom)) return TextFileEncoding::Utf16BeBom;
+    if (bytes.startsWith(kUtf8Bom)) return TextFileEncoding::Utf8Bom;
+    return TextFileEncoding::Ansi;
+}
+
 bool IsBlankLine(QStringView line)
 {
     for (QChar c : line) {
@@ -50,9 +59,8 @@ bool IsBlankLine(QStringView line)
 
 TextFileEncoding DetectTextFileEncoding(const QByteArray& bytes)
 {
-    if (bytes.startsWith(kUtf16LeBom)) return TextFileEncoding::Utf16LeBom;
-    if (bytes.startsWith(kUtf16BeBom)) return TextFileEncoding::Utf16BeBom;
-    if (bytes.startsWith(kUtf8Bom)) return TextFileEncoding::Utf8Bom;
+    const TextFileEncoding marked = DetectByteOrderMark(bytes);
+    if (marked != TextFileEncoding::Ansi) return marked;
     if (HasNonAscii(bytes) && IsValidUtf8(bytes)) return TextFileEncoding::Utf8;
     return TextFileEncoding::Ansi;
 }
@@ -75,23 +83,39 @@ QByteArray ByteOrderMark(TextFileEncoding encoding)
 
 QString DecodeTextFile(const QByteArray& bytes, int codePage, TextFileEncoding* encoding)
 {
-    const TextFileEncoding found = DetectTextFileEncoding(bytes);
-    if (encoding) *encoding = found;
+    TextFileEncoding found = DetectByteOrderMark(bytes);
     const QByteArrayView body = QByteArrayView(bytes).sliced(ByteOrderMark(found).size());
+    QString text;
     switch (found) {
         case TextFileEncoding::Utf16LeBom:
-            return DecodeWith(QStringDecoder::Utf16LE, body);
-        case TextFileEncoding::Utf16BeBom:
-            return DecodeWith(QStringDecoder::Utf16BE, body);
-        case TextFileEncoding::Utf8Bom:
-        case TextFileEncoding::Utf8:
-            return DecodeWith(QStringDecoder::Utf8, body);
-        case TextFileEncoding::Ansi:
+            text = DecodeWith(QStringDecoder::Utf16LE, body);
             break;
+        case TextFileEncoding::Utf16BeBom:
+            text = DecodeWith(QStringDecoder::Utf16BE, body);
+            break;
+        case TextFileEncoding::Utf8Bom:
+            text = DecodeWith(QStringDecoder::Utf8, body);
+            break;
+        case TextFileEncoding::Utf8:
+        case TextFileEncoding::Ansi: {
+            if (!HasNonAscii(bytes)) {
+                // Plain ASCII reads the same in every code page.
+                text = QString::fromLatin1(bytes);
+                break;
+            }
+            // Decoded once: valid UTF-8 is taken as it came out, anything else is the code page's.
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            text = decoder(body);
+            if (decoder.hasError()) {
+                text = CodePageToText(bytes, codePage);
+            } else {
+                found = TextFileEncoding::Utf8;
+            }
+            break;
+        }
     }
-    // Plain ASCII reads the same in every code page.
-    if (!HasNonAscii(bytes)) return QString::fromLatin1(bytes);
-    return CodePageToText(bytes, codePage);
+    if (encoding) *encoding = found;
+    return text;
 }
 
 bool EncodeTextPiece(const QString& text, TextFileEncoding encoding, int codePage, QByteArray& out)

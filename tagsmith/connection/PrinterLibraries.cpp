@@ -1,5 +1,5 @@
-// The three printer libraries behind the bindings: Tarvek loaded at run time, Rendek and
-// Olmira linked.
+// The three printer libraries behind the bindings: Tarvek and Rendek loaded at run time, on
+// first use, Olmira linked.
 #include <dlfcn.h>
 
 #include <QDir>
@@ -9,40 +9,40 @@
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
 #include "olmira.h"
-#include "rendek.h"
 
 namespace {
 
-// Candidates for Tarvek: an explicit setting, beside the program or in ../lib, the library
-// search path, and last the build tree.
-std::vector<QString> TarvekCandidates()
+// Candidates for a printer library: an explicit setting (when the library has one), beside the
+// program or in ../lib, the library search path, and last the build tree.
+std::vector<QString> LibraryCandidates(const char* environmentName, const QString& fileName, const char* buildPath)
 {
     std::vector<QString> candidates;
-    const QString fromEnvironment = qEnvironmentVariable("TAGSMITH_TARVEK_LIBRARY");
+    const QString fromEnvironment = environmentName ? qEnvironmentVariable(environmentName) : QString();
     if (!fromEnvironment.isEmpty()) candidates.push_back(fromEnvironment);
     const QString programFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     if (!programFolder.isEmpty()) {
         const QDir folder = QFileInfo(programFolder).dir();
-        candidates.push_back(folder.filePath(QStringLiteral("libtarvek.so.1")));
-        candidates.push_back(folder.filePath(QStringLiteral("../lib/libtarvek.so.1")));
+        candidates.push_back(folder.filePath(fileName));
+        candidates.push_back(folder.filePath(QStringLiteral("../lib/") + fileName));
     }
-    candidates.push_back(QStringLiteral("libtarvek.so.1"));
-#ifdef TAGSMITH_TARVEK_BUILD_PATH
-    candidates.push_back(QStringLiteral(TAGSMITH_TARVEK_BUILD_PATH));
-#endif
+    candidates.push_back(fileName);
+    if (buildPath) candidates.push_back(QString::fromUtf8(buildPath));
     return candidates;
 }
 
-PrinterLibraryApi LoadTarvek()
+// The first candidate that loads; null when none does.
+void* OpenLibrary(const std::vector<QString>& candidates)
 {
-    PrinterLibraryApi api;
-    void* library = nullptr;
-    for (const QString& candidate : TarvekCandidates()) {
+    for (const QString& candidate : candidates) {
         // Local scope: Tarvek's exports carry the same names as Rendek's.
-        library = dlopen(candidate.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-        if (library) break;
+        if (void* library = dlopen(candidate.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL)) return library;
     }
-    if (!library) return api;
+    return nullptr;
+}
+
+// The calls both libraries have; false when one is missing.
+bool TakeCommonCalls(void* library, PrinterLibraryApi& api)
+{
     auto symbol = [library](const char* name) { return dlsym(library, name); };
     api.create = reinterpret_cast<decltype(api.create)>(symbol("PrtPrinterCreatorW"));
     api.destroy = reinterpret_cast<decltype(api.destroy)>(symbol("PrtPrinterDestroy"));
@@ -51,15 +51,42 @@ PrinterLibraryApi LoadTarvek()
     api.write = reinterpret_cast<decltype(api.write)>(symbol("PrtWriteData"));
     api.read = reinterpret_cast<decltype(api.read)>(symbol("PrtReadData"));
     api.readUntil = reinterpret_cast<decltype(api.readUntil)>(symbol("PrtReadDataEOF"));
-    api.selfTest = reinterpret_cast<decltype(api.selfTest)>(symbol("TSPL_SelfTest"));
-    api.serialNumber = reinterpret_cast<decltype(api.serialNumber)>(symbol("TSPL_GetSN"));
+    return api.create && api.open && api.close && api.write && api.read && api.readUntil;
+}
+
+PrinterLibraryApi LoadTarvek()
+{
+    PrinterLibraryApi api;
+#ifdef TAGSMITH_TARVEK_BUILD_PATH
+    const char* buildPath = TAGSMITH_TARVEK_BUILD_PATH;
+#else
+    const char* buildPath = nullptr;
+#endif
+    void* library = OpenLibrary(LibraryCandidates("TAGSMITH_TARVEK_LIBRARY", QStringLiteral("libtarvek.so.1"), buildPath));
+    if (!library) return api;
+    if (!TakeCommonCalls(library, api)) return PrinterLibraryApi{};
+    api.selfTest = reinterpret_cast<decltype(api.selfTest)>(dlsym(library, "TSPL_SelfTest"));
+    api.serialNumber = reinterpret_cast<decltype(api.serialNumber)>(dlsym(library, "TSPL_GetSN"));
     // Optional: an older Tarvek without them gets the fixed pauses.
-    api.readWithin = reinterpret_cast<decltype(api.readWithin)>(symbol("PrtReadDataWithin"));
-    api.readUntilWithin = reinterpret_cast<decltype(api.readUntilWithin)>(symbol("PrtReadDataEOFWithin"));
-    if (api.create && api.open && api.close && api.write && api.read && api.readUntil)
-        api.libraryName = "Tarvek";
-    else
-        api = PrinterLibraryApi{};
+    api.readWithin = reinterpret_cast<decltype(api.readWithin)>(dlsym(library, "PrtReadDataWithin"));
+    api.readUntilWithin = reinterpret_cast<decltype(api.readUntilWithin)>(dlsym(library, "PrtReadDataEOFWithin"));
+    api.libraryName = "Tarvek";
+    return api;
+}
+
+// Rendek and the picture libraries it needs are loaded only by a run that talks to a CPCL
+// printer: most command-line runs never do, and loading them was a sixth of their start-up.
+PrinterLibraryApi LoadRendek()
+{
+    PrinterLibraryApi api;
+#ifdef TAGSMITH_RENDEK_BUILD_PATH
+    const char* buildPath = TAGSMITH_RENDEK_BUILD_PATH;
+#else
+    const char* buildPath = nullptr;
+#endif
+    void* library = OpenLibrary(LibraryCandidates(nullptr, QStringLiteral("librendek.so.1"), buildPath));
+    if (!library || !TakeCommonCalls(library, api)) return PrinterLibraryApi{};
+    api.libraryName = "Rendek";
     return api;
 }
 
@@ -79,15 +106,7 @@ PrinterBinding& TsplBinding()
 
 PrinterLibraryApi RendekApi()
 {
-    PrinterLibraryApi api;
-    api.libraryName = "Rendek";
-    api.create = PrtPrinterCreatorW;
-    api.destroy = PrtPrinterDestroy;
-    api.open = PrtPortOpenW;
-    api.close = PrtPortClose;
-    api.write = PrtWriteData;
-    api.read = PrtReadData;
-    api.readUntil = PrtReadDataEOF;
+    static const PrinterLibraryApi api = LoadRendek();
     return api;
 }
 

@@ -35,7 +35,8 @@ out=$(run_tool -- --version) || fail "tagsmith --version exited with $?"
 run_tool LD_DEBUG=libs -- --screenshot main "$stage/main.png" -EN >"$stage/screenshot.out" 2>"$stage/screenshot.err" ||
   fail "tagsmith --screenshot main exited with $? ($(tail -3 "$stage/screenshot.err"))"
 grep -Eq 'main.png: [0-9]+x[0-9]+' "$stage/screenshot.out" || fail "no picture: $(cat "$stage/screenshot.out")"
-for library in librendek.so.1 libolmira.so.1 libzemoio.so.1 libtarvek.so.1; do
+# Rendek is loaded only for a CPCL printer: it is checked below, with one.
+for library in libolmira.so.1 libzemoio.so.1 libtarvek.so.1; do
   loaded=$(sed -n "s|.*calling init: \(.*/$library\)\$|\1|p" "$stage/screenshot.err" | head -1)
   [ -n "$loaded" ] || fail "$library was not loaded"
   [ "$(realpath "$loaded")" = "$(realpath "$prefix/$libdir/$library")" ] ||
@@ -97,9 +98,21 @@ port=$(head -1 "$stage/printer.out")
 "$stage/print_label" "$port" || fail "the example exited with $?"
 # The printer takes the job after the example has closed its connection: give it the time.
 for _ in $(seq 100); do grep -q '^in print-cpcl' "$stage/example.log" 2>/dev/null && break; sleep 0.1; done
+grep -q '^in print-cpcl' "$stage/example.log" || fail "the printer received no CPCL label: $(head -3 "$stage/example.log")"
+
+# The installed tagsmith-cli loads Rendek from the prefix once it talks to a CPCL printer. The
+# CPCL library knows none of the shipped CPCL types' models yet, so the run ends refused (3);
+# what counts here is where Rendek came from.
+status=0
+env -u TAGSMITH_HOME -u LD_LIBRARY_PATH -u TAGSMITH_TARVEK_LIBRARY HOME="$user_home" LD_DEBUG=libs \
+  "$prefix/$bindir/tagsmith-cli" -p "$port" -t B5 print-test hello >"$stage/cpcl.out" 2>"$stage/cpcl.err" || status=$?
+[ "$status" = 0 ] || [ "$status" = 3 ] ||
+  fail "tagsmith-cli print-test on a CPCL printer exited with $status ($(grep -Ev '^ *[0-9]+:' "$stage/cpcl.err" | tail -3))"
+loaded=$(sed -n 's|.*calling init: \(.*/librendek\.so\.1\)$|\1|p' "$stage/cpcl.err" | head -1)
+[ "$(realpath "${loaded:-/nonexistent}")" = "$(realpath "$prefix/$libdir/librendek.so.1")" ] ||
+  fail "librendek.so.1 was loaded from '${loaded}', not from $prefix/$libdir"
 kill "$printer_pid"
 wait "$printer_pid" 2>/dev/null || true
 trap - EXIT
-grep -q '^in print-cpcl' "$stage/example.log" || fail "the printer received no CPCL label: $(head -3 "$stage/example.log")"
 
 echo "install test passed"

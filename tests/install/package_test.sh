@@ -96,11 +96,10 @@ mkdir -p "$scratch/home"
 for program in tagsmith tagsmith-cli; do
   out=$("${clean_env[@]}" "$scratch/root/usr/bin/$program" --version) || fail "$program --version exited with $?"
   [ "$out" = "$program $version" ] || fail "$program --version printed '$out'"
-  for library in librendek.so.1 libzemoio.so.1; do
-    resolved=$("${clean_env[@]}" ldd "$scratch/root/usr/bin/$program" | awk -v l=$library '$1 == l {print $3}')
-    [ "$(realpath "$resolved")" = "$(realpath "$scratch/root/usr/lib/$library")" ] ||
-      fail "$program takes $library from '$resolved', not from the unpacked packages"
-  done
+  # Rendek is loaded at run time, for a CPCL printer only: checked with one below.
+  resolved=$("${clean_env[@]}" ldd "$scratch/root/usr/bin/$program" | awk '$1 == "libzemoio.so.1" {print $3}')
+  [ "$(realpath "$resolved")" = "$(realpath "$scratch/root/usr/lib/libzemoio.so.1")" ] ||
+    fail "$program takes libzemoio.so.1 from '$resolved', not from the unpacked packages"
 done
 
 # The example as a user of librendek-dev builds it, printing on the unpacked virtual printer.
@@ -119,6 +118,16 @@ port=$(head -1 "$scratch/printer.out")
 "${clean_env[@]}" "$scratch/print_label" "$port" || fail "the example exited with $?"
 # The printer takes the job after the example has closed its connection: give it the time.
 for _ in $(seq 100); do grep -q '^in print-cpcl' "$scratch/example.log" 2>/dev/null && break; sleep 0.1; done
+# The unpacked tagsmith-cli takes Rendek from the unpacked librendek1 once it talks to a CPCL
+# printer (the CPCL library knows none of the shipped CPCL types' models yet: refused, 3).
+status=0
+"${clean_env[@]}" LD_DEBUG=libs "$scratch/root/usr/bin/tagsmith-cli" -p "$port" -t B5 print-test hello \
+  >"$scratch/cpcl.out" 2>"$scratch/cpcl.err" || status=$?
+[ "$status" = 0 ] || [ "$status" = 3 ] ||
+  fail "tagsmith-cli print-test on a CPCL printer exited with $status ($(grep -Ev '^ *[0-9]+:' "$scratch/cpcl.err" | tail -3))"
+loaded=$(sed -n 's|.*calling init: \(.*/librendek\.so\.1\)$|\1|p' "$scratch/cpcl.err" | head -1)
+[ "$(realpath "${loaded:-/nonexistent}")" = "$(realpath "$scratch/root/usr/lib/librendek.so.1")" ] ||
+  fail "tagsmith-cli took librendek.so.1 from '${loaded}', not from the unpacked packages"
 kill "$printer_pid"
 wait "$printer_pid" 2>/dev/null || true
 trap - EXIT

@@ -188,6 +188,8 @@ TEST_P(UsbWindow, KeyDialogReadsAndSetsItsKeys)
     qa->txtTearOff->setModified(true);
     qa->btnSet->click();
     EXPECT_TRUE(ui.messages.empty()) << Outcome().toStdString();
+    // The keys are set without an answer: the printer may still be taking the last of them.
+    WaitFor([&] { return printer->key("tear_off") == std::optional<std::string>("-7"); }, 5000);
     EXPECT_EQ(printer->key("tear_off"), std::optional<std::string>("-7"));
     EXPECT_EQ(printer->key("eth_ip"), std::optional<std::string>("192.168.10.55"));
 }
