@@ -10,6 +10,14 @@
 #include "mdlGlobal.h"
 #include "olmira.h"
 
+// The build tree's libraries, the last place looked (set by the build).
+#ifndef TAGSMITH_TARVEK_BUILD_PATH
+#define TAGSMITH_TARVEK_BUILD_PATH nullptr
+#endif
+#ifndef TAGSMITH_RENDEK_BUILD_PATH
+#define TAGSMITH_RENDEK_BUILD_PATH nullptr
+#endif
+
 namespace {
 
 // Candidates for a printer library: an explicit setting (when the library has one), beside the
@@ -57,12 +65,8 @@ bool TakeCommonCalls(void* library, PrinterLibraryApi& api)
 PrinterLibraryApi LoadTarvek()
 {
     PrinterLibraryApi api;
-#ifdef TAGSMITH_TARVEK_BUILD_PATH
-    const char* buildPath = TAGSMITH_TARVEK_BUILD_PATH;
-#else
-    const char* buildPath = nullptr;
-#endif
-    void* library = OpenLibrary(LibraryCandidates("TAGSMITH_TARVEK_LIBRARY", QStringLiteral("libtarvek.so.1"), buildPath));
+    void* library = OpenLibrary(
+        LibraryCandidates("TAGSMITH_TARVEK_LIBRARY", QStringLiteral("libtarvek.so.1"), TAGSMITH_TARVEK_BUILD_PATH));
     if (!library) return api;
     if (!TakeCommonCalls(library, api)) return PrinterLibraryApi{};
     api.selfTest = reinterpret_cast<decltype(api.selfTest)>(dlsym(library, "TSPL_SelfTest"));
@@ -79,12 +83,7 @@ PrinterLibraryApi LoadTarvek()
 PrinterLibraryApi LoadRendek()
 {
     PrinterLibraryApi api;
-#ifdef TAGSMITH_RENDEK_BUILD_PATH
-    const char* buildPath = TAGSMITH_RENDEK_BUILD_PATH;
-#else
-    const char* buildPath = nullptr;
-#endif
-    void* library = OpenLibrary(LibraryCandidates(nullptr, QStringLiteral("librendek.so.1"), buildPath));
+    void* library = OpenLibrary(LibraryCandidates(nullptr, QStringLiteral("librendek.so.1"), TAGSMITH_RENDEK_BUILD_PATH));
     if (!library || !TakeCommonCalls(library, api)) return PrinterLibraryApi{};
     api.libraryName = "Rendek";
     return api;
