@@ -412,6 +412,7 @@ void T_frmPrinterManage_Label::SetPortEnumerator(PortEnumerator enumerator)
 PortEnumeration T_frmPrinterManage_Label::SystemPortEnumeration()
 {
     PortEnumeration result;
+    result.parallelPorts = ParallelPortNodes();
     std::vector<char> buffer(64 * 1024);
     errno = 0;
     const int32_t count = zemo_io_list_serial_ports(buffer.data(), static_cast<int32_t>(buffer.size()));
@@ -425,7 +426,6 @@ PortEnumeration T_frmPrinterManage_Label::SystemPortEnumeration()
         result.serialPorts =
             QString::fromLocal8Bit(buffer.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    result.parallelPorts = ParallelPortNodes();
     return result;
 }
 
@@ -433,18 +433,21 @@ QStringList T_frmPrinterManage_Label::ListPorts(const QString& kind)
 {
     const PortEnumerator& enumerator = InstalledEnumerator();
     const PortEnumeration ports = enumerator ? enumerator() : SystemPortEnumeration();
-    if (!ports.ok) {
+    const bool serial = kind.compare(QLatin1String("COM"), Qt::CaseInsensitive) == 0;
+    // Serial ports and parallel devices are listed apart: the serial listing's failure says
+    // nothing of the parallel devices found.
+    if (!ports.ok && (serial || ports.parallelPorts.isEmpty())) {
         Ui().ShowMessage(ports.errorText, SharedText(QStringLiteral("_MSG_Title_Error")),
                          MessageIcon::Error, MessageButtons::Ok);
         return {};
     }
-    if (ports.serialPorts.isEmpty() && ports.parallelPorts.isEmpty()) {
+    if (ports.ok && ports.serialPorts.isEmpty() && ports.parallelPorts.isEmpty()) {
         Ui().ShowMessage(LangText(QStringLiteral("FormPrinterManage_MSGNoPorts")),
                          SharedText(QStringLiteral("_MSG_Title_Message")),
                          MessageIcon::Information, MessageButtons::Ok);
         return {};
     }
-    if (kind.compare(QLatin1String("COM"), Qt::CaseInsensitive) == 0) return ports.serialPorts;
+    if (serial) return ports.serialPorts;
     if (kind.compare(QLatin1String("LPT"), Qt::CaseInsensitive) == 0) return ports.parallelPorts;
     return {};
 }

@@ -26,7 +26,7 @@ class QStackedWidget;
 // What the system reports about its ports: the serial device paths in enumeration order (the
 // order COM<n> counts in) and the parallel printer devices present.
 struct PortEnumeration {
-    bool ok = true;     // false when the enumeration itself failed
+    bool ok = true;     // false when the serial ports could not be listed
     QString errorText;  // the system's text for that failure
     QStringList serialPorts;
     QStringList parallelPorts;

@@ -217,6 +217,15 @@ TEST_F(PrinterManager, MissingOrFailingPortEnumeration)
     ASSERT_EQ(ui_.messages.size(), 2u);
     EXPECT_EQ(ui_.messages[1].text, "Permission denied");
     EXPECT_EQ(ui_.messages[1].icon, MessageIcon::Error);
+    // The parallel devices are read apart from the serial ports: their list stays.
+    ports_ = PortEnumeration{false, "Permission denied", {}, {"/dev/usb/lp0"}};
+    ChoosePortType("LPT");
+    EXPECT_EQ(dialog_->cmbParallel->currentText(), "/dev/usb/lp0");
+    EXPECT_EQ(ui_.messages.size(), 2u);
+    ports_.parallelPorts.clear();
+    ChoosePortType("LPT");
+    ASSERT_EQ(ui_.messages.size(), 3u);
+    EXPECT_EQ(ui_.messages[2].text, "Permission denied");
 
     // An unset default address offers an empty box.
     WriteConfigFile("PrinterTypeList_Label.ini", "[ParameterSet]\r\n");

@@ -19,6 +19,7 @@
 #include "FormDLF.h"
 #include "FormParaSet_Frame.h"
 #include "FormParaSet_QA.h"
+#include "FormPrinterManage_Label.h"
 #include "IniTexts.h"
 #include "PortAccess.h"
 #include "PrinterBinding.h"
@@ -231,6 +232,24 @@ TEST_P(UsbWindow, FirmwareWindowUpdatesThePrinter)
     EXPECT_EQ(dfu->PacketsSent(), 4);
     EXPECT_EQ(printer->updatesCompleted(), 1);
     EXPECT_EQ(printer->key("version"), std::optional<std::string>("3.0.7"));
+}
+
+// The printer manager lists the ports the machine has: the USB printer driver's node among the
+// parallel ones, from the emulated /dev.
+TEST_P(UsbWindow, PrinterManagerListsTheDriversNode)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBlockPrinter());
+    T_frmPrinterManage_Label manager;
+    manager.mode = QStringLiteral("Add");
+    manager.show();
+    manager.cmbPortType->setCurrentText(QStringLiteral("LPT"));
+    manager.cmbPortTypeChange();
+    QStringList listed;
+    for (int i = 0; i < manager.cmbParallel->count(); ++i) listed.append(manager.cmbParallel->itemText(i));
+    EXPECT_TRUE(listed.contains(QString::fromStdString(usb->usblpNode())))
+        << listed.join(u' ').toStdString();
+    manager.cmbParallel->setCurrentText(QString::fromStdString(usb->usblpNode()));
+    EXPECT_EQ(manager.ComposedPortString(), QString::fromStdString(usb->usblpNode()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, UsbWindow, ::testing::Values(false, true),
