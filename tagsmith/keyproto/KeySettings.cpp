@@ -1,7 +1,11 @@
 #include "KeySettings.h"
 
+#include <QCoreApplication>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <algorithm>
 #include <cstring>
@@ -537,6 +541,76 @@ struct ReadAhead {
     std::future<KeyReplies> replies;
 };
 
+// The thread the reads run on, kept from the first read to the end of the application: a new
+// thread took 0.2 to 2 ms to start, as long as the window's own work that the read hides, and
+// the dialog's opening waited for it. Without an application object there is no end to tie it
+// to, and each read gets a thread of its own.
+class ReadAheadThread {
+public:
+    static ReadAheadThread& Instance()
+    {
+        static ReadAheadThread thread;
+        return thread;
+    }
+
+    std::future<KeyReplies> Run(std::function<KeyReplies()> job)
+    {
+        if (!QCoreApplication::instance()) return std::async(std::launch::async, std::move(job));
+        std::packaged_task<KeyReplies()> task(std::move(job));
+        std::future<KeyReplies> replies = task.get_future();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!thread_.joinable()) {
+                stopping_ = false;
+                thread_ = std::thread([this] { Serve(); });
+                qAddPostRoutine(&ReadAheadThread::StopInstance);
+            }
+            // One read at a time: the caller has waited for the one before.
+            task_ = std::move(task);
+        }
+        wake_.notify_one();
+        return replies;
+    }
+
+private:
+    static void StopInstance() { Instance().Stop(); }
+
+    // A read handed over before the stop still runs, so that nobody waits for it in vain.
+    void Stop()
+    {
+        std::thread ending;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            ending = std::move(thread_);
+        }
+        wake_.notify_one();
+        if (ending.joinable()) ending.join();
+    }
+
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || task_.valid(); });
+            if (task_.valid()) {
+                std::packaged_task<KeyReplies()> task = std::move(task_);
+                lock.unlock();
+                task();
+                lock.lock();
+                continue;
+            }
+            return;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::packaged_task<KeyReplies()> task_;
+    std::thread thread_;
+    bool stopping_ = false;
+};
+
 ReadAhead& PendingReadAhead()
 {
     static ReadAhead pending;
@@ -558,7 +632,7 @@ void StartKeyReadAhead(const QString& dialogClass)
     std::lock_guard<std::mutex> lock(pending.mutex);
     if (pending.replies.valid()) pending.replies.wait();  // one read on the port at a time
     pending.model = model;
-    pending.replies = std::async(std::launch::async, [scratch = std::move(scratch)]() mutable {
+    pending.replies = ReadAheadThread::Instance().Run([scratch = std::move(scratch)]() mutable {
         KeyReplies replies;
         RecordingReplies recording(replies);
         ReadTextKeySettingsFrom(recording, scratch);
