@@ -162,7 +162,7 @@ int32_t RequestVersion(QByteArray& reply, int trailingWaitMs)
     return read;
 }
 
-bool VersionGate(const QString& required)
+VersionGateAnswer AskVersionGate(const QString& required)
 {
     PrinterBinding& binding = TsplBinding();
     const int32_t opened = binding.Open(CurPortString);
@@ -170,15 +170,18 @@ bool VersionGate(const QString& required)
     if (opened != 0 && opened != kPortAlreadyOpen) {
         versionGateOpenFailure = opened;
         ShowOpenErrorCodeFirst(opened);
-        return false;
+        return VersionGateAnswer::Unknown;
     }
     QByteArray reply;
     // The port is closed right after, so nothing of an overlong reply can reach a later read:
     // the rest is only looked for among the bytes already there.
     detectionResult = RequestVersion(reply, 0);
-    // Only a read that answered 0 with a reply the type gives is a version.
-    const bool passed = detectionResult == 0 && VersionReplyFits(reply, VersionReplyLength()) &&
-                        VersionAtLeast(reinterpret_cast<const uint8_t*>(reply.constData()), int32_t(reply.size()), required);
     binding.Close();
-    return passed;
+    // Only a read that answered 0 with a reply the type gives is a version.
+    if (detectionResult != 0 || !VersionReplyFits(reply, VersionReplyLength())) return VersionGateAnswer::Unknown;
+    return VersionAtLeast(reinterpret_cast<const uint8_t*>(reply.constData()), int32_t(reply.size()), required)
+               ? VersionGateAnswer::AtLeast
+               : VersionGateAnswer::Older;
 }
+
+bool VersionGate(const QString& required) { return AskVersionGate(required) == VersionGateAnswer::AtLeast; }

@@ -17,10 +17,17 @@ int32_t ProtocolFromProbeReply(int32_t readResult, const uint8_t* data, int32_t 
 // The key reply of "ppl": "tsc" 1, "zpl" 4, "epl" 5 (any case); anything else 4.
 int32_t ProtocolFromLanguageKey(const QString& reply);
 
-// True when the printer's firmware is at least required ("1.0.0", "1.03.0"). Opens and closes
-// the port through the TSPL binding itself; an open that fails shows code + ":" + the open
-// text and answers false; a failed request, a failed read or a reply that does not fit the
-// type (VersionReplyFits) answers false.
+// What the printer's firmware said about a required version ("1.0.0", "1.03.0"): at least it,
+// older, or Unknown when nothing usable came back. Opens and closes the port through the TSPL
+// binding itself; an open that fails shows code + ":" + the open text (VersionGateOpenFailure
+// then holds the code) and is Unknown, as is a failed request, a failed read or a reply that
+// does not fit the type (VersionReplyFits). Unknown is never a version: a caller may read with
+// a layout it names as unconfirmed, but writes nothing whose layout depends on the answer.
+enum class VersionGateAnswer { AtLeast,
+                               Older,
+                               Unknown };
+VersionGateAnswer AskVersionGate(const QString& required);
+// AskVersionGate for callers that only read: true only for AtLeast.
 bool VersionGate(const QString& required);
 // The code of the open that the latest VersionGate could not make (its message has been shown),
 // 0 when it opened the port or no gate ran since ForgetVersionGateOpenFailure. A caller that
