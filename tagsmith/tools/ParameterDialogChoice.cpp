@@ -42,15 +42,19 @@ constexpr const char* ParameterDialogFallback = "T_frmParaSet_TMR";
 
 }  // namespace
 
-QString ParameterDialogClassForCurrentPrinter()
+ParameterDialogChoice ChooseParameterDialogForCurrentPrinter()
 {
     for (const ParameterDialogRow& row : ParameterDialogTable) {
         if (!TypeListedEnclosed(CurPrinterType, ParameterSetValue(QString::fromLatin1(row.key)))) continue;
-        if (!row.gateVersion) return QString::fromLatin1(row.dialog);
-        return QString::fromLatin1(VersionGate(QString::fromLatin1(row.gateVersion)) ? row.dialog : row.olderDialog);
+        if (!row.gateVersion) return {QString::fromLatin1(row.dialog)};
+        const VersionGateAnswer gate = AskVersionGate(QString::fromLatin1(row.gateVersion));
+        // Without an answer the older dialog reads, as it always has; its layout stays unconfirmed.
+        return {QString::fromLatin1(gate == VersionGateAnswer::AtLeast ? row.dialog : row.olderDialog), gate};
     }
-    return QString::fromLatin1(ParameterDialogFallback);
+    return {QString::fromLatin1(ParameterDialogFallback)};
 }
+
+QString ParameterDialogClassForCurrentPrinter() { return ChooseParameterDialogForCurrentPrinter().dialog; }
 
 QString ParameterDialogFamilyOfType(const QString& type)
 {
