@@ -141,6 +141,27 @@ RENDEK_API int32_t PrtReadData(void* printer, void* buffer, int32_t size, int32_
  */
 RENDEK_API int32_t PrtReadDataEOF(void* printer, void* buffer, int32_t start, int32_t size,
                                   uint8_t begin, uint8_t end, int32_t* stored);
+/*
+ * Answer-driven reads, for a reply that follows a request: one wait of at most wait_ms
+ * (monotonic clock, 0 to 600000) that ends as soon as the reply is there, where the fixed
+ * pauses of PrtReadData and PrtReadDataEOF are always waited out. PrtReadDataWithin collects up
+ * to size bytes: 0 with *received what came by the deadline (fewer than size is not an error),
+ * or the port's code when a read fails. PrtReadDataEOFWithin stores as PrtReadDataEOF does and
+ * ends when the end byte is stored: 0; -332 when it has not come by the deadline; the port's
+ * code; -2 when the capacity fills first. -1 for a negative wait_ms or bad pointers.
+ */
+RENDEK_API int32_t PrtReadDataWithin(void* printer, void* buffer, int32_t size, int32_t wait_ms,
+                                     int32_t* received);
+RENDEK_API int32_t PrtReadDataEOFWithin(void* printer, void* buffer, int32_t start, int32_t size,
+                                        uint8_t begin, uint8_t end, int32_t wait_ms,
+                                        int32_t* stored);
+/*
+ * Reads away whatever waits on the input now (a late reply to an earlier request, noise),
+ * without waiting, so that it is not taken for the answer to the next request; call it before
+ * each request. *discarded (may be null) gets the bytes dropped. 0; -6 invalid printer; -309
+ * port not open; the port's code when the read fails.
+ */
+RENDEK_API int32_t PrtDiscardInput(void* printer, int32_t* discarded);
 
 /*
  * Writes the text of a result code at buffer + offset, zeroing the buffer from offset to its

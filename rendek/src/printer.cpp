@@ -122,6 +122,25 @@ RENDEK_API int32_t PrtReadDataEOF(void* printer, void* buffer, int32_t start, in
     return printercore::ReadUntil(AsPrinter(printer), buffer, start, size, begin, end, stored);
 }
 
+RENDEK_API int32_t PrtReadDataWithin(void* printer, void* buffer, int32_t size, int32_t wait_ms,
+                                     int32_t* received)
+{
+    return printercore::ReadWithin(AsPrinter(printer), buffer, size, wait_ms, received);
+}
+
+RENDEK_API int32_t PrtReadDataEOFWithin(void* printer, void* buffer, int32_t start, int32_t size,
+                                        uint8_t begin, uint8_t end, int32_t wait_ms,
+                                        int32_t* stored)
+{
+    return printercore::ReadUntilWithin(AsPrinter(printer), buffer, start, size, begin, end,
+                                        wait_ms, stored);
+}
+
+RENDEK_API int32_t PrtDiscardInput(void* printer, int32_t* discarded)
+{
+    return printercore::DiscardInput(AsPrinter(printer), discarded);
+}
+
 RENDEK_API void PrtSetPauseFunction(void (*pause)(int32_t milliseconds))
 {
     printercore::SetPauseFunction(pause);

@@ -1,9 +1,11 @@
 #include "PrinterBinding.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 
 #include "IniTexts.h"
 
+#include "AnswerTiming.h"
 #include "Pause.h"
 #include "PortAccess.h"
 #include "UiServices.h"
@@ -60,6 +62,8 @@ int32_t PrinterBinding::Open(const QString& port)
         if (api_.close) api_.close(handle_);
         result = api_.open(handle_, wide);
     }
+    port_ = port;
+    continuesRequest_ = false;
     if (result == 0) NotePortOpened();
     return result;
 }
@@ -70,15 +74,37 @@ int32_t PrinterBinding::Close()
     return api_.close(handle_);
 }
 
+namespace {
+int64_t SteadyMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+}  // namespace
+
 int32_t PrinterBinding::Write(const void* data, int32_t count)
 {
     if (!api_.write) return kLibraryMissing;
-    return Noted(api_.write(handle_, data, count));
+    // A failed discard is left to the write and the read that follow, which report it in
+    // their own words.
+    if (!continuesRequest_ && api_.discardInput && handle_) {
+        int32_t dropped = 0;
+        api_.discardInput(handle_, &dropped);
+    }
+    continuesRequest_ = true;
+    const int32_t result = Noted(api_.write(handle_, data, count));
+    requestSentMs_ = SteadyMs();
+    return result;
 }
 
 int32_t PrinterBinding::Read(void* buffer, int32_t size, int32_t* received)
 {
     if (received) *received = 0;
+    continuesRequest_ = false;
     if (!api_.read) return kLibraryMissing;
     return Noted(api_.read(handle_, buffer, size, received));
 }
@@ -87,8 +113,19 @@ int32_t PrinterBinding::ReadUntil(void* buffer, int32_t start, int32_t size, uin
                                   int32_t* stored)
 {
     if (stored) *stored = 0;
+    continuesRequest_ = false;
     if (!api_.readUntil) return kLibraryMissing;
     return Noted(api_.readUntil(handle_, buffer, start, size, begin, end, stored));
+}
+
+int PrinterBinding::AnswerWait(int pauseMs) const { return AnswerWaitMs(port_, pauseMs); }
+
+void PrinterBinding::NoteWait(int32_t received, int waitedMs)
+{
+    if (received > 0)
+        NoteAnswer(port_, static_cast<int>(SteadyMs() - requestSentMs_));
+    else
+        NoteSilence(port_, waitedMs);
 }
 
 namespace {
@@ -102,6 +139,7 @@ bool PrinterBinding::AnswerDriven() const { return api_.readWithin && api_.readU
 int32_t PrinterBinding::ReadWithin(void* buffer, int32_t size, int32_t waitMs, int32_t* received)
 {
     if (received) *received = 0;
+    continuesRequest_ = false;
     if (!api_.readWithin) return kLibraryMissing;
     int32_t got = 0;
     const int32_t result = Noted(api_.readWithin(handle_, buffer, size, std::max(waitMs, 0), &got));
@@ -114,8 +152,12 @@ int32_t PrinterBinding::ReadExact(void* buffer, int32_t wanted, int32_t* receive
                                   int leadPauseMs)
 {
     if (AnswerDriven()) {
-        const int waitMs = std::max(leadPauseMs, 0) + std::max(attempts, 0) * std::max(pauseMs, 0);
-        return ReadWithin(buffer, std::max(wanted, 0), waitMs, received);
+        const int waitMs = AnswerWait(std::max(leadPauseMs, 0) + std::max(attempts, 0) * std::max(pauseMs, 0));
+        int32_t got = 0;
+        const int32_t result = ReadWithin(buffer, std::max(wanted, 0), waitMs, &got);
+        NoteWait(got, waitMs);
+        if (received) *received = got;
+        return result;
     }
     if (leadPauseMs > 0) Pause(leadPauseMs);
     auto* out = static_cast<uint8_t*>(buffer);
@@ -138,7 +180,14 @@ int32_t PrinterBinding::ReadExact(void* buffer, int32_t wanted, int32_t* receive
 
 int32_t PrinterBinding::ReadAfter(int pauseMs, void* buffer, int32_t size, int32_t* received)
 {
-    if (AnswerDriven()) return ReadWithin(buffer, size, pauseMs, received);
+    if (AnswerDriven()) {
+        const int waitMs = AnswerWait(pauseMs);
+        int32_t got = 0;
+        const int32_t result = ReadWithin(buffer, size, waitMs, &got);
+        NoteWait(got, waitMs);
+        if (received) *received = got;
+        return result;
+    }
     Pause(pauseMs);
     return Read(buffer, size, received);
 }
@@ -148,8 +197,14 @@ int32_t PrinterBinding::ReadUntilAfter(int pauseMs, void* buffer, int32_t start,
 {
     if (AnswerDriven()) {
         if (stored) *stored = 0;
-        return Noted(api_.readUntilWithin(handle_, buffer, start, size, begin, end,
-                                          pauseMs + kLibraryReadUntilPausesMs, stored));
+        continuesRequest_ = false;
+        const int waitMs = AnswerWait(pauseMs + kLibraryReadUntilPausesMs);
+        int32_t got = 0;
+        const int32_t result = Noted(api_.readUntilWithin(handle_, buffer, start, size, begin, end, waitMs, &got));
+        // Bytes without their end byte are no answer to count on, but the printer is there.
+        NoteWait(got, waitMs);
+        if (stored) *stored = got;
+        return result;
     }
     // A library without the deadline read (Rendek) still ends its attempts on the end byte:
     // its first attempt waits for the answer, so the pause is left out there too.
@@ -178,6 +233,13 @@ void ShowOpenError(int32_t code) { ShowError(OpenErrorText(code, CurPortString))
 
 void ShowWriteError() { ShowError(WithUnpluggedWords(LangText(QStringLiteral("_Err_WriteData")))); }
 
-void ShowReadError() { ShowError(WithUnpluggedWords(LangText(QStringLiteral("_Err_ReadData")))); }
+QString ReadFailureText(const QString& portString)
+{
+    QString text = LangText(QStringLiteral("_Err_ReadData"));
+    if (SilentRequests(portString) > 0) text += QStringLiteral(": ") + NoAnswerWords(LastSilentWaitMs(portString));
+    return text;
+}
+
+void ShowReadError() { ShowError(WithUnpluggedWords(ReadFailureText(CurPortString))); }
 
 void ShowOpenErrorCodeFirst(int32_t code) { ShowOpenError(code); }

@@ -25,6 +25,8 @@ struct PrinterLibraryApi {
     int32_t (*readWithin)(void* printer, void* buffer, int32_t size, int32_t waitMs, int32_t* received) = nullptr;
     int32_t (*readUntilWithin)(void* printer, void* buffer, int32_t start, int32_t size, uint8_t begin,
                                uint8_t end, int32_t waitMs, int32_t* stored) = nullptr;
+    // Reads away what waits on the input without waiting (optional).
+    int32_t (*discardInput)(void* printer, int32_t* discarded) = nullptr;
 };
 
 // Answer of every operation when the library itself could not be loaded.
@@ -52,6 +54,10 @@ public:
     // once more when the first open answers 5.
     int32_t Open(const QString& port);
     int32_t Close();
+    // The first write after an open or a read starts a request: whatever still waits on the
+    // input then (a reply that came after its deadline, noise) is read away first, so that it
+    // is never taken for this request's answer. Writes that follow one another (the parts of
+    // one request, the blocks of a transfer) go straight out.
     int32_t Write(const void* data, int32_t count);
     int32_t Read(void* buffer, int32_t size, int32_t* received);
     int32_t ReadUntil(void* buffer, int32_t start, int32_t size, uint8_t begin, uint8_t end,
@@ -59,8 +65,10 @@ public:
     // Reads wanted bytes in at most attempts reads, each asking only for the bytes still missing
     // and followed by a pause of pauseMs when the bytes are not all there yet (the last one too),
     // the first read preceded by a pause of leadPauseMs. Answer-driven (see AnswerDriven), the
-    // pauses are one wait of at most leadPauseMs + attempts × pauseMs that ends when the bytes
-    // are there. received gets the bytes stored; the result is the code of the last read (0
+    // pauses are one wait that ends when the bytes are there, of at most leadPauseMs +
+    // attempts × pauseMs or the port's answer deadline (AnswerWaitMs), whichever is longer; so
+    // are the waits of ReadAfter and ReadUntilAfter. Each such wait tells the answer timing
+    // what it found. received gets the bytes stored; the result is the code of the last read (0
     // for a wait that ended without a failure).
     int32_t ReadExact(void* buffer, int32_t wanted, int32_t* received, int pauseMs, int attempts,
                       int leadPauseMs = 0);
@@ -80,6 +88,8 @@ public:
     int32_t SelfTest();
     int32_t SerialNumber(char* buffer32);
 
+    // The port string of the latest open.
+    const QString& PortString() const { return port_; }
     void* Handle() const { return handle_; }
     const PrinterLibraryApi& Api() const { return api_; }
     // Points the binding at another library (tests); the slot is emptied, its object destroyed.
@@ -87,10 +97,19 @@ public:
 
 private:
     void DestroyReplaced(void* printer);
+    // The answer deadline for a wait whose fixed timeline is pauseMs.
+    int AnswerWait(int pauseMs) const;
+    // What a wait for an answer found: bytes (an answer) or none by the deadline.
+    void NoteWait(int32_t received, int waitedMs);
 
     PrinterLibraryApi api_;
     bool retryOpenOnAlreadyOpen_;
     void* handle_ = nullptr;
+    QString port_;
+    // Whether the latest operation was a write: the next write continues the same request.
+    bool continuesRequest_ = false;
+    // When the latest request's last byte went out (steady clock, ms).
+    int64_t requestSentMs_ = 0;
 };
 
 // The TSPL binding (Tarvek): every printer selection creates its printer object.
@@ -106,7 +125,10 @@ void ShowCreateError(int32_t code);  // "_Err_CreatePrinter" + ":" + code
 // cause and the code in brackets.
 void ShowOpenError(int32_t code);
 void ShowWriteError();  // "_Err_WriteData"
-void ShowReadError();   // "_Err_ReadData"
+void ShowReadError();   // ReadFailureText of CurPortString
+// "_Err_ReadData", and when the latest wait for an answer on portString found none, the words
+// for that ("no answer within 1500 ms; a slow printer may need --timeout").
+QString ReadFailureText(const QString& portString);
 // The version gate's and the block write's open error: the same one text as every other open
 // error, so one failure never reads as two.
 void ShowOpenErrorCodeFirst(int32_t code);

@@ -74,6 +74,7 @@ PrinterLibraryApi LoadTarvek()
     // Optional: an older Tarvek without them gets the fixed pauses.
     api.readWithin = reinterpret_cast<decltype(api.readWithin)>(dlsym(library, "PrtReadDataWithin"));
     api.readUntilWithin = reinterpret_cast<decltype(api.readUntilWithin)>(dlsym(library, "PrtReadDataEOFWithin"));
+    api.discardInput = reinterpret_cast<decltype(api.discardInput)>(dlsym(library, "PrtDiscardInput"));
     api.libraryName = "Tarvek";
     return api;
 }
@@ -85,6 +86,9 @@ PrinterLibraryApi LoadRendek()
     PrinterLibraryApi api;
     void* library = OpenLibrary(LibraryCandidates(nullptr, QStringLiteral("librendek.so.1"), TAGSMITH_RENDEK_BUILD_PATH));
     if (!library || !TakeCommonCalls(library, api)) return PrinterLibraryApi{};
+    api.readWithin = reinterpret_cast<decltype(api.readWithin)>(dlsym(library, "PrtReadDataWithin"));
+    api.readUntilWithin = reinterpret_cast<decltype(api.readUntilWithin)>(dlsym(library, "PrtReadDataEOFWithin"));
+    api.discardInput = reinterpret_cast<decltype(api.discardInput)>(dlsym(library, "PrtDiscardInput"));
     api.libraryName = "Rendek";
     return api;
 }
@@ -159,6 +163,7 @@ PrinterLibraryApi OlmiraApi()
     api.readUntil = ReadDataEOF;
     api.readWithin = ReadDataWithin;
     api.readUntilWithin = ReadDataEOFWithin;
+    api.discardInput = DiscardInput;
     return api;
 }
 

@@ -1,6 +1,8 @@
 // The tool's exchanges against a virtual printer that answers at once, late, in pieces, one
-// byte short, not at all, or after the deadline: each answer-driven exchange gives the same
-// bytes and the same result as the same exchange with its fixed pauses slept through.
+// byte short, not at all, or after the deadline: with the answer deadline at its least, each
+// answer-driven exchange gives the same bytes and the same result as the same exchange with its
+// fixed pauses slept through (the pauses are the floor of every wait). With the default answer
+// deadline, a printer that answers long after those pauses is still heard.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "AnswerTiming.h"
 #include "Configuration.h"
 #include "Detection.h"
 #include "DownloadEngine.h"
@@ -132,8 +135,10 @@ protected:
     void TearDown() override { ResetTestState(); }
 
     // The exchange against a fresh printer of its own, with or without its fixed pauses.
-    std::string RunOnce(const Exchange& exchange, Answer answer, bool fixedPauses)
+    std::string RunOnce(const Exchange& exchange, Answer answer, bool fixedPauses,
+                        int answerTimeoutMs = MinimumAnswerTimeoutMs)
     {
+        SetAnswerTimeoutMs(answerTimeoutMs);
         virtualprinter::VirtualPrinter printer;
         auto peer = std::make_unique<virtualprinter::MemPeer>(printer, "answerdriven" + std::to_string(++runs));
         CurPortString = QString::fromStdString(peer->portString());
@@ -144,8 +149,19 @@ protected:
         const Faults faults = FaultsFor(exchange, answer);
         const std::string outcome = exchange.run([&] { printer.setFaults(faults); });
         SetPauseHook(nullptr);
+        SetAnswerTimeoutMs(0);
         EXPECT_EQ(answerDriven, !fixedPauses);
         return outcome;
+    }
+
+    // A printer answering after slowMs, past the fixed pauses, is heard within the default
+    // deadline: the same outcome as a printer answering at once.
+    void ExpectSlowPrinterHeard(const Exchange& exchange, int slowMs)
+    {
+        const std::string whole = RunOnce(exchange, Answer::AtOnce, false);
+        Exchange slow = exchange;
+        slow.afterMs = slowMs;
+        EXPECT_EQ(RunOnce(slow, Answer::AfterTheDeadline, false, DefaultAnswerTimeoutMs), whole);
     }
 
     void ExpectSameAsFixedPauses(const Exchange& exchange)
@@ -187,6 +203,7 @@ TEST_F(AnswerDriven, ReadExactOfABlockReply)
                           return std::to_string(result) + " " + Hex(reply, received);
                       }};
     ExpectSameAsFixedPauses(exchange);
+    ExpectSlowPrinterHeard(exchange, 1000);
 }
 
 TEST_F(AnswerDriven, ParameterBlockRead)
@@ -215,6 +232,7 @@ TEST_F(AnswerDriven, KeyReply)
                           return value.toStdString() + " " + std::to_string(result);
                       }};
     ExpectSameAsFixedPauses(exchange);
+    ExpectSlowPrinterHeard(exchange, 1000);
 }
 
 TEST_F(AnswerDriven, VersionGate)
@@ -231,8 +249,9 @@ TEST_F(AnswerDriven, VersionGate)
 TEST_F(AnswerDriven, DownloadAcknowledgement)
 {
     // The start is answered before the faults apply; the first block's acknowledgement comes
-    // 20 ms and then up to five tries 150 ms apart after the block.
-    Exchange exchange{12, 100, 5, 20, 1100, [](const auto& faultsFromHere) {
+    // 20 ms and then up to five tries 150 ms apart after the block, and the answer-driven form
+    // also gives the printer the time the block takes at 9600 baud.
+    Exchange exchange{12, 100, 5, 20, 2800, [](const auto& faultsFromHere) {
                           if (!AcquirePort()) return std::string("no port");
                           KeyDoArgs(QString::fromLatin1(Key_download), QString::fromLatin1(Key_bitmaps),
                                     QStringLiteral("E_AD.GRF"));

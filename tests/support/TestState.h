@@ -9,6 +9,7 @@
 #include <QString>
 #include <vector>
 
+#include "AnswerTiming.h"
 #include "Configuration.h"
 #include "IniFile.h"
 #include "Pause.h"
@@ -48,6 +49,8 @@ inline void ResetTestState()
     EscBinding().SetApi(OlmiraApi());
     CpclBinding().SetApi(RendekApi());
     ResetCurrentPrinterState();
+    ResetAnswerTiming();
+    SetAnswerTimeoutMs(0);
     ResetConfigurationState();
     SetProgramFolder(QString());
     IniFile::ClearCache();

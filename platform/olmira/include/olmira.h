@@ -61,6 +61,9 @@ OLMIRA_API int32_t ReadDataWithin(void* printer, void* buffer, int32_t size, int
 OLMIRA_API int32_t ReadDataEOFWithin(void* printer, void* buffer, int32_t start, int32_t size,
                                      uint8_t begin, uint8_t end, int32_t wait_ms,
                                      int32_t* stored);
+/* Reads away what waits on the input now, without waiting (see PrtDiscardInput of the TSPL
+ * library): before a request, so that a late reply or noise is not taken for its answer. */
+OLMIRA_API int32_t DiscardInput(void* printer, int32_t* discarded);
 /* Replaces the pause between read attempts; null restores the real sleep. */
 OLMIRA_API void SetPauseFunction(void (*pause)(int32_t milliseconds));
 

@@ -68,6 +68,11 @@ OLMIRA_API int32_t ReadDataEOFWithin(void* printer, void* buffer, int32_t start,
                                         wait_ms, stored);
 }
 
+OLMIRA_API int32_t DiscardInput(void* printer, int32_t* discarded)
+{
+    return printercore::DiscardInput(AsPrinter(printer), discarded);
+}
+
 OLMIRA_API void SetPauseFunction(void (*pause)(int32_t milliseconds))
 {
     printercore::SetPauseFunction(pause);

@@ -68,6 +68,10 @@ int32_t ReadWithin(PrinterObject* printer, void* buffer, int32_t size, int32_t w
 // are one wait of at most waitMs that ends when the end byte is stored: -332 at the deadline.
 int32_t ReadUntilWithin(PrinterObject* printer, void* buffer, int32_t start, int32_t size,
                         uint8_t begin, uint8_t end, int32_t waitMs, int32_t* stored);
+// Reads away what waits on the input now (a late reply, noise), without waiting: done before a
+// request so that nothing left over is taken for its answer. *discarded (may be null) gets the
+// bytes dropped. 0, kInvalidHandle, kPortNotOpen, or the port's read failure.
+int32_t DiscardInput(PrinterObject* printer, int32_t* discarded);
 // Destroys the port object (without a close call), clears the open flag and the tag; frees
 // nothing else.
 void ReleasePort(PrinterObject* printer);

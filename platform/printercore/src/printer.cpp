@@ -282,4 +282,12 @@ int32_t ReadUntilWithin(PrinterObject* printer, void* buffer, int32_t start, int
     return result;
 }
 
+int32_t DiscardInput(PrinterObject* printer, int32_t* discarded)
+{
+    if (discarded != nullptr) *discarded = 0;
+    if (printer == nullptr) return kInvalidHandle;
+    if (!IsOpen(printer)) return kPortNotOpen;
+    return zemo_io_discard_input(printer->port, discarded);
+}
+
 }  // namespace printercore

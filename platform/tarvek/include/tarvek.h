@@ -89,6 +89,14 @@ TARVEK_API int32_t PrtReadDataEOFWithin(void* printer, void* buffer, int32_t sta
                                         uint8_t begin, uint8_t end, int32_t wait_ms,
                                         int32_t* stored);
 
+/*
+ * Reads away whatever waits on the input now (a late reply to an earlier request, noise),
+ * without waiting, so that it is not taken for the answer to the next request; call it before
+ * each request. *discarded (may be null) gets the bytes dropped. 0; -6 invalid printer; -309
+ * port not open; the port's code when the read fails.
+ */
+TARVEK_API int32_t PrtDiscardInput(void* printer, int32_t* discarded);
+
 /* Makes the printer print its self-test page ("SELFTEST\r\n"). */
 TARVEK_API int32_t TSPL_SelfTest(void* printer);
 /*

@@ -101,6 +101,11 @@ TARVEK_API int32_t PrtReadDataEOFWithin(void* printer, void* buffer, int32_t sta
                                         wait_ms, stored);
 }
 
+TARVEK_API int32_t PrtDiscardInput(void* printer, int32_t* discarded)
+{
+    return printercore::DiscardInput(AsPrinter(printer), discarded);
+}
+
 TARVEK_API int32_t TSPL_SelfTest(void* printer)
 {
     PrinterObject* object = AsPrinter(printer);

@@ -159,6 +159,17 @@ int32_t zemo_io_read_until(void* port, void* buffer, int32_t size, int32_t wait_
                            int32_t end_byte, int32_t* transferred);
 
 /*
+ * Reads away whatever is waiting on the input now, without waiting for more: a late reply to an
+ * earlier request, or noise, that must not be taken as the answer to the next one. Callers do
+ * this before each request. *discarded (may be null) gets the number of bytes dropped. At most
+ * 1 MiB is dropped per call, so a peer that never stops sending cannot hold the caller.
+ * 0, or the read's failure code (a connection that ended, ZEMO_IO_NOT_OPEN, a USB code);
+ * ZEMO_IO_INVALID_HANDLE for a null or unknown port. A write-only port answers 0 at once. On a
+ * libusb port the check costs one transfer of the shortest time libusb waits (1 ms).
+ */
+int32_t zemo_io_discard_input(void* port, int32_t* discarded);
+
+/*
  * The cause of the last open of a port created from port_string (the same text as given to
  * zemo_io_port_creator) when that open failed, from any thread and whichever library made the
  * port; ZEMO_IO_CAUSE_UNKNOWN when the last open succeeded, none was made, or the transport could

@@ -556,3 +556,46 @@ extern "C" ZEMOIO_EXPORT int32_t zemo_io_read_until(void* port, void* buffer, in
     }
     return result;
 }
+
+extern "C" ZEMOIO_EXPORT int32_t zemo_io_discard_input(void* port, int32_t* discarded)
+{
+    if (discarded != nullptr) {
+        *discarded = 0;
+    }
+    if (port == nullptr) {
+        return ZEMO_IO_INVALID_HANDLE;
+    }
+    {
+        std::lock_guard guard(live_ports_lock);
+        if (live_ports.count(port) == 0) {
+            return ZEMO_IO_INVALID_HANDLE;
+        }
+    }
+    port_base* base = as_port(static_cast<zemo_io_port*>(port));
+    std::lock_guard guard(base->lock);
+    if (!base->is_open) {
+        return ZEMO_IO_NOT_OPEN;
+    }
+    constexpr int32_t most = 1 << 20;
+    uint8_t area[4096];
+    int32_t total = 0;
+    int32_t result = ZEMO_IO_OK;
+    while (total < most) {
+        int32_t count = 0;
+        result = guarded(ZEMO_IO_READ_FAILED, [&] {
+            return base->backend->read(base, area, static_cast<int32_t>(sizeof area), 0, &count);
+        });
+        count = std::clamp(count, 0, static_cast<int32_t>(sizeof area));
+        total += count;
+        if (result != ZEMO_IO_OK || count == 0) {
+            break;
+        }
+    }
+    if (discarded != nullptr) {
+        *discarded = total;
+    }
+    if (trace_enabled() && (total > 0 || result != ZEMO_IO_OK)) {
+        trace("%s discard -> %d, %d dropped", base->port_string.c_str(), result, total);
+    }
+    return result;
+}
