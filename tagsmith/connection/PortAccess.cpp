@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "IniTexts.h"
+#include "PortLock.h"
 #include "mdlGlobal.h"
 #include "printercore.h"
 #include "zemoio.h"
@@ -242,6 +243,8 @@ const char* CodeKey(int32_t code)
             return "_PortCause_Unreachable";
         case kPortUnplugged:
             return "_PortCause_Unplugged";
+        case kPortClaimedElsewhere:
+            return "_PortCause_Claimed";
         case ZEMO_IO_USB_NOT_FOUND:
         case -1105:
             return "_PortCause_NoDevice";
@@ -325,6 +328,11 @@ QString PortCauseText(int32_t code, const QString& portString)
 
 QString OpenErrorText(int32_t code, const QString& portString)
 {
+    // Another program has the printer: who, how long we waited, and how to wait longer.
+    if (code == kPortClaimedElsewhere) {
+        const QString failure = PortClaimFailureText(portString);
+        if (!failure.isEmpty()) return failure;
+    }
     const QString cause = PortCauseText(code, portString);
     const QString open = LangText(QStringLiteral("_Err_OpenPort"));
     const QString number = QString::number(code);

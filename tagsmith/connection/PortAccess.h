@@ -62,8 +62,10 @@ int32_t CheckPortString(const QString& portString);
 // that port's last open says what the code alone cannot. Empty when only the number is known.
 QString PortCauseText(int32_t code, const QString& portString);
 // An open that failed, in words: the open error text, the port, the cause and the code in
-// brackets, and for a device this user may not open the remedy (PortAccessHint). The one text
-// of the windows' and the command line's open errors.
+// brackets, and for a device this user may not open the remedy (PortAccessHint); for an open
+// refused because another program holds the printer (kPortClaimedElsewhere) the text of that
+// claim's failure (PortClaimFailureText). The one text of the windows' and the command line's
+// open errors.
 QString OpenErrorText(int32_t code, const QString& portString);
 
 // What the port library answers when a USB printer is unplugged while its port is open.
