@@ -519,6 +519,7 @@ int OpenKeyPort()
 int Key(const Options& options)
 {
     QStringList arguments = options.arguments;
+    // Accepted as before; set reads back what it wrote with or without it.
     const bool verify = TakeFlag(arguments, QStringLiteral("--verify"));
     if (!NoOptionsLeft(arguments)) return ExitUsage;
     const QString verb = arguments.isEmpty() ? QString() : arguments.takeFirst();
@@ -561,31 +562,48 @@ int Key(const Options& options)
         }
         Out().Object().insert(QStringLiteral("keys"), values);
     } else if (verb == u"set") {
-        // The values written, echoed; with --verify each as the printer reads it back.
+        // Every value is read back after the writes (--verify is what set always does now): a
+        // printer stores only values its firmware takes.
         for (const auto& [key, value] : pairs) {
+            if (KeySetVal(key, value) == 0) continue;
+            ShowWriteError();
+            ClosePrinterPort();
+            return ExitPortError;
+        }
+        QStringList backs;
+        bool anyBack = false;
+        for (const auto& [key, value] : pairs) {
+            backs.append(KeyGetVal(key));
+            anyBack = anyBack || !backs.last().isEmpty();
+        }
+        if (!anyBack) {
+            // Nothing came back: nothing is known about the writes.
+            Out().Error(ReadFailureText(CurPortString));
+            Out().Error(Text("Cli_ErrNotVerified", {CurPortString}));
+            ClosePrinterPort();
+            return ExitPortError;
+        }
+        QJsonArray notTaken;
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            const auto& [key, value] = pairs[i];
             const QString name = key.mid(1, key.size() - 2);
-            if (KeySetVal(key, value) != 0) {
-                ShowWriteError();
-                status = ExitPortError;
-                break;
-            }
-            QJsonObject written{{QStringLiteral("value"), value}};
-            if (verify) {
-                const QString back = KeyGetVal(key);
-                written.insert(QStringLiteral("readBack"), back.isEmpty() ? QJsonValue() : QJsonValue(back));
-                if (back.isEmpty()) {
-                    Out().Error(name + QStringLiteral(": ") + SharedText(QStringLiteral("_Err_ReadData")));
-                    if (status == ExitDone) status = ExitPortError;
-                } else if (back != value) {
-                    Out().Error(Text("Cli_ErrKeyVerify", {name, value, back}));
-                    if (status == ExitDone) status = ExitRefused;
-                }
+            const QString& back = backs[i];
+            const bool taken = back == value;
+            QJsonObject written{{QStringLiteral("value"), value},
+                                {QStringLiteral("readBack"), back.isEmpty() ? QJsonValue() : QJsonValue(back)},
+                                {QStringLiteral("verified"), taken}};
+            if (!taken) {
+                Out().Error(back.isEmpty() ? Text("Cli_ErrNotReadBack", {name, value})
+                                           : Text("Cli_ErrKeyVerify", {name, value, back}));
+                notTaken.append(name);
+                status = ExitRefused;
             }
             Out().Line(name + u'=' + value);
             values.insert(name, written);
         }
         Out().Object().insert(QStringLiteral("keys"), values);
-        if (status == ExitDone) Out().Line(Text("Cli_Sent"));
+        Out().Object().insert(QStringLiteral("not_taken"), notTaken);
+        if (status == ExitDone) Out().Line(Text("Cli_SetVerified"));
     } else {
         int result = 0;
         const QString key = pairs.first().first;
@@ -640,10 +658,15 @@ int LoadBlockFile(const QString& path, ParameterBlock& block)
 int KeepIdentity(ParameterBlock& block)
 {
     ForgetVersionGateOpenFailure();
-    const QString dialog = ParameterDialogClassForCurrentPrinter();
+    const ParameterDialogChoice choice = ChooseParameterDialogForCurrentPrinter();
     // A gate that could not open the port has said so; the block read would say it again.
     if (VersionGateOpenFailure() != 0) return ExitPortError;
-    const std::optional<std::vector<BlockFieldRow>> rows = BlockLayoutOfDialog(dialog);
+    // The bytes kept are where the layout says; without the version the layout is a guess.
+    if (choice.LayoutUnconfirmed()) {
+        Out().Error(Text("Cli_ErrLayoutUnconfirmed", {CurPortString}));
+        return ExitPortError;
+    }
+    const std::optional<std::vector<BlockFieldRow>> rows = BlockLayoutOfDialog(choice.dialog);
     if (!rows) {
         Out().Error(Text("Cli_ErrNoBlockLayout", {CurPrinterType}));
         return ExitRefused;
@@ -756,7 +779,26 @@ int BlockWrite(QStringList arguments)
         Out().Error(resultText);
         return ExitPortError;
     }
-    Out().Line(SharedText(QStringLiteral("_ParaSet_OK")));
+    // Read back: the printer holds the block as written, or names the bytes it did not take.
+    ParameterBlock held{};
+    if (!ReadParameterBlock(held, resultText)) {
+        Out().Error(resultText);
+        Out().Error(Text("Cli_ErrNotVerified", {CurPortString}));
+        return ExitPortError;
+    }
+    const QList<int> differing = BlockBytesNotHeld(block, held);
+    QJsonArray notTaken;
+    QStringList offsets;
+    for (const int offset : differing) {
+        notTaken.append(offset);
+        offsets.append(QString::number(offset));
+    }
+    Out().Object().insert(QStringLiteral("not_taken"), notTaken);
+    if (!differing.isEmpty()) {
+        Out().Error(Text("Cli_ErrBlockNotTaken", {CurPortString, offsets.join(QStringLiteral(", "))}));
+        return ExitRefused;
+    }
+    Out().Line(Text("Cli_SetVerified"));
     return ExitDone;
 }
 

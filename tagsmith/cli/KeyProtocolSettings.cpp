@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "BlockFields.h"
 #include "CliSupport.h"
@@ -30,17 +31,39 @@ const KeyDialogModel* FrameModel()
 
 KeySettings NewSettings() { return IsK31P() ? NewK31PSettings() : NewTextKeySettings(*FrameModel(), CurPrinterType); }
 
-// The printer's settings as its dialog shows them after reading; an exit status.
+// Whether any setting holds a value: a printer of which nothing could be read is no printer
+// whose settings are known, even when it answered the version.
+bool AnyRead(const KeySettings& settings)
+{
+    return std::any_of(settings.settings.begin(), settings.settings.end(), HasValue);
+}
+
+// Reads the printer's settings into settings, as the dialog does when it is shown: false when
+// the reading failed (the read error shown for the numbered keys; cause is the failure in words
+// for the text keys, whose model shows none).
+bool ReadInto(KeySettings& settings, QString& cause)
+{
+    settings = NewSettings();
+    if (IsK31P()) return ReadK31PSettings(settings);
+    const KeyReadResult read = ReadTextKeySettings(settings);
+    if (read == KeyReadResult::NoAnswer) cause = ReadFailureText(CurPortString);
+    return read == KeyReadResult::Done;
+}
+
+// The printer's settings as its dialog shows them after reading; an exit status. Some settings
+// may be unread (a printer may lack a key); one of which none could be read is an error.
 int ReadSettings(KeySettings& settings)
 {
-    int status = OpenAndDetect();
+    const int status = OpenAndDetect();
     TsplBinding().Close();
     if (status != ExitDone) return status;
-    settings = NewSettings();
-    if (IsK31P()) return ReadK31PSettings(settings) ? ExitDone : ExitPortError;
-    const KeyReadResult read = ReadTextKeySettings(settings);
-    if (read == KeyReadResult::NoAnswer) Out().Error(SharedText(QStringLiteral("_Err_ReadData")));
-    return read == KeyReadResult::Done ? ExitDone : ExitPortError;
+    QString cause;
+    const bool read = ReadInto(settings, cause);
+    if (read && AnyRead(settings)) return ExitDone;
+    // A failed open has been shown already, and so has a numbered key's read error.
+    if (read || !cause.isEmpty())
+        Out().Error(Text("Cli_ErrNoSettingRead", {CurPortString, cause.isEmpty() ? ReadFailureText(CurPortString) : cause}));
+    return ExitPortError;
 }
 
 const KeySetting* FindByName(const KeySettings& settings, const QString& name)
@@ -61,7 +84,7 @@ bool IsEdit(const KeySetting& setting) { return setting.kind != KeySettingKind::
 
 const QStringList OffOn = {QStringLiteral("off"), QStringLiteral("on")};
 
-// A setting the printer did not report shows an empty value.
+// The value as the window shows it; a setting the printer did not report has none (HasValue).
 QString ValueText(const KeySetting& setting, bool showPin)
 {
     // The PIN is masked as in the window unless asked for, as its show toggle does.
@@ -71,11 +94,18 @@ QString ValueText(const KeySetting& setting, bool showPin)
     return setting.box.SelectedText();
 }
 
+// NAME=VALUE, or for a setting that was not read a line that says so and holds no value.
+QString SettingLine(const KeySetting& setting, bool showPin)
+{
+    if (!HasValue(setting)) return Text("Cli_SettingNotRead", {setting.name});
+    return setting.name + u'=' + ValueText(setting, showPin);
+}
+
 QJsonObject SettingObject(const KeySetting& setting, bool showPin)
 {
     QJsonObject object{{QStringLiteral("name"), setting.name},
                        {QStringLiteral("control"), setting.control},
-                       {QStringLiteral("value"), ValueText(setting, showPin)},
+                       {QStringLiteral("value"), HasValue(setting) ? QJsonValue(ValueText(setting, showPin)) : QJsonValue()},
                        {QStringLiteral("read"), HasValue(setting)}};
     if (setting.readOnly) object.insert(QStringLiteral("readOnly"), true);
     if (setting.kind == KeySettingKind::Number || (setting.kind == KeySettingKind::Address && setting.low <= setting.high)) {
@@ -169,7 +199,7 @@ int KeyProtocolSettingsGet(const QStringList& names, bool showPin)
     if (status != ExitDone) return status;
     QJsonArray list;
     auto show = [&list, showPin](const KeySetting& setting) {
-        Out().Line(setting.name + u'=' + ValueText(setting, showPin));
+        Out().Line(SettingLine(setting, showPin));
         list.append(SettingObject(setting, showPin));
     };
     for (const QString& name : names) show(*FindByName(settings, name));
@@ -214,25 +244,63 @@ int KeyProtocolSettingsSet(const QStringList& pairs)
         if (control == u"cmbProtocol") ChangeKeyProtocol(settings);
         if (control == u"cmbJudgePaperMode") ChangeKeyPaperMode(settings);
     }
-    if (IsK31P()) {
-        WriteK31PSettings(settings);
-    } else if (!WriteTextKeySettings(settings)) {
-        Out().Error(SharedText(QStringLiteral("_Err_BTPWD_Len")));
-        return ExitRefused;
+    QStringList controls;
+    for (const auto& [control, value] : changes)
+        if (!controls.contains(control)) controls.append(control);
+    if (!IsK31P()) {
+        switch (CheckNamedTextKeySettings(settings, controls)) {
+            case KeyWriteCheck::Ok:
+                break;
+            case KeyWriteCheck::PinLength:
+                Out().Error(SharedText(QStringLiteral("_Err_BTPWD_Len")));
+                return ExitRefused;
+            case KeyWriteCheck::AddressNeedsStaticAddress: {
+                QStringList names;
+                for (const QString& control : controls)
+                    if (control == u"txtIP" || control == u"txtSubnet" || control == u"txtGateway")
+                        names.append(settings.Find(control)->name);
+                return UsageError(Text("Cli_ErrAddressNeedsDhcpOff", {names.join(QStringLiteral(", "))}));
+            }
+        }
     }
-    if (LastResult != 0) return ExitPortError;
+    // The settings are read back after the writes and before the restart, which leaves the
+    // printer deaf for a while.
+    KeySettings back;
+    QString cause;
+    bool readBack = false;
+    const auto verify = [&] { readBack = ReadInto(back, cause); };
+    const bool sent = IsK31P() ? WriteNamedK31PSettings(settings, controls, verify)
+                               : WriteNamedTextKeySettings(settings, controls, verify);
+    if (!sent) return ExitPortError;
+    if (!readBack) {
+        // Nothing is known about a write whose read-back got no answer.
+        if (!cause.isEmpty()) Out().Error(cause);
+        Out().Error(Text("Cli_ErrNotVerified", {CurPortString}));
+        return ExitPortError;
+    }
+    const QStringList untaken = KeySettingsNotTaken(settings, back, controls);
     // The values written, as get shows them, in the shape get gives.
     QJsonArray written;
-    QStringList echoed;
-    for (const auto& [control, value] : changes) {
-        if (echoed.contains(control)) continue;
-        echoed.append(control);
+    QJsonArray notTaken;
+    for (const QString& control : controls) {
         const KeySetting& setting = *settings.Find(control);
-        Out().Line(setting.name + u'=' + ValueText(setting, false));
-        written.append(SettingObject(setting, false));
+        Out().Line(SettingLine(setting, false));
+        QJsonObject object = SettingObject(setting, false);
+        // What was written holds the user's value whether or not it had been read.
+        object.remove(QStringLiteral("read"));
+        object.insert(QStringLiteral("verified"), !untaken.contains(control));
+        written.append(object);
+        if (!untaken.contains(control)) continue;
+        const KeySetting* held = back.Find(control);
+        Out().Error(held && HasValue(*held)
+                        ? Text("Cli_ErrKeyVerify", {setting.name, ValueText(setting, false), ValueText(*held, false)})
+                        : Text("Cli_ErrNotReadBack", {setting.name, ValueText(setting, false)}));
+        notTaken.append(setting.name);
     }
     Out().Object().insert(QStringLiteral("settings"), written);
-    Out().Line(Text("msgSRP"));
+    Out().Object().insert(QStringLiteral("not_taken"), notTaken);
+    if (!untaken.isEmpty()) return ExitRefused;
+    Out().Line(Text("Cli_SetVerifiedRestart"));
     return ExitDone;
 }
 

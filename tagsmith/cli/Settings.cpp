@@ -87,10 +87,15 @@ bool IsSettingRow(const BlockFieldRow& row, bool bluetooth)
 }
 
 // The settings of the current printer's dialog; false (error shown, status set) when it has none.
-bool DialogSettings(std::vector<Setting>& settings, int& status)
+// A family whose layout depends on the firmware version asks it: confirmed is false when the
+// version reply was lost or did not fit, and the settings are then those of the layout the
+// dialog would read with, which the printer has not confirmed.
+bool DialogSettings(std::vector<Setting>& settings, int& status, bool& confirmed)
 {
     ForgetVersionGateOpenFailure();
-    const QString dialog = ParameterDialogClassForCurrentPrinter();
+    const ParameterDialogChoice choice = ChooseParameterDialogForCurrentPrinter();
+    const QString& dialog = choice.dialog;
+    confirmed = !choice.LayoutUnconfirmed();
     // A gate that could not open the port has said so; the block read would say it again.
     if (VersionGateOpenFailure() != 0) {
         status = ExitPortError;
@@ -191,11 +196,13 @@ bool ParseValue(const Setting& setting, const QString& value, FieldState& state,
     return true;
 }
 
+// A block is read whole or not at all: every setting shown was read.
 QJsonObject SettingObject(const Setting& setting, const QString& value)
 {
     QJsonObject object{{QStringLiteral("name"), setting.name},
                        {QStringLiteral("control"), QString::fromLatin1(setting.row.control)},
-                       {QStringLiteral("value"), value}};
+                       {QStringLiteral("value"), value},
+                       {QStringLiteral("read"), true}};
     if (setting.derivedFrom) object.insert(QStringLiteral("readOnly"), true);
     if (setting.onOff) {
         object.insert(QStringLiteral("allowed"), QJsonArray{QStringLiteral("off"), QStringLiteral("on")});
@@ -239,7 +246,8 @@ int SettingsGet(const QStringList& names, bool showPin)
     TsplBinding().Close();
     if (status != ExitDone) return status;
     std::vector<Setting> settings;
-    if (!DialogSettings(settings, status)) return status;
+    bool confirmed = true;
+    if (!DialogSettings(settings, status, confirmed)) return status;
     std::vector<const Setting*> chosen;
     for (const QString& name : names) {
         const Setting* setting = FindSetting(settings, name);
@@ -251,6 +259,9 @@ int SettingsGet(const QStringList& names, bool showPin)
     ParameterBlock block{};
     status = ReadBlock(block);
     if (status != ExitDone) return status;
+    // Reading may go on without the version: said, so that nobody takes it for the printer's word.
+    if (!confirmed) Out().Note(Text("Cli_LayoutUnconfirmed", {CurPortString}));
+    Out().Object().insert(QStringLiteral("layout_confirmed"), confirmed);
     QJsonArray list;
     for (const Setting* setting : chosen) {
         const QString value = ValueText(*setting, SplitSettingField(*setting, block), showPin);
@@ -261,6 +272,14 @@ int SettingsGet(const QStringList& names, bool showPin)
     return ExitDone;
 }
 
+// Whether the printer holds the bytes the row owns as written has them.
+bool RowHolds(const BlockFieldRow& row, const ParameterBlock& written, const ParameterBlock& held)
+{
+    for (int i = row.offset; i < row.offset + row.width && i < BlockChecksumOffset; ++i)
+        if (written[i] != held[i]) return false;
+    return true;
+}
+
 int SettingsSet(const QStringList& pairs)
 {
     if (pairs.isEmpty()) return UsageError(Text("Cli_ErrSettingsUsage"));
@@ -268,7 +287,8 @@ int SettingsSet(const QStringList& pairs)
     TsplBinding().Close();
     if (status != ExitDone) return status;
     std::vector<Setting> settings;
-    if (!DialogSettings(settings, status)) return status;
+    bool confirmed = true;
+    if (!DialogSettings(settings, status, confirmed)) return status;
     // Every name and value checked before anything is read or written.
     std::vector<std::pair<const Setting*, FieldState>> changes;
     for (const QString& pair : pairs) {
@@ -285,6 +305,13 @@ int SettingsSet(const QStringList& pairs)
         if (!ParseValue(*setting, pair.section(u'=', 1), state, reason)) return UsageError(reason);
         changes.emplace_back(setting, state);
     }
+    // Where the settings sit depends on the firmware version, which did not answer: a write
+    // through a guessed layout would change other settings than the ones named.
+    if (!confirmed) {
+        Out().Error(Text("Cli_ErrLayoutUnconfirmed", {CurPortString}));
+        Out().Object().insert(QStringLiteral("layout_confirmed"), false);
+        return ExitPortError;
+    }
     ParameterBlock block{};
     status = ReadBlock(block);
     if (status != ExitDone) return status;
@@ -299,19 +326,44 @@ int SettingsSet(const QStringList& pairs)
         Out().Error(resultText);
         return ExitPortError;
     }
+    // Read back: the printer holds what it took, byte for byte, in the bytes of each setting.
+    ParameterBlock held{};
+    if (!ReadParameterBlock(held, resultText)) {
+        Out().Error(resultText);
+        Out().Error(Text("Cli_ErrNotVerified", {CurPortString}));
+        return ExitPortError;
+    }
     // The values written, as get shows them, in the shape get gives.
     QJsonArray written;
+    QJsonArray notTaken;
     for (const auto& [setting, state] : changes) {
         const QString value = ValueText(*setting, SplitSettingField(*setting, block), false);
+        const bool taken = RowHolds(setting->row, block, held);
         Out().Line(setting->name + u'=' + value);
-        written.append(SettingObject(*setting, value));
+        QJsonObject object = SettingObject(*setting, value);
+        object.insert(QStringLiteral("verified"), taken);
+        written.append(object);
+        if (taken || notTaken.contains(setting->name)) continue;
+        Out().Error(Text("Cli_ErrKeyVerify", {setting->name, value, ValueText(*setting, SplitSettingField(*setting, held), false)}));
+        notTaken.append(setting->name);
     }
+    Out().Object().insert(QStringLiteral("layout_confirmed"), true);
     Out().Object().insert(QStringLiteral("settings"), written);
-    Out().Line(SharedText(QStringLiteral("_ParaSet_OK")));
+    Out().Object().insert(QStringLiteral("not_taken"), notTaken);
+    if (!notTaken.isEmpty()) return ExitRefused;
+    Out().Line(Text("Cli_SetVerified"));
     return ExitDone;
 }
 
 }  // namespace
+
+QList<int> BlockBytesNotHeld(const ParameterBlock& written, const ParameterBlock& held)
+{
+    QList<int> offsets;
+    for (int i = 0; i < BlockChecksumOffset; ++i)
+        if (written[i] != held[i]) offsets.append(i);
+    return offsets;
+}
 
 QStringList SettingNamesOfType(const QString& type)
 {

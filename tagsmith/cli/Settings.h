@@ -7,6 +7,7 @@
 
 #include "BlockLayouts.h"
 #include "CliSupport.h"
+#include "ParameterBlock.h"
 
 namespace cli {
 
@@ -18,5 +19,12 @@ QString SettingName(const char* control);
 // The names settings get and set take for printers of type, known without asking a printer
 // (for completion); empty when the type has no settings dialog.
 QStringList SettingNamesOfType(const QString& type);
+
+// Where the checksum starts: the bytes before it are the settings, the checksum follows from them.
+inline constexpr int BlockChecksumOffset = 254;
+// The offsets of the setting bytes (0 to 253) that held, read back after a write, has otherwise
+// than written. The printer keeps a block as it is written (its checksum is the one sent), so any
+// difference is a byte it did not take.
+QList<int> BlockBytesNotHeld(const ParameterBlock& written, const ParameterBlock& held);
 
 }  // namespace cli

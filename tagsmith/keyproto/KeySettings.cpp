@@ -191,7 +191,21 @@ KeySetting Edit(const char* control, const char* name, KeySettingKind kind, int 
 // that goes back unchanged is the same bytes again.
 QString PrinterText(const QString& reply) { return CodePageToText(reply.toLatin1(), AnsiCodePage()); }
 
-void Send(const char* key, const QString& value) { KeySetValLower(QString::fromLatin1(key), value); }
+// Which settings a Set sends. The window's Set sends every setting that holds a value and goes
+// on after a failed write, as it always has; a command line sends only the settings it names and
+// nothing after a write that failed.
+struct KeyWriter {
+    const QStringList* named = nullptr;  // controls; none: every setting
+    bool failed = false;
+
+    bool Wants(const char* control) const { return !named || named->contains(QLatin1String(control)); }
+    void Put(const char* key, const QString& value, bool lower = true)
+    {
+        if (failed && named) return;
+        const QString name = QString::fromLatin1(key);
+        if ((lower ? KeySetValLower(name, value) : KeySetVal(name, value)) != 0) failed = true;
+    }
+};
 
 // The widest tear-off range of these printers; a type's narrower limit applies to what the user
 // types, never to what the printer reported.
@@ -245,29 +259,31 @@ void ReadAddress(KeySetting& setting, const QString& reply)
 // ---- Settings to setval: only what holds a value ----
 
 // The keyword of a list entry.
-void SendKeyword(const char* key, const KeySetting& setting, int listNumber)
+void SendKeyword(KeyWriter& writer, const char* key, const KeySetting& setting, int listNumber)
 {
     const QStringList words = KeywordList(listNumber);
-    if (HasValue(setting) && setting.box.itemIndex < words.size()) Send(key, words[setting.box.itemIndex]);
+    if (writer.Wants(qPrintable(setting.control)) && HasValue(setting) && setting.box.itemIndex < words.size())
+        writer.Put(key, words[setting.box.itemIndex]);
 }
 
-void SendText(const char* key, const KeySetting& setting)
+void SendText(KeyWriter& writer, const char* key, const KeySetting& setting)
 {
-    if (HasValue(setting)) Send(key, setting.box.SelectedText());
+    if (writer.Wants(qPrintable(setting.control)) && HasValue(setting)) writer.Put(key, setting.box.SelectedText());
 }
 
 // Two words by the position of a radio group.
-void SendRadio(const char* key, const KeySetting& group, const char* word0, const char* word1)
+void SendRadio(KeyWriter& writer, const char* key, const KeySetting& group, const char* word0, const char* word1)
 {
-    if (group.box.itemIndex == 0) Send(key, QString::fromLatin1(word0));
-    if (group.box.itemIndex == 1) Send(key, QString::fromLatin1(word1));
+    if (!writer.Wants(qPrintable(group.control))) return;
+    if (group.box.itemIndex == 0) writer.Put(key, QString::fromLatin1(word0));
+    if (group.box.itemIndex == 1) writer.Put(key, QString::fromLatin1(word1));
 }
 
 // The address value with a dot after every octet; nothing unless all four are octets.
-void WriteAddress(const char* key, const KeySetting& setting)
+void WriteAddress(KeyWriter& writer, const char* key, const KeySetting& setting)
 {
-    if (!IsAddressText(setting.text)) return;
-    Send(key, setting.text + u'.');
+    if (!writer.Wants(qPrintable(setting.control)) || !IsAddressText(setting.text)) return;
+    writer.Put(key, setting.text + u'.');
 }
 
 void FillCodePages(ChoiceBox& box, int list)
@@ -689,54 +705,137 @@ void ChangeKeyPaperMode(KeySettings& settings)
     if (paperMode >= 0) settings.Require(QStringLiteral("RadioGroup1")).box.itemIndex = paperMode == 0 ? 1 : 0;
 }
 
-bool WriteTextKeySettings(const KeySettings& settings)
+namespace {
+
+// The setvals of the dialog's Set in its order, on the port the caller has opened.
+void SendTextKeySettings(const KeySettings& settings, KeyWriter& writer)
 {
     auto setting = [&settings](const char* control) -> const KeySetting& {
         return settings.Require(QLatin1String(control));
     };
+    auto sendProtocol = [&] {
+        const KeySetting& protocols = setting("cmbProtocol");
+        if (!writer.Wants("cmbProtocol") || !HasValue(protocols)) return;
+        QString word = protocols.box.SelectedText();
+        if (word.compare(QLatin1String("tspl"), Qt::CaseInsensitive) == 0) word = QStringLiteral("tsc");
+        writer.Put(Key_ppl, word);
+    };
+    if (settings.model->pplFirst) sendProtocol();
+    if (writer.Wants("txtBTName") && HasValue(setting("txtBTName"))) writer.Put(Key_bt_name, setting("txtBTName").text, false);
+    if (writer.Wants("txtBTPWD") && HasValue(setting("txtBTPWD"))) writer.Put(Key_bt_pwd, setting("txtBTPWD").text);
+    SendRadio(writer, Key_media_power_up, setting("gpbAutoPosition"), "none", "calibation");
+    if (settings.Find(QStringLiteral("gpbPrintType"))) SendRadio(writer, Key_sw_ribbon, setting("gpbPrintType"), "off", "on");
+    SendRadio(writer, Key_reprint_after_error, setting("gpbReprintWhenError"), "off", "on");
+    QString codePage;
+    if (writer.Wants("cmbCodepage") && HasValue(setting("cmbCodepage")) &&
+        BracketValue(setting("cmbCodepage").box.SelectedText(), codePage))
+        writer.Put(Key_code_page, codePage);
+    SendKeyword(writer, Key_media_sensor, setting("cmbJudgePaperMode"), 1);
+    SendText(writer, Key_density, setting("cmbDensity"));
+    SendText(writer, Key_eth_dhcp, setting("cmbDHCP"));
+    if (setting("cmbDHCP").box.SelectedText() == QLatin1String("OFF")) {
+        WriteAddress(writer, Key_eth_ip, setting("txtIP"));
+        WriteAddress(writer, Key_eth_mask, setting("txtSubnet"));
+        WriteAddress(writer, Key_eth_gateway, setting("txtGateway"));
+    }
+    SendText(writer, Key_heat_adj, setting("cmbHeatAdj"));
+    SendText(writer, Key_speed, setting("cmbPrintSpeed"));
+    if (!settings.model->pplFirst) sendProtocol();
+    SendText(writer, Key_com_baud, setting("cmbBaudrate"));
+    SendText(writer, Key_com_wordlength, setting("cmbDataBits"));
+    SendText(writer, Key_com_parity, setting("cmbParity"));
+    SendText(writer, Key_com_stopbits, setting("cmbStopBits"));
+    SendRadio(writer, Key_sensor_select, setting("RadioGroup1"), "reflective", "transmissive");
+    SendRadio(writer, qPrintable(Quoted(settings.coverCloseKey)), setting("g5"), "off", "on");
+    SendKeyword(writer, Key_print_mode, setting("cmbPrintMode"), 6);
+    if (writer.Wants("txtTearOff") && HasValue(setting("txtTearOff"))) writer.Put(Key_tear_off, setting("txtTearOff").text);
+}
+
+const QStringList AddressControls = {QStringLiteral("txtIP"), QStringLiteral("txtSubnet"), QStringLiteral("txtGateway")};
+
+}  // namespace
+
+bool WriteTextKeySettings(const KeySettings& settings)
+{
     // The PIN is asked for only where one is to be written.
-    const QString& pin = setting("txtBTPWD").text;
+    const QString& pin = settings.Require(QStringLiteral("txtBTPWD")).text;
     if (!pin.isEmpty() && pin.trimmed().size() != 4) return false;
     if (OpenPrinterPort()) {
-        auto sendProtocol = [&] {
-            const KeySetting& protocols = setting("cmbProtocol");
-            if (!HasValue(protocols)) return;
-            QString word = protocols.box.SelectedText();
-            if (word.compare(QLatin1String("tspl"), Qt::CaseInsensitive) == 0) word = QStringLiteral("tsc");
-            Send(Key_ppl, word);
-        };
-        if (settings.model->pplFirst) sendProtocol();
-        if (HasValue(setting("txtBTName"))) KeySetVal(QString::fromLatin1(Key_bt_name), setting("txtBTName").text);
-        if (HasValue(setting("txtBTPWD"))) Send(Key_bt_pwd, pin);
-        SendRadio(Key_media_power_up, setting("gpbAutoPosition"), "none", "calibation");
-        if (settings.Find(QStringLiteral("gpbPrintType"))) SendRadio(Key_sw_ribbon, setting("gpbPrintType"), "off", "on");
-        SendRadio(Key_reprint_after_error, setting("gpbReprintWhenError"), "off", "on");
-        QString codePage;
-        if (HasValue(setting("cmbCodepage")) && BracketValue(setting("cmbCodepage").box.SelectedText(), codePage))
-            Send(Key_code_page, codePage);
-        SendKeyword(Key_media_sensor, setting("cmbJudgePaperMode"), 1);
-        SendText(Key_density, setting("cmbDensity"));
-        SendText(Key_eth_dhcp, setting("cmbDHCP"));
-        if (setting("cmbDHCP").box.SelectedText() == QLatin1String("OFF")) {
-            WriteAddress(Key_eth_ip, setting("txtIP"));
-            WriteAddress(Key_eth_mask, setting("txtSubnet"));
-            WriteAddress(Key_eth_gateway, setting("txtGateway"));
-        }
-        SendText(Key_heat_adj, setting("cmbHeatAdj"));
-        SendText(Key_speed, setting("cmbPrintSpeed"));
-        if (!settings.model->pplFirst) sendProtocol();
-        SendText(Key_com_baud, setting("cmbBaudrate"));
-        SendText(Key_com_wordlength, setting("cmbDataBits"));
-        SendText(Key_com_parity, setting("cmbParity"));
-        SendText(Key_com_stopbits, setting("cmbStopBits"));
-        SendRadio(Key_sensor_select, setting("RadioGroup1"), "reflective", "transmissive");
-        SendRadio(qPrintable(Quoted(settings.coverCloseKey)), setting("g5"), "off", "on");
-        SendKeyword(Key_print_mode, setting("cmbPrintMode"), 6);
-        if (HasValue(setting("txtTearOff"))) Send(Key_tear_off, setting("txtTearOff").text);
+        KeyWriter writer;
+        SendTextKeySettings(settings, writer);
         ClosePrinterPort();
         KeyDo(QString::fromLatin1(Key_reset_printer));
     }
     return true;
+}
+
+KeyWriteCheck CheckNamedTextKeySettings(const KeySettings& settings, const QStringList& controls)
+{
+    if (controls.contains(QStringLiteral("txtBTPWD")) &&
+        settings.Require(QStringLiteral("txtBTPWD")).text.trimmed().size() != 4)
+        return KeyWriteCheck::PinLength;
+    const bool address = std::any_of(AddressControls.begin(), AddressControls.end(),
+                                     [&controls](const QString& control) { return controls.contains(control); });
+    // The dialog sends addresses only with DHCP off: one named while DHCP is on would go nowhere.
+    if (address && settings.Require(QStringLiteral("cmbDHCP")).box.SelectedText() != QLatin1String("OFF"))
+        return KeyWriteCheck::AddressNeedsStaticAddress;
+    return KeyWriteCheck::Ok;
+}
+
+bool WriteNamedTextKeySettings(const KeySettings& settings, const QStringList& controls,
+                               const std::function<void()>& beforeRestart)
+{
+    if (CheckNamedTextKeySettings(settings, controls) != KeyWriteCheck::Ok) return false;
+    if (!OpenPrinterPort()) return false;
+    KeyWriter writer{&controls};
+    SendTextKeySettings(settings, writer);
+    ClosePrinterPort();
+    if (writer.failed) {
+        ShowWriteError();
+        return false;
+    }
+    if (beforeRestart) beforeRestart();
+    if (KeyDo(QString::fromLatin1(Key_reset_printer)) != 0) {
+        ShowWriteError();
+        return false;
+    }
+    return true;
+}
+
+QStringList KeySettingsNotTaken(const KeySettings& written, const KeySettings& readBack, const QStringList& controls)
+{
+    QStringList untaken;
+    for (const QString& control : controls) {
+        const KeySetting* sent = written.Find(control);
+        const KeySetting* held = readBack.Find(control);
+        if (!sent || untaken.contains(control)) continue;
+        bool same = held && HasValue(*held);
+        if (same) switch (sent->kind) {
+                case KeySettingKind::List:
+                case KeySettingKind::Group:
+                    same = sent->box.SelectedText() == held->box.SelectedText();
+                    break;
+                case KeySettingKind::Number: {
+                    int a = 0;
+                    int b = 0;
+                    same = ParseInteger(sent->text, a) && ParseInteger(held->text, b) && a == b;
+                    break;
+                }
+                case KeySettingKind::Address: {
+                    // Octet by octet: "010" and "10" are one value.
+                    const QStringList a = sent->text.split(u'.');
+                    const QStringList b = held->text.split(u'.');
+                    same = a.size() == b.size();
+                    for (qsizetype i = 0; same && i < a.size(); ++i) same = a[i].toInt() == b[i].toInt();
+                    break;
+                }
+                case KeySettingKind::Text:
+                    same = sent->text == held->text;
+                    break;
+            }
+        if (!same) untaken.append(control);
+    }
+    return untaken;
 }
 
 // ---- K31P ----
@@ -830,21 +929,53 @@ bool ReadK31PSettings(KeySettings& settings)
     return true;
 }
 
+namespace {
+
+// The numbered-key writes of the dialog's Set on the port the caller has opened; named limits
+// them to those controls, and then a failed write ends them. False when a write failed.
+bool SendK31PSettings(const KeySettings& settings, const QStringList* named)
+{
+    const auto wanted = [named](const char* control) { return !named || named->contains(QLatin1String(control)); };
+    bool failed = false;
+    for (const ByteSetting& byte : ByteSettings) {
+        const KeySetting& setting = settings.Require(QLatin1String(byte.control));
+        if (!wanted(byte.control) || !HasValue(setting)) continue;
+        const int value = byte.firstValue < 0 ? setting.box.itemIndex : setting.box.SelectedText().toInt();
+        failed = KeySetByte(KeyFrameKind, byte.number, static_cast<uint8_t>(value)) != 0 || failed;
+        if (failed && named) return false;
+    }
+    int position = 0;
+    if (wanted("txtPrintToStop") && ParseInteger(settings.Require(QStringLiteral("txtPrintToStop")).text, position)) {
+        position = std::clamp(position, -CutterLimit, CutterLimit);
+        failed = KeySetWord(KeyFrameKind, KeyNumberCutterOffset, static_cast<int16_t>(CutterPositionToWire(position))) != 0 ||
+                 failed;
+    }
+    return !failed;
+}
+
+}  // namespace
+
 void WriteK31PSettings(const KeySettings& settings)
 {
-    if (OpenPrinterPort()) {
-        for (const ByteSetting& byte : ByteSettings) {
-            const KeySetting& setting = settings.Require(QLatin1String(byte.control));
-            if (!HasValue(setting)) continue;
-            const int value = byte.firstValue < 0 ? setting.box.itemIndex : setting.box.SelectedText().toInt();
-            KeySetByte(KeyFrameKind, byte.number, static_cast<uint8_t>(value));
-        }
-        int position = 0;
-        if (ParseInteger(settings.Require(QStringLiteral("txtPrintToStop")).text, position)) {
-            position = std::clamp(position, -CutterLimit, CutterLimit);
-            KeySetWord(KeyFrameKind, KeyNumberCutterOffset, static_cast<int16_t>(CutterPositionToWire(position)));
-        }
-    }
+    if (OpenPrinterPort()) SendK31PSettings(settings, nullptr);
     // The restart goes out whatever happened to the writes: frames have no acknowledgement.
     KeyFrameDo(QString::fromLatin1(Key_reset_printer));
+}
+
+bool WriteNamedK31PSettings(const KeySettings& settings, const QStringList& controls,
+                            const std::function<void()>& beforeRestart)
+{
+    if (!OpenPrinterPort()) return false;
+    const bool sent = SendK31PSettings(settings, &controls);
+    ClosePrinterPort();
+    if (!sent) {
+        ShowWriteError();
+        return false;
+    }
+    if (beforeRestart) beforeRestart();
+    if (KeyFrameDo(QString::fromLatin1(Key_reset_printer)) != 0) {
+        ShowWriteError();
+        return false;
+    }
+    return true;
 }

@@ -9,6 +9,7 @@
 // never written.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -157,6 +158,26 @@ int KeyTearOffLimit(const KeySettings& settings);
 // restart request.
 bool WriteTextKeySettings(const KeySettings& settings);
 
+// A Set that changes only what it is told (tagsmith-cli settings set): the settings of the
+// controls named (an address row by its stem, txtIP), in the dialog's order and value forms, with
+// the dialog's checks, then the restart the printer needs to take them. Nothing else is sent,
+// not even a setting the dialog would change along with a named one.
+enum class KeyWriteCheck {
+    Ok,
+    PinLength,                  // a PIN named that is not four characters
+    AddressNeedsStaticAddress,  // an address named while DHCP is not OFF: the dialog sends none then
+};
+KeyWriteCheck CheckNamedTextKeySettings(const KeySettings& settings, const QStringList& controls);
+// False when a check fails (nothing sent), the port did not open (its error shown) or a write
+// failed (the write error shown; nothing after it is sent, nor the restart). beforeRestart runs
+// after the writes, on the closed port, before the restart: a restarting printer answers
+// nothing for a while, so a read-back goes there.
+bool WriteNamedTextKeySettings(const KeySettings& settings, const QStringList& controls,
+                               const std::function<void()>& beforeRestart = {});
+// The controls among controls whose setting readBack (a fresh read of the printer) does not hold
+// as written holds it: not read back, or another entry, number, address or text.
+QStringList KeySettingsNotTaken(const KeySettings& written, const KeySettings& readBack, const QStringList& controls);
+
 // The farthest K31P cutter position either way.
 inline constexpr int CutterLimit = 99;
 // The K31P cutter position on the wire: 0 to 99 as it is, a negative position P as the 16-bit
@@ -172,3 +193,6 @@ int CutterPositionFromWire(uint16_t stored);
 KeySettings NewK31PSettings();
 bool ReadK31PSettings(KeySettings& settings);
 void WriteK31PSettings(const KeySettings& settings);
+// WriteNamedTextKeySettings for the K31P's numbered keys.
+bool WriteNamedK31PSettings(const KeySettings& settings, const QStringList& controls,
+                            const std::function<void()>& beforeRestart = {});
