@@ -6,6 +6,7 @@
 
 #include "DialogFactory.h"
 #include "FormMain_Label.h"
+#include "FormParaSet_Frame.h"
 #include "KeySettings.h"
 #include "ParameterDialogChoice.h"
 #include "PrinterCMD.h"
@@ -123,11 +124,16 @@ void T_frmMain_Label::btnParameterSettingClick()
     CurProtocol = ProtocolTspl;
     CurProtocol = DetectProtocol();
     ForgetVersionGateOpenFailure();
-    const QString dialog = ParameterDialogClass();
+    const ParameterDialogChoice choice = ChooseParameterDialogForCurrentPrinter();
     // A version gate that could not open the port again has said so; the older dialog it falls
     // back to would meet the same port and report the same failure a second time.
     if (VersionGateOpenFailure() != 0) return;
-    RunDialog(dialog, btnParameterSetting);
+    // Without the version the dialog reads with a layout the printer did not confirm, and says
+    // so; it writes nothing.
+    if (choice.LayoutUnconfirmed())
+        RunDialog(choice.dialog, btnParameterSetting, T_frmParaSet_Frame::LayoutUnconfirmedProperty, QStringLiteral("true"));
+    else
+        RunDialog(choice.dialog, btnParameterSetting);
 }
 
 QString T_frmMain_Label::FirmwareToolPath() { return ProgramFolder() + QStringLiteral("FWUpdate/Firmloader"); }

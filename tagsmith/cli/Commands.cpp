@@ -231,32 +231,86 @@ int List(const Options& options)
 
 // ---- test, detect, info, status ---------------------------------------------------------------------
 
+// Connected only when the printer answered a question after the open; a parallel port, which
+// cannot answer, says so and is not an error.
 int Test(const Options& options)
 {
     if (!NoArguments(options)) return ExitUsage;
-    const int32_t result = TsplBinding().Open(CurPortString);
-    LastResult = result;
-    const bool connected = result == 0 || result == kPortAlreadyOpen;
-    if (connected)
-        Out().Line(SharedText(QStringLiteral("_ConnectOK")));
-    else
-        ShowOpenError(result);
-    TsplBinding().Close();
-    Out().Object().insert(QStringLiteral("connected"), connected);
-    return connected ? ExitDone : ExitPortError;
+    const ConnectionTest test = TestCurrentConnection();
+    LastResult = test.code;
+    const bool connected = test.answer == ConnectionAnswer::Answered;
+    QJsonObject& json = Out().Object();
+    json.insert(QStringLiteral("connected"), connected);
+    json.insert(QStringLiteral("opened"), test.answer != ConnectionAnswer::OpenFailed);
+    // null where no answer can come (a parallel port) or nothing was opened to ask.
+    const bool couldAnswer = test.answer == ConnectionAnswer::Answered || test.answer == ConnectionAnswer::Silent;
+    json.insert(QStringLiteral("answered"), couldAnswer ? QJsonValue(connected) : QJsonValue());
+    switch (test.answer) {
+        case ConnectionAnswer::OpenFailed:
+            ShowOpenError(test.code);
+            return ExitPortError;
+        case ConnectionAnswer::Silent:
+            Out().Error(ConnectionTestText(test, CurPortString));
+            return ExitPortError;
+        case ConnectionAnswer::Answered:
+        case ConnectionAnswer::WriteOnly:
+            Out().Line(ConnectionTestText(test, CurPortString));
+            return ExitDone;
+    }
+    return ExitPortError;
 }
 
+// A language only as the printer answered it; a single-language type is not asked and says so.
 int Detect(const Options& options)
 {
     if (!NoArguments(options)) return ExitUsage;
-    const int status = OpenAndDetect();
+    // One shape for every outcome: null where the printer gave nothing.
+    QJsonObject& json = Out().Object();
+    const std::optional<int32_t> table = TableProtocolOfType(CurPrinterType);
+    json.insert(QStringLiteral("asked"), !table);
+    json.insert(QStringLiteral("protocol"), QJsonValue());
+    json.insert(QStringLiteral("language"), QJsonValue());
+    json.insert(QStringLiteral("reply"), QJsonValue());
+    if (table) {
+        const QString language = QString::fromLatin1(LanguageName(*table));
+        Out().Line(Text("Cli_DetectNotAsked", {language, CurPrinterType}));
+        json.insert(QStringLiteral("protocol"), int(*table));
+        json.insert(QStringLiteral("language"), language);
+        return ExitDone;
+    }
+    const int32_t opened = TsplBinding().Open(CurPortString);
+    LastResult = opened;
+    if (opened != 0 && opened != kPortAlreadyOpen) {
+        ShowOpenError(opened);
+        return ExitPortError;
+    }
+    // The question travels as the windows send it: through the TSPL library.
+    CurProtocol = ProtocolTspl;
+    const DetectedProtocol detected = DetectProtocolAnswer();
+    CurProtocol = detected.protocol;
     TsplBinding().Close();
-    if (status != ExitDone) return status;
-    const QString language = QString::fromLatin1(LanguageName(CurProtocol));
-    Out().Line(language);
-    Out().Object().insert(QStringLiteral("protocol"), int(CurProtocol));
-    Out().Object().insert(QStringLiteral("language"), language);
-    return ExitDone;
+    if (!detected.reply.isEmpty()) json.insert(QStringLiteral("reply"), HexText(detected.reply));
+    switch (detected.source) {
+        case ProtocolSource::Answered:
+        case ProtocolSource::NotAsked: {
+            const QString language = QString::fromLatin1(LanguageName(detected.protocol));
+            Out().Line(language);
+            json.insert(QStringLiteral("protocol"), int(detected.protocol));
+            json.insert(QStringLiteral("language"), language);
+            return ExitDone;
+        }
+        case ProtocolSource::NoAnswer:
+            Out().Error(Text("Cli_ErrDetectNoAnswer", {CurPortString, SilenceWords(CurPortString)}));
+            return ExitPortError;
+        case ProtocolSource::Unrecognised: {
+            // A key answers in text, the probe in bytes.
+            const bool text = TypeListedEnclosed(CurPrinterType, ParameterSetValue(QStringLiteral("GDS")));
+            const QString shown = text ? u'"' + QString::fromUtf8(detected.reply) + u'"' : HexText(detected.reply);
+            Out().Error(Text("Cli_ErrDetectUnrecognised", {CurPortString, shown}));
+            return ExitPortError;
+        }
+    }
+    return ExitPortError;
 }
 
 int Info(const Options& options)

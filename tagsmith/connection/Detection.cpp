@@ -49,14 +49,35 @@ constexpr std::array<LanguageWord, 3> kLanguageWords = {{
     {"EPL", ProtocolEpl},
 }};
 
-int32_t ProbeLanguage()
+DetectedProtocol ProbeLanguage()
 {
     PrinterBinding& binding = TsplBinding();
+    DetectedProtocol detected{ProtocolEsc, ProtocolSource::NoAnswer, {}};
     detectionResult = binding.Write(kLanguageProbe, static_cast<int32_t>(sizeof kLanguageProbe));
-    uint8_t reply[1] = {};
-    int32_t received = 0;
-    detectionResult = binding.ReadAfter(kExchangePauseMs, reply, 1, &received);
-    return ProtocolFromProbeReply(detectionResult, reply, received);
+    if (detectionResult != 0) return detected;
+    // Read whole: an answer of more than the one code byte is no code, whatever its first byte.
+    detectionResult = ReadWholeReply(kExchangePauseMs, 1, 0, detected.reply);
+    if (detectionResult != 0 || detected.reply.isEmpty()) return detected;
+    const std::optional<int32_t> code = ProtocolFromProbeReply(
+        detectionResult, reinterpret_cast<const uint8_t*>(detected.reply.constData()), int32_t(detected.reply.size()));
+    detected.source = code ? ProtocolSource::Answered : ProtocolSource::Unrecognised;
+    if (code) detected.protocol = *code;
+    return detected;
+}
+
+DetectedProtocol AskLanguageKey()
+{
+    DetectedProtocol detected{ProtocolZpl, ProtocolSource::NoAnswer, {}};
+    const QString reply = KeyGetVal(QString::fromLatin1(Key_ppl));
+    detectionResult = LastResult;
+    detected.reply = reply.toUtf8();
+    // A read that ended well with an empty text had only the reply's end byte: an answer, but none
+    // that names a language.
+    if (detectionResult != 0) return detected;
+    const std::optional<int32_t> language = ProtocolFromLanguageKey(reply);
+    detected.source = language ? ProtocolSource::Answered : ProtocolSource::Unrecognised;
+    if (language) detected.protocol = *language;
+    return detected;
 }
 
 }  // namespace
@@ -67,35 +88,49 @@ int32_t VersionGateOpenFailure() { return versionGateOpenFailure; }
 
 void ForgetVersionGateOpenFailure() { versionGateOpenFailure = 0; }
 
-int32_t ProtocolFromProbeReply(int32_t readResult, const uint8_t* data, int32_t received)
+std::optional<int32_t> ProtocolFromProbeReply(int32_t readResult, const uint8_t* data, int32_t received)
 {
-    if (readResult != 0 || received < 1 || !data) return ProtocolEsc;
-    return data[0];
+    if (readResult != 0 || received != 1 || !data) return std::nullopt;
+    switch (data[0]) {
+        case ProtocolEsc:
+        case ProtocolTspl:
+        case ProtocolCpcl:
+        case ProtocolZpl:
+        case ProtocolEpl:
+            return data[0];
+        default:
+            return std::nullopt;
+    }
 }
 
-int32_t ProtocolFromLanguageKey(const QString& reply)
+std::optional<int32_t> ProtocolFromLanguageKey(const QString& reply)
 {
     const QString word = reply.toUpper();
     for (const LanguageWord& entry : kLanguageWords)
         if (word == QLatin1String(entry.word)) return entry.protocol;
-    return ProtocolZpl;
+    return std::nullopt;
 }
 
-int32_t DetectProtocol()
+std::optional<int32_t> TableProtocolOfType(const QString& type)
 {
-    const QString type = CurPrinterType;
-    if (TypeListedEnclosed(type, ParameterSetValue(QStringLiteral("HaveTwoProtocol")))) {
-        // Key-protocol printers name their language; the others answer the probe with a code.
-        if (TypeListedEnclosed(type, ParameterSetValue(QStringLiteral("GDS"))))
-            return ProtocolFromLanguageKey(KeyGetVal(QString::fromLatin1(Key_ppl)));
-        return ProbeLanguage();
-    }
+    if (TypeListedEnclosed(type, ParameterSetValue(QStringLiteral("HaveTwoProtocol")))) return std::nullopt;
     for (const ProtocolListEntry& entry : kProtocolTableOrder) {
         const QString list = ReadIniValue(ProtocolTypeFileName, QStringLiteral("Protocol"), QLatin1String(entry.key));
         if (TypeListedEnclosed(type, list)) return entry.protocol;
     }
     return ProtocolTspl;
 }
+
+DetectedProtocol DetectProtocolAnswer()
+{
+    const QString type = CurPrinterType;
+    if (const std::optional<int32_t> table = TableProtocolOfType(type)) return {*table, ProtocolSource::NotAsked, {}};
+    // Key-protocol printers name their language; the others answer the probe with a code.
+    if (TypeListedEnclosed(type, ParameterSetValue(QStringLiteral("GDS")))) return AskLanguageKey();
+    return ProbeLanguage();
+}
+
+int32_t DetectProtocol() { return DetectProtocolAnswer().protocol; }
 
 // The gate's rule: the printer's version is the three bytes major, minor, revision; the
 // required text is split at "." into decimal parts. The printer passes when its
@@ -139,7 +174,8 @@ int32_t ReadWholeReply(int pauseMs, int32_t wanted, int trailingWaitMs, QByteArr
     int32_t received = 0;
     int32_t result = 0;
     if (binding.AnswerDriven()) {
-        result = binding.ReadWithin(reply.data(), wanted, pauseMs, &received);
+        // The wait for the answer is the port's answer deadline, and tells the timing what it found.
+        result = binding.ReadAfter(pauseMs, reply.data(), wanted, &received);
         if (result == 0 && received == wanted) {
             int32_t more = 0;
             if (binding.ReadWithin(reply.data() + received, kReplyOverflow, trailingWaitMs, &more) == 0) received += more;

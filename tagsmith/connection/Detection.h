@@ -4,18 +4,41 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
-// Protocol of the current printer type (0 ESC, 1 TSPL, 3 CPCL, 4 ZPL, 5 EPL). Two-language
-// types are asked: key-protocol types ("GDS") by key "ppl", the others by the language probe
-// 1B 1B 08 through the TSPL binding. Single-language types come from the protocol table
-// "ProtocolType.ini", in the order CPCL, TSPL, ESC, ZPL; unlisted types are TSPL. The caller
-// has opened the port and stores the answer in CurProtocol.
+#include "mdlGlobal.h"
+
+// How detection came by a protocol.
+enum class ProtocolSource {
+    Answered,      // the printer answered as that language does
+    NotAsked,      // a single-language type: the protocol table names it, no printer was asked
+    NoAnswer,      // the question went unanswered (nothing came, the write or the read failed)
+    Unrecognised,  // an answer that names no language
+};
+struct DetectedProtocol {
+    // The protocol the windows work with: the answer, the table's language, or for a question
+    // that got no language the fallback (ESC after the probe, ZPL after the key).
+    int32_t protocol = ProtocolTspl;
+    ProtocolSource source = ProtocolSource::NotAsked;
+    // The printer's reply as it came (the key's text, the probe's bytes).
+    QByteArray reply;
+};
+// The protocol of the current printer type and how it was learnt. Two-language types are asked:
+// key-protocol types ("GDS") by key "ppl", the others by the language probe 1B 1B 08 through
+// the TSPL binding. Single-language types come from the protocol table "ProtocolType.ini", in
+// the order CPCL, TSPL, ESC, ZPL; unlisted types are TSPL. The caller has opened the port.
+DetectedProtocol DetectProtocolAnswer();
+// The language of a single-language type from the protocol table (unlisted: TSPL), without
+// asking; none for a type that speaks two and must be asked.
+std::optional<int32_t> TableProtocolOfType(const QString& type);
+// DetectProtocolAnswer().protocol, for the windows, which store it in CurProtocol.
 int32_t DetectProtocol();
-// The probe's answer for a read result and the bytes it received: the first byte when the
-// read answered 0 and a byte arrived, else ESC (0).
-int32_t ProtocolFromProbeReply(int32_t readResult, const uint8_t* data, int32_t received);
-// The key reply of "ppl": "tsc" 1, "zpl" 4, "epl" 5 (any case); anything else 4.
-int32_t ProtocolFromLanguageKey(const QString& reply);
+// The probe's answer for a read result and the bytes it received: the code of a language (0
+// ESC, 1 TSPL, 3 CPCL, 4 ZPL, 5 EPL) when the read answered 0 and just that one byte arrived,
+// else none.
+std::optional<int32_t> ProtocolFromProbeReply(int32_t readResult, const uint8_t* data, int32_t received);
+// The key reply of "ppl": "tsc" 1, "zpl" 4, "epl" 5 (any case); anything else none.
+std::optional<int32_t> ProtocolFromLanguageKey(const QString& reply);
 
 // What the printer's firmware said about a required version ("1.0.0", "1.03.0"): at least it,
 // older, or Unknown when nothing usable came back. Opens and closes the port through the TSPL

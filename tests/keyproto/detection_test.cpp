@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "AnswerTiming.h"
 #include "IniFile.h"
 #include "Pause.h"
 #include "PrinterCMD.h"
@@ -82,6 +83,8 @@ TEST_F(DetectionTest, ListsWithoutEnclosingCommasStillHoldTheirFirstName)
     EXPECT_EQ(DetectProtocol(), ProtocolEsc);
 }
 
+// What the printer answered decides the source; the protocol beside it is the windows' fallback
+// (ZPL after the key, ESC after the probe) when no language came.
 TEST_F(DetectionTest, KeyProtocolTypesAskForThePplKey)
 {
     const struct {
@@ -89,20 +92,24 @@ TEST_F(DetectionTest, KeyProtocolTypesAskForThePplKey)
         std::string reply;
         int32_t result;
         int32_t expected;
+        ProtocolSource source;
     } cases[] = {
-        {"tsc", std::string("tsc\0", 4), 0, ProtocolTspl},
-        {"upper case", std::string("ZPL\0", 4), 0, ProtocolZpl},
-        {"epl", std::string("epl\0", 4), 0, ProtocolEpl},
-        {"nothing", std::string(), -332, ProtocolZpl},
-        {"unknown word", std::string("cpcl\0", 5), 0, ProtocolZpl},
-        {"no end byte", std::string("tsc"), -332, ProtocolZpl},
+        {"tsc", std::string("tsc\0", 4), 0, ProtocolTspl, ProtocolSource::Answered},
+        {"upper case", std::string("ZPL\0", 4), 0, ProtocolZpl, ProtocolSource::Answered},
+        {"epl", std::string("epl\0", 4), 0, ProtocolEpl, ProtocolSource::Answered},
+        {"nothing", std::string(), -332, ProtocolZpl, ProtocolSource::NoAnswer},
+        {"unknown word", std::string("cpcl\0", 5), 0, ProtocolZpl, ProtocolSource::Unrecognised},
+        {"only the end byte", std::string("\0", 1), 0, ProtocolZpl, ProtocolSource::Unrecognised},
+        {"no end byte", std::string("tsc"), -332, ProtocolZpl, ProtocolSource::NoAnswer},
     };
     CurPrinterType = QStringLiteral("K2G");
     for (const auto& c : cases) {
         ScriptedLibrary::ClearCalls();
         pauses.clear();
         ScriptedLibrary::Load({.replies = {{Bytes(c.reply), c.result}}});
-        EXPECT_EQ(DetectProtocol(), c.expected) << c.name;
+        const DetectedProtocol detected = DetectProtocolAnswer();
+        EXPECT_EQ(detected.protocol, c.expected) << c.name;
+        EXPECT_EQ(detected.source, c.source) << c.name;
         EXPECT_EQ(ScriptedLibrary::Writes(), std::vector<std::vector<uint8_t>>{Bytes(KeyRequestGetVal(Key_ppl))}) << c.name;
         EXPECT_EQ(pauses, std::vector<int>{50}) << c.name;
     }
@@ -115,12 +122,19 @@ TEST_F(DetectionTest, OtherTwoLanguageTypesAnswerTheProbe)
         std::vector<uint8_t> reply;
         int32_t result;
         int32_t expected;
+        ProtocolSource source;
     } cases[] = {
-        {"CPCL", {0x03}, 0, 3},
-        {"TSPL", {0x01}, 0, 1},
-        {"any byte value", {0xC8}, 0, 200},
-        {"silence", {}, 0, ProtocolEsc},
-        {"read error", {0x03}, -331, ProtocolEsc},
+        {"CPCL", {0x03}, 0, ProtocolCpcl, ProtocolSource::Answered},
+        {"TSPL", {0x01}, 0, ProtocolTspl, ProtocolSource::Answered},
+        {"ESC", {0x00}, 0, ProtocolEsc, ProtocolSource::Answered},
+        {"EPL", {0x05}, 0, ProtocolEpl, ProtocolSource::Answered},
+        // Silence reads as ESC for the windows, but is no answer.
+        {"silence", {}, 0, ProtocolEsc, ProtocolSource::NoAnswer},
+        {"read error", {0x03}, -331, ProtocolEsc, ProtocolSource::NoAnswer},
+        {"a byte that is no language", {0xC8}, 0, ProtocolEsc, ProtocolSource::Unrecognised},
+        {"code 2, which no language has", {0x02}, 0, ProtocolEsc, ProtocolSource::Unrecognised},
+        // A code followed by more is not the probe's one-byte answer.
+        {"text starting with a code byte", {0x01, 'O', 'K'}, 0, ProtocolEsc, ProtocolSource::Unrecognised},
     };
     CurPrinterType = QStringLiteral("P2");
     for (const auto& c : cases) {
@@ -128,14 +142,38 @@ TEST_F(DetectionTest, OtherTwoLanguageTypesAnswerTheProbe)
         pauses.clear();
         ScriptedLibrary::Load({.replies = {{c.reply, c.result}}});
         const int32_t lastResultBefore = LastResult = 77;
-        EXPECT_EQ(DetectProtocol(), c.expected) << c.name;
+        const DetectedProtocol detected = DetectProtocolAnswer();
+        EXPECT_EQ(detected.protocol, c.expected) << c.name;
+        EXPECT_EQ(detected.source, c.source) << c.name;
         EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"write", "read"})) << c.name;
         EXPECT_EQ(ScriptedLibrary::Writes()[0], (std::vector<uint8_t>{0x1B, 0x1B, 0x08})) << c.name;
-        EXPECT_EQ(ScriptedLibrary::Get().calls[1].size, 1) << c.name;
+        // Room for more than the code byte, so an overlong answer shows.
+        EXPECT_GT(ScriptedLibrary::Get().calls[1].size, 1) << c.name;
         EXPECT_EQ(pauses, std::vector<int>{100}) << c.name;
         EXPECT_EQ(LastResult.load(), lastResultBefore) << c.name;  // detection keeps its own code
         EXPECT_EQ(DetectionResult(), c.result) << c.name;
     }
+}
+
+TEST_F(DetectionTest, AFailedProbeWriteIsNoAnswerAndReadsNothing)
+{
+    CurPrinterType = QStringLiteral("P2");
+    ScriptedLibrary::Load({.writeAnswers = {-321}, .replies = {{{0x01}, 0}}});
+    const DetectedProtocol detected = DetectProtocolAnswer();
+    EXPECT_EQ(detected.source, ProtocolSource::NoAnswer);
+    EXPECT_EQ(ScriptedLibrary::Names(), CallList{"write"});
+    EXPECT_EQ(DetectionResult(), -321);
+}
+
+TEST_F(DetectionTest, SingleLanguageTypesAreNotAsked)
+{
+    for (const char* type : {"C1", "T1", "E1", "UNLISTED"}) {
+        CurPrinterType = QString::fromLatin1(type);
+        EXPECT_EQ(DetectProtocolAnswer().source, ProtocolSource::NotAsked) << type;
+        EXPECT_EQ(TableProtocolOfType(CurPrinterType), DetectProtocol()) << type;
+    }
+    for (const char* type : {"K2G", "P2"}) EXPECT_FALSE(TableProtocolOfType(QString::fromLatin1(type))) << type;
+    EXPECT_TRUE(ScriptedLibrary::Get().calls.empty());
 }
 
 // ---- Version gate ----
@@ -178,25 +216,27 @@ TEST_F(DetectionTest, VersionGateTakesOnlyAReplyOfTheTypesLengthAndClosesThePort
         const char* name;
         const char* type;
         ScriptedLibrary::Reply reply;
-        bool expected;
+        VersionGateAnswer expected;
     } cases[] = {
-        {"newer", "T3", {{1, 3, 0}, 0}, true},
-        {"older", "T3", {{1, 2, 9}, 0}, false},
-        {"two bytes", "T3", {{1, 3}, 0}, false},
-        {"nothing", "T3", {{}, 0}, false},
-        {"read error", "T3", {{1, 3, 0}, -331}, false},
+        {"newer", "T3", {{1, 3, 0}, 0}, VersionGateAnswer::AtLeast},
+        {"older", "T3", {{1, 2, 9}, 0}, VersionGateAnswer::Older},
+        // Anything but a version is no answer: never taken for the older firmware.
+        {"two bytes", "T3", {{1, 3}, 0}, VersionGateAnswer::Unknown},
+        {"nothing", "T3", {{}, 0}, VersionGateAnswer::Unknown},
+        {"read error", "T3", {{1, 3, 0}, -331}, VersionGateAnswer::Unknown},
         // Four bytes from a three-byte type are no version, not version 1.3.0 and a stray byte.
-        {"four bytes from a three-byte type", "T3", {{1, 3, 0, 0}, 0}, false},
-        {"four-byte type with its beta byte", "V4", {{1, 3, 0, 2}, 0}, true},
-        {"four-byte type without it", "V4", {{1, 3, 0}, 0}, true},
-        {"five bytes from a four-byte type", "V4", {{1, 3, 0, 2, 0}, 0}, false},
+        {"four bytes from a three-byte type", "T3", {{1, 3, 0, 0}, 0}, VersionGateAnswer::Unknown},
+        {"four-byte type with its beta byte", "V4", {{1, 3, 0, 2}, 0}, VersionGateAnswer::AtLeast},
+        {"four-byte type without it", "V4", {{1, 3, 0}, 0}, VersionGateAnswer::AtLeast},
+        {"four-byte type, older", "V4", {{1, 2, 0, 7}, 0}, VersionGateAnswer::Older},
+        {"five bytes from a four-byte type", "V4", {{1, 3, 0, 2, 0}, 0}, VersionGateAnswer::Unknown},
     };
     for (const auto& c : cases) {
         CurPrinterType = QString::fromLatin1(c.type);
         ScriptedLibrary::ClearCalls();
         pauses.clear();
         ScriptedLibrary::Load({.replies = {c.reply}});
-        EXPECT_EQ(VersionGate(QStringLiteral("1.03.0")), c.expected) << c.name;
+        EXPECT_EQ(AskVersionGate(QStringLiteral("1.03.0")), c.expected) << c.name;
         EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "read", "close"})) << c.name;
         EXPECT_EQ(ScriptedLibrary::Writes()[0], Bytes(std::string("ZZZGETVERSION\r\n"))) << c.name;
         // After the whole pause, one read with room for more than a version: an overlong reply
@@ -207,10 +247,10 @@ TEST_F(DetectionTest, VersionGateTakesOnlyAReplyOfTheTypesLengthAndClosesThePort
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(DetectionTest, VersionGateWithAFailedRequestDoesNotReadAndAnswersFalse)
+TEST_F(DetectionTest, VersionGateWithAFailedRequestDoesNotReadAndAnswersUnknown)
 {
     ScriptedLibrary::Load({.writeAnswers = {-321}, .replies = {{{9, 9, 9}, 0}}});
-    EXPECT_FALSE(VersionGate(QStringLiteral("1.0.0")));
+    EXPECT_EQ(AskVersionGate(QStringLiteral("1.0.0")), VersionGateAnswer::Unknown);
     EXPECT_EQ(ScriptedLibrary::Names(), (CallList{"open", "write", "close"}));
 }
 
@@ -218,7 +258,7 @@ TEST_F(DetectionTest, VersionGateThatCannotOpenShowsTheOpenError)
 {
     TsplBinding().SetApi(ScriptedLibrary::Api());  // no printer object: -6
     ScriptedLibrary::ClearCalls();                 // (the one it held is destroyed)
-    EXPECT_FALSE(VersionGate(QStringLiteral("1.0.0")));
+    EXPECT_EQ(AskVersionGate(QStringLiteral("1.0.0")), VersionGateAnswer::Unknown);
     EXPECT_TRUE(ScriptedLibrary::Get().calls.empty());
     ASSERT_EQ(ui.messages.size(), 1u);
     // The one form of every open error: the port, then the code.
@@ -296,6 +336,89 @@ TEST_F(DetectionTest, VersionGateAgainstAPrinterAnsweringMoreThanTheTypeSays)
     IniFile::ClearCache();
     CurPrinterType = QStringLiteral("V4");
     EXPECT_TRUE(VersionGate(QStringLiteral("1.0.0")));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The gate against printers that answer late, not at all, or too much: only a version it can
+// read is AtLeast or Older.
+TEST_F(DetectionTest, VersionGateAgainstAnsweringSilentAndOverlongPrinters)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> version;
+        bool silent;
+        int delayMs;
+        VersionGateAnswer expected;
+    } cases[] = {
+        {"newer", {1, 3, 0}, false, 0, VersionGateAnswer::AtLeast},
+        {"older", {1, 2, 9}, false, 0, VersionGateAnswer::Older},
+        {"newer, answering after 300 ms", {1, 3, 0}, false, 300, VersionGateAnswer::AtLeast},
+        {"silent", {1, 3, 0}, true, 0, VersionGateAnswer::Unknown},
+        {"overlong", {1, 3, 0, 0}, false, 0, VersionGateAnswer::Unknown},
+    };
+    SetPauseHook(nullptr);
+    TsplBinding().SetApi(TarvekApi());
+    ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
+    CurPrinterType = QStringLiteral("T3");
+    SetAnswerTimeoutMs(600);  // a silent printer costs one deadline
+    for (const auto& c : cases) {
+        virtualprinter::Profile profile;
+        profile.keyProtocol = false;
+        profile.version = c.version;
+        profile.faults.silence = c.silent;
+        profile.faults.delayMs = c.delayMs;
+        virtualprinter::VirtualPrinter printer(profile);
+        virtualprinter::MemPeer peer(printer, std::string("detect-gate-") + std::to_string(&c - cases));
+        CurPortString = QString::fromStdString(peer.portString());
+        EXPECT_EQ(AskVersionGate(QStringLiteral("1.03.0")), c.expected) << c.name;
+        EXPECT_EQ(VersionGate(QStringLiteral("1.03.0")), c.expected == VersionGateAnswer::AtLeast) << c.name;
+    }
+    SetAnswerTimeoutMs(0);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// Detection against printers: a silent probe or key is no answer, however the windows fall back.
+TEST_F(DetectionTest, DetectionAgainstSilentAndAnsweringPrinters)
+{
+    SetPauseHook(nullptr);
+    TsplBinding().SetApi(TarvekApi());
+    ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
+    SetAnswerTimeoutMs(600);
+    const struct {
+        const char* name;
+        const char* type;
+        const char* language;
+        bool keyProtocol;
+        bool silent;
+        int delayMs;
+        ProtocolSource source;
+        int32_t protocol;
+    } cases[] = {
+        {"probe answered", "P2", "CPCL", false, false, 0, ProtocolSource::Answered, ProtocolCpcl},
+        {"probe answered late", "P2", "TSPL", false, false, 300, ProtocolSource::Answered, ProtocolTspl},
+        {"probe silent", "P2", "CPCL", false, true, 0, ProtocolSource::NoAnswer, ProtocolEsc},
+        {"key answered", "K2G", "EPL", true, false, 0, ProtocolSource::Answered, ProtocolEpl},
+        {"key silent", "K2G", "EPL", true, true, 0, ProtocolSource::NoAnswer, ProtocolZpl},
+    };
+    for (const auto& c : cases) {
+        virtualprinter::Profile profile;
+        profile.language = c.language;
+        profile.keyProtocol = c.keyProtocol;
+        if (c.keyProtocol) profile.keys["ppl"] = "epl";
+        profile.faults.silence = c.silent;
+        profile.faults.delayMs = c.delayMs;
+        virtualprinter::VirtualPrinter printer(profile);
+        virtualprinter::MemPeer peer(printer, std::string("detect-table-") + std::to_string(&c - cases));
+        CurPrinterType = QString::fromLatin1(c.type);
+        CurPortString = QString::fromStdString(peer.portString());
+        CurProtocol = ProtocolTspl;
+        ASSERT_TRUE(OpenPrinterPort()) << c.name;
+        const DetectedProtocol detected = DetectProtocolAnswer();
+        ClosePrinterPort();
+        EXPECT_EQ(detected.source, c.source) << c.name;
+        EXPECT_EQ(detected.protocol, c.protocol) << c.name;
+    }
+    SetAnswerTimeoutMs(0);
     EXPECT_TRUE(ui.messages.empty());
 }
 
