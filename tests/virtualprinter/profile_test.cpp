@@ -47,6 +47,13 @@ TEST_F(ProfileFile, EveryKeyIsRead)
         "fault.short_reply=4\n"
         "fault.drop_after=3\n"
         "fault.corrupt_checksum=on\n"
+        "fault.late_ms=250\n"
+        "fault.late_requests=2, 5\n"
+        "fault.late_key.Density=300\n"
+        "fault.late_numkey.203=120\n"
+        "fault.answer_first=4\n"
+        "fault.stray=0D 0A\n"
+        "fault.stray_after_ms=40\n"
         "link=Serial:9600\n"
         "answer_ms=30\n");
     Profile profile;
@@ -73,6 +80,13 @@ TEST_F(ProfileFile, EveryKeyIsRead)
     EXPECT_EQ(profile.faults.shortReply, 4);
     EXPECT_EQ(profile.faults.dropAfterRequests, 3);
     EXPECT_TRUE(profile.faults.corruptBlockChecksum);
+    EXPECT_EQ(profile.faults.lateMs, 250);
+    EXPECT_EQ(profile.faults.lateRequests, (std::set<int>{2, 5}));
+    EXPECT_EQ(profile.faults.lateKeys, (std::map<std::string, int>{{"Density", 300}}));
+    EXPECT_EQ(profile.faults.lateNumberedKeys, (std::map<uint16_t, int>{{203, 120}}));
+    EXPECT_EQ(profile.faults.answerFirst, 4);
+    EXPECT_EQ(profile.faults.stray, (std::vector<uint8_t>{0x0D, 0x0A}));
+    EXPECT_EQ(profile.faults.strayAfterMs, 40);
     EXPECT_EQ(profile.link.baudRate, 9600);
     EXPECT_EQ(profile.link.answerMs, 30);
 }
@@ -97,6 +111,13 @@ TEST_F(ProfileFile, BadLinesAreRefusedWithTheirLineNumber)
         "link=serial:-9600\n",
         "link=serial:10\n",
         "answer_ms=-1\n",
+        "fault.late_requests=0\n",
+        "fault.late_requests=2,x\n",
+        "fault.late_key.density=-300\n",
+        "fault.late_numkey.x=300\n",
+        "fault.answer_first=-1\n",
+        "fault.stray=\n",
+        "fault.stray=ABC\n",
     };
     for (const char* line : bad) {
         Write(std::string("type=x\n") + line);

@@ -461,6 +461,46 @@ TEST(Faults, DroppedConnectionAfterTwoRequests)
     EXPECT_EQ(printer.receive(B("ZZZGETVERSION\r\n")), B("\x01\x02\x03"));
 }
 
+// The late-request fault numbers requests as the printer takes them whole: a block write whose
+// block comes apart, a key line in single bytes and a package entry's data in pieces are one
+// request each; print data is none.
+TEST(Faults, RequestsAreCountedWholeWhateverPiecesTheyCameIn)
+{
+    const std::vector<uint8_t> package = MakePackage({{1, "fw", "2.0.1", std::vector<uint8_t>(100, 0x5A)}});
+    const std::string packageText(package.begin(), package.end());
+    std::vector<std::string> getvalBytes;
+    for (char c : kPrefix + "getval \"density\"\r\n") getvalBytes.push_back(std::string(1, c));
+    struct Case {
+        const char* name;
+        std::vector<std::string> writes;
+        int versionRequest;  // the number of the version request that follows them
+    };
+    const Case cases[] = {
+        {"block write in two writes", {"\x12\x63", BlockText(SampleBlock(4))}, 2},
+        {"key line in single bytes", getvalBytes, 2},
+        {"package data in pieces",
+         {kPrefix + "do \"dfu\"\r\n", packageText.substr(0, kPackageHeaderSize),
+          packageText.substr(kPackageHeaderSize, 30), packageText.substr(kPackageHeaderSize + 30, 30),
+          packageText.substr(kPackageHeaderSize + 60)},
+         4},
+        {"print data around a request", {"CLS\r\n", kPrefix + "getval \"density\"\r\n", "PRINT 1\r\n"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualPrinter printer(Tspl());
+        Faults faults;
+        faults.lateMs = 50;
+        faults.lateRequests = {c.versionRequest};
+        printer.setFaults(faults);
+        for (const std::string& write : c.writes) printer.receive(B(write));
+        EXPECT_EQ(printer.receive(B("ZZZGETVERSION\r\n")).size(), 3u);  // the package may have changed it
+        std::vector<std::string> late;
+        for (const TranscriptEntry& entry : printer.transcript())
+            if (entry.lateMs) late.push_back(entry.kind + " " + std::to_string(entry.lateMs));
+        EXPECT_EQ(late, std::vector<std::string>{"version 50"});
+    }
+}
+
 // ---- transcript file ----
 
 using TranscriptFile = TempFile;
@@ -474,6 +514,27 @@ TEST_F(TranscriptFile, EveryEntryIsAppendedAsALine)
               "in print-tspl 43 4C 53 0D 0A\n"
               "in version 5A 5A 5A 47 45 54 56 45 52 53 49 4F 4E 0D 0A\n"
               "out version 01 02 03\n");
+}
+
+// Fed straight in, a late reply and stray bytes come back at once, in order; the transcript
+// file marks them.
+TEST_F(TranscriptFile, LateRepliesAndStrayBytesAreMarked)
+{
+    VirtualPrinter printer(Tspl());
+    Faults faults;
+    faults.lateKeys["density"] = 300;
+    faults.stray = {0xAA};
+    printer.setFaults(faults);
+    ASSERT_TRUE(printer.openTranscriptFile(path.string()));
+    EXPECT_EQ(printer.receive(B(kPrefix + "getval \"density\"\r\nZZZGETVERSION\r\n")),
+              B("8\0\xAA\x01\x02\x03\xAA"s));
+    EXPECT_EQ(Contents(),
+              "in getval 1B 1C 26 20 56 31 20 67 65 74 76 61 6C 20 22 64 65 6E 73 69 74 79 22 0D 0A\n"
+              "out getval+late300ms 38 00\n"
+              "out stray AA\n"
+              "in version 5A 5A 5A 47 45 54 56 45 52 53 49 4F 4E 0D 0A\n"
+              "out version 01 02 03\n"
+              "out stray AA\n");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +89,42 @@ struct Faults {
     uint8_t updateStatus = 0;
     std::map<std::string, KeyFault> keyFaults;       // getval of these text keys
     std::map<uint16_t, KeyFault> numberedKeyFaults;  // getkey of these numbered keys
+
+    // Late replies, as a slow or busy printer sends them: the reply to a chosen request starts
+    // this many ms after the printer took the request, in place of delayMs, and the printer takes
+    // no further request of that connection until it has gone out (one request at a time), so
+    // requests sent meanwhile are answered after it, in order. The reply is never dropped.
+    int lateMs = 0;                            // for the requests in lateRequests
+    std::set<int> lateRequests;                // request numbers, counted from 1 per connection
+    std::map<std::string, int> lateKeys;       // getval of these text keys: ms late
+    std::map<uint16_t, int> lateNumberedKeys;  // getkey of these numbered keys: ms late
+    // >= 0: the printer answers only the first N requests that have a reply, counted over all
+    // connections from the moment the faults are set; after that it takes and acts on every
+    // request as before but sends nothing.
+    int answerFirst = -1;
+    // Not empty: after each reply the printer sends these bytes strayAfterMs after the reply's
+    // last byte (noise, a late echo), before it takes the connection's next request.
+    std::vector<uint8_t> stray;
+    int strayAfterMs = 0;
+};
+
+// What the printer sends for the requests it took from one lot of bytes, in order.
+struct Outgoing {
+    enum class Kind { Reply,  // at the usual time (delayMs, pieces)
+                      Late,   // ms after the request was taken, in place of delayMs
+                      Stray   // ms after the send before it
+    };
+    Kind kind = Kind::Reply;
+    std::vector<uint8_t> bytes;
+    int ms = 0;
+};
+struct Answers {
+    std::vector<Outgoing> sends;
+    // The printer stopped after a late reply or stray bytes: requests still waiting are taken
+    // once these sends are out (Session::take with no bytes).
+    bool held = false;
+    // Every byte of the sends, in order.
+    std::vector<uint8_t> bytes() const;
 };
 
 // The line between the tool and the printer, so a bench can reproduce a real one. A serial line
@@ -146,7 +183,9 @@ struct Profile {
 // block.<offset> (hex bytes laid over from that offset), key.<name> (text key value),
 // numkey.<number> (hex bytes), status (20 hex bytes), bt_name_suffix, fault.silence,
 // fault.short_reply, fault.corrupt_checksum, fault.delay_ms, fault.piece_bytes,
-// fault.piece_gap_ms, fault.drop_after,
+// fault.piece_gap_ms, fault.drop_after, fault.late_ms, fault.late_requests (numbers separated by
+// commas or blanks), fault.late_key.<name> and fault.late_numkey.<number> (ms), fault.answer_first,
+// fault.stray (hex bytes), fault.stray_after_ms,
 // fault.key.<name> and fault.numkey.<number> ("silent", "garbage" or "empty"), link ("serial:<baud>"
 // or "none"), answer_ms (LinkModel) and labels (labelsFolder; a relative folder is taken from the
 // profile file's folder). The block's checksum is computed
@@ -168,8 +207,13 @@ struct TranscriptEntry {
     enum class Direction { In,
                            Out };
     Direction direction = Direction::In;
-    std::string kind;  // "probe", "version", "getval", "block-read", "zzz", "print-tspl", ...
+    // "probe", "version", "getval", "block-read", "zzz", "print-tspl", ...; "stray" for the
+    // stray bytes of Faults::stray (out).
+    std::string kind;
     std::vector<uint8_t> bytes;
+    // > 0: a late reply, sent this many ms after its request was taken. The transcript file
+    // writes its kind as "<kind>+late<ms>ms".
+    int lateMs = 0;
 };
 
 class PrinterState;  // internal
@@ -177,7 +221,11 @@ class PrinterState;  // internal
 class VirtualPrinter {
 public:
     // One connection's byte stream. Holds the bytes of a request that has not fully arrived
-    // and the connection's request count for the dropped-connection fault. A session must not
+    // and the connection's request count for the dropped-connection and late-request faults.
+    // A request is what one handler takes as a whole: a key line (getval, setval, do), a
+    // numbered-key frame, a block read, a block write with its 256 bytes, a fixed command
+    // (version, probe, serial number, ...), a download block, a firmware packet, a package
+    // header, or all the data of one package entry. Print data is none. A session must not
     // outlive its printer; calls on one session must not overlap (different sessions may).
     class Session {
     public:
@@ -185,8 +233,12 @@ public:
         Session(const Session&) = delete;
         Session& operator=(const Session&) = delete;
 
-        // Feeds received bytes; answers the reply bytes (after faults).
+        // Feeds received bytes; answers the reply bytes (after faults), late replies and
+        // stray bytes included, all at once.
         std::vector<uint8_t> receive(const uint8_t* data, size_t size);
+        // Feeds received bytes (none: goes on with those still waiting after a held answer);
+        // answers what the printer sends and when. Servers use this.
+        Answers take(const uint8_t* data, size_t size);
         // True once the dropped-connection fault has struck; further input is ignored.
         bool dropped() const { return dropped_; }
         // Records bytes still waiting for the rest of a request as print data and forgets them.
@@ -279,7 +331,8 @@ public:
     std::vector<std::string> labelProblems() const;
 
 private:
-    std::vector<uint8_t> receiveOn(Session& session, const uint8_t* data, size_t size);
+    Answers receiveOn(Session& session, const uint8_t* data, size_t size);
+    std::vector<uint8_t> receiveAll(Session& session, const uint8_t* data, size_t size);
     void flushSession(Session& session);
 
     mutable std::mutex mutex_;

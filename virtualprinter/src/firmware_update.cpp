@@ -350,7 +350,10 @@ Outcome HandlePackageData(PrinterState& state, UpdateState& update, Bytes bytes)
     const size_t taken = std::min(wanted, bytes.size());
     update.entry.data.insert(update.entry.data.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
     Outcome outcome = Outcome::Request(taken, "package-data");
-    if (update.entry.data.size() < update.entrySize) return outcome;
+    if (update.entry.data.size() < update.entrySize) {
+        outcome.counts = false;
+        return outcome;
+    }
     update.received.push_back(std::move(update.entry));
     update.entry = {};
     update.expectHeader = true;

@@ -139,6 +139,8 @@ std::string ReportedKeyValue(const PrinterState& state, const std::string& name,
 
 void ApplyKeyFault(const PrinterState& state, const std::string& name, Outcome& outcome)
 {
+    if (auto late = state.faults.lateKeys.find(name); late != state.faults.lateKeys.end())
+        outcome.lateMs = late->second;
     auto fault = state.faults.keyFaults.find(name);
     if (fault == state.faults.keyFaults.end()) return;
     if (fault->second == KeyFault::Silent) {
@@ -157,6 +159,8 @@ void ApplyKeyFault(const PrinterState& state, const std::string& name, Outcome& 
 void ApplyNumberedKeyFault(const PrinterState& state, uint16_t number, size_t length,
                            Outcome& outcome)
 {
+    if (auto late = state.faults.lateNumberedKeys.find(number); late != state.faults.lateNumberedKeys.end())
+        outcome.lateMs = late->second;
     auto fault = state.faults.numberedKeyFaults.find(number);
     if (fault == state.faults.numberedKeyFaults.end()) return;
     if (fault->second == KeyFault::Silent) {

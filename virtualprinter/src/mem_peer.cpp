@@ -17,6 +17,8 @@ struct MemPeer::Impl {
         Clock::time_point due;
         std::vector<uint8_t> bytes;
         bool drop;
+        bool resume;          // the printer takes the bytes it held back once this has gone
+        uint64_t connection;  // sends of an earlier connection are not pushed into a later one
     };
 
     Impl(VirtualPrinter& printer, std::string name) : printer(printer), name(std::move(name)) {}
@@ -27,8 +29,19 @@ struct MemPeer::Impl {
     std::condition_variable wake;
     std::unique_ptr<VirtualPrinter::Session> session;
     std::deque<Delayed> queue;
+    uint64_t connection = 0;
+    // Busy with a late reply or stray bytes: what arrives meanwhile waits in `held`.
+    bool busy = false;
+    std::vector<uint8_t> held;
     bool stopping = false;
     std::thread worker;
+
+    void NewConnection()
+    {
+        ++connection;
+        busy = false;
+        held.clear();
+    }
 
     static void Opened(void* context)
     {
@@ -37,6 +50,7 @@ struct MemPeer::Impl {
         {
             std::lock_guard lock(self->mutex);
             self->session = self->printer.openSession();
+            self->NewConnection();
             dropNow = self->printer.faults().dropAfterRequests == 0;
         }
         if (dropNow) zemo_io_mem_drop(self->name.c_str());
@@ -47,6 +61,43 @@ struct MemPeer::Impl {
         auto* self = static_cast<Impl*>(context);
         std::lock_guard lock(self->mutex);
         self->session.reset();
+        self->NewConnection();
+    }
+
+    // Under the lock: the session takes the bytes (none: those still waiting) and what goes
+    // later is queued; answers what can be pushed at once. `queueAll`: nothing is pushed at
+    // once, so it cannot overtake a push of the worker.
+    void Take(const uint8_t* data, size_t size, bool queueAll, std::vector<uint8_t>& now,
+              bool& drop)
+    {
+        // zemoio forgets queued bytes on a drop: a reply that went out with the last
+        // request is left to be read, and the drop strikes at the next request.
+        const bool alreadyDropped = session->dropped();
+        const Answers answers = session->take(data, size);
+        std::vector<uint8_t> all = answers.bytes();
+        drop = alreadyDropped || (session->dropped() && all.empty());
+        // The MEM port has no line; only the printer's answer time applies.
+        const Faults faults = printer.faults();
+        const int answerMs = std::max(printer.link().answerMs, 0);
+        Faults paced = faults;
+        paced.delayMs += answerMs;
+        // Queue behind any reply still waiting, so replies keep their order.
+        if (!queueAll && !answers.held && !RepliesArePaced(paced) && queue.empty()) {
+            now = std::move(all);
+            return;
+        }
+        std::vector<ReplyPiece> pieces = PaceAnswers(faults, answerMs, answers);
+        if (pieces.empty() && (drop || answers.held))
+            pieces.push_back({std::chrono::milliseconds(paced.delayMs), {}});
+        const Clock::time_point start = Clock::now();
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const bool last = i + 1 == pieces.size();
+            queue.push_back({start + pieces[i].offset, std::move(pieces[i].bytes), drop && last,
+                             answers.held && last, connection});
+        }
+        busy = answers.held;
+        drop = false;
+        if (!pieces.empty()) wake.notify_all();
     }
 
     static void Received(void* context, const uint8_t* data, int32_t count)
@@ -58,25 +109,11 @@ struct MemPeer::Impl {
         {
             std::lock_guard lock(self->mutex);
             if (!self->session) self->session = self->printer.openSession();
-            // zemoio forgets queued bytes on a drop: a reply that went out with the last
-            // request is left to be read, and the drop strikes at the next request.
-            const bool alreadyDropped = self->session->dropped();
-            reply = self->session->receive(data, static_cast<size_t>(count));
-            drop = alreadyDropped || (self->session->dropped() && reply.empty());
-            // The MEM port has no line; only the printer's answer time applies.
-            Faults faults = self->printer.faults();
-            faults.delayMs += std::max(self->printer.link().answerMs, 0);
-            // Queue behind any reply still waiting, so replies keep their order.
-            if (RepliesArePaced(faults) || !self->queue.empty()) {
-                const Clock::time_point now = Clock::now();
-                std::vector<ReplyPiece> pieces = PaceReply(faults, reply);
-                if (pieces.empty() && drop) pieces.push_back({std::chrono::milliseconds(faults.delayMs), {}});
-                for (size_t i = 0; i < pieces.size(); ++i)
-                    self->queue.push_back({now + pieces[i].offset, std::move(pieces[i].bytes),
-                                           drop && i + 1 == pieces.size()});
-                if (!pieces.empty()) self->wake.notify_all();
+            if (self->busy) {
+                self->held.insert(self->held.end(), data, data + count);
                 return;
             }
+            self->Take(data, static_cast<size_t>(count), false, reply, drop);
         }
         // zemoio's lock may be held around this callback: push without holding ours.
         if (!reply.empty())
@@ -94,6 +131,10 @@ struct MemPeer::Impl {
                 wake.wait(lock);
                 continue;
             }
+            if (queue.front().connection != connection) {
+                queue.pop_front();
+                continue;
+            }
             if (Clock::now() < queue.front().due) {
                 wake.wait_until(lock, queue.front().due);
                 continue;
@@ -106,6 +147,14 @@ struct MemPeer::Impl {
             if (next.drop) zemo_io_mem_drop(name.c_str());
             lock.lock();
             queue.pop_front();  // popped only after pushing, so later replies wait their turn
+            if (next.resume && next.connection == connection && session) {
+                busy = false;
+                const std::vector<uint8_t> bytes = std::move(held);
+                held.clear();
+                std::vector<uint8_t> unused;
+                bool drop = false;
+                Take(bytes.data(), bytes.size(), true, unused, drop);
+            }
         }
     }
 };

@@ -38,8 +38,9 @@ public:
     std::shared_ptr<UpdateState> update;
     std::shared_ptr<LabelWriter> labels;  // set while labels are saved
     int restarts = 0;
+    int answered = 0;  // replies sent since the faults were set (Faults::answerFirst)
 
-    void Record(TranscriptEntry::Direction direction, std::string kind, Bytes bytes);
+    void Record(TranscriptEntry::Direction direction, std::string kind, Bytes bytes, int lateMs = 0);
     // Stores a written block and, when the profile names a file, saves it there.
     void StoreBlock(const Block& written);
     // Protocol code of the current language: the probe's answer.
@@ -60,6 +61,10 @@ struct Outcome {
     bool replies = false;  // the request has a reply (even an empty one)
     std::vector<uint8_t> reply;
     bool dropConnection = false;  // the connection ends after this request
+    int lateMs = 0;               // > 0: the reply is late (the per-key late faults)
+    // False for a piece of a request whose bytes are taken as they come (package data before
+    // the end of its entry): the request is counted once, with its last piece.
+    bool counts = true;
 
     static Outcome No() { return {}; }
     static Outcome NeedMore()

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace virtualprinter {
 namespace {
@@ -63,6 +64,35 @@ bool ParseHex(const std::string& text, std::vector<uint8_t>& bytes)
         bytes.push_back(value);
     }
     return true;
+}
+
+// Request numbers from 1, separated by commas or blanks: "2,5" or "2 5".
+bool ParseNumberList(const std::string& text, std::set<int>& numbers)
+{
+    numbers.clear();
+    std::string item;
+    const auto take = [&] {
+        int number = 0;
+        if (item.empty()) return true;
+        if (!ParseNumber(item, number) || number < 1) return false;
+        numbers.insert(number);
+        item.clear();
+        return true;
+    };
+    for (char c : text) {
+        if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
+            if (!take()) return false;
+        } else {
+            item += c;
+        }
+    }
+    return take() && !numbers.empty();
+}
+
+template <typename Number>
+bool ParseCount(const std::string& text, Number& value)
+{
+    return ParseNumber(text, value) && value >= 0;
 }
 
 bool ParseVersion(const std::string& text, std::vector<uint8_t>& version)
@@ -153,7 +183,23 @@ bool ApplyLine(Profile& profile, const std::string& name, const std::string& val
             profile.faults.numberedKeyFaults[number] = fault;
         else
             return false;
-    } else if (key == "fault.silence")
+    } else if (key.starts_with("fault.late_key.") && key.size() > 15) {
+        return ParseCount(value, profile.faults.lateKeys[name.substr(15)]);
+    } else if (key.starts_with("fault.late_numkey.")) {
+        uint16_t number = 0;
+        return ParseNumber(key.substr(18), number) &&
+               ParseCount(value, profile.faults.lateNumberedKeys[number]);
+    } else if (key == "fault.late_ms")
+        return ParseCount(value, profile.faults.lateMs);
+    else if (key == "fault.late_requests")
+        return ParseNumberList(value, profile.faults.lateRequests);
+    else if (key == "fault.answer_first")
+        return ParseCount(value, profile.faults.answerFirst);
+    else if (key == "fault.stray")
+        return ParseHex(value, profile.faults.stray) && !profile.faults.stray.empty();
+    else if (key == "fault.stray_after_ms")
+        return ParseCount(value, profile.faults.strayAfterMs);
+    else if (key == "fault.silence")
         return ParseBool(value, profile.faults.silence);
     else if (key == "fault.short_reply")
         return ParseNumber(value, profile.faults.shortReply);

@@ -89,9 +89,9 @@ void PtyServer::Run()
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return;
         inbound.take(static_cast<size_t>(n), queued);
-        const std::vector<uint8_t> reply = session->receive(buffer.data(), static_cast<size_t>(n));
-        lastTookBytesOnly = reply.empty();
-        SendPaced(printer_.faults(), link, reply, [this](const std::vector<uint8_t>& piece) {
+        Answers answers = session->take(buffer.data(), static_cast<size_t>(n));
+        lastTookBytesOnly = answers.sends.empty();
+        const auto send = [this](const std::vector<uint8_t>& piece) {
             size_t written = 0;
             while (written < piece.size()) {
                 const ssize_t w = ::write(masterFd_, piece.data() + written, piece.size() - written);
@@ -99,7 +99,13 @@ void PtyServer::Run()
                 if (w <= 0) break;
                 written += static_cast<size_t>(w);
             }
-        });
+        };
+        // After a late reply or stray bytes the printer takes the requests that came meanwhile.
+        while (true) {
+            SendAnswers(printer_.faults(), link, answers, send);
+            if (!answers.held || session->dropped()) break;
+            answers = session->take(nullptr, 0);
+        }
         if (session->dropped()) session = printer_.openSession();
     }
 }

@@ -24,6 +24,32 @@ std::vector<ReplyPiece> PaceReply(const Faults& faults, const std::vector<uint8_
     return pieces;
 }
 
+std::vector<ReplyPiece> PaceAnswers(const Faults& faults, int answerMs, const Answers& answers)
+{
+    std::vector<ReplyPiece> pieces;
+    std::chrono::milliseconds start(0);  // when the send before ended
+    for (const Outgoing& out : answers.sends) {
+        Faults paced = faults;
+        paced.delayMs = std::max(faults.delayMs, 0) + std::max(answerMs, 0);
+        if (out.kind == Outgoing::Kind::Late) paced.delayMs = out.ms + std::max(answerMs, 0);
+        if (out.kind == Outgoing::Kind::Stray) {
+            paced = Faults{};
+            paced.delayMs = out.ms;
+        }
+        std::vector<ReplyPiece> own = PaceReply(paced, out.bytes);
+        if (own.empty()) {
+            if (out.kind == Outgoing::Kind::Reply) continue;
+            own.push_back({std::chrono::milliseconds(paced.delayMs), {}});
+        }
+        for (ReplyPiece& piece : own) {
+            piece.offset += start;
+            pieces.push_back(std::move(piece));
+        }
+        start = pieces.back().offset;
+    }
+    return pieces;
+}
+
 size_t WireChunkBytes(const LinkModel& link)
 {
     // Bytes per millisecond: baud / 10 bits / 1000.

@@ -60,6 +60,37 @@ void SendPaced(const Faults& faults, const LinkModel& link, const std::vector<ui
     }
 }
 
+// Sends what the printer answered, one send after the other: replies with the pacing faults, a
+// late reply its time after the send before it in place of the delay, stray bytes their time
+// after the send before them and without the answer time. The printer is busy meanwhile, as a
+// printer that handles one request at a time.
+template <typename Send>
+void SendAnswers(const Faults& faults, const LinkModel& link, const Answers& answers, Send&& send)
+{
+    for (const Outgoing& out : answers.sends) {
+        Faults paced = faults;
+        LinkModel line = link;
+        if (out.kind == Outgoing::Kind::Late) paced.delayMs = out.ms;
+        if (out.kind == Outgoing::Kind::Stray) {
+            paced = Faults{};
+            paced.delayMs = out.ms;
+            line.answerMs = 0;
+        }
+        if (out.bytes.empty()) {
+            // An empty late reply still keeps the printer busy for its time.
+            if (out.kind != Outgoing::Kind::Reply)
+                std::this_thread::sleep_for(std::chrono::milliseconds(paced.delayMs + line.answerMs));
+            continue;
+        }
+        SendPaced(paced, line, out.bytes, send);
+    }
+}
+
+// The same for a port without a line (the MEM peer): the pieces of every send with their
+// offsets from the moment the bytes were taken; answerMs comes before each reply. A late send
+// without bytes is an empty piece at its time.
+std::vector<ReplyPiece> PaceAnswers(const Faults& faults, int answerMs, const Answers& answers);
+
 // The receiving side of a paced line: bytes read from the transport are held until they would
 // have crossed the line, so a request is complete when its last byte would be on a real one.
 class InboundLine {

@@ -140,10 +140,16 @@ void TcpServer::Run()
             }
             connection.inbound.take(static_cast<size_t>(n), waiting && connection.lastTookBytesOnly);
             VirtualPrinter::Session& session = *connection.session;
-            const std::vector<uint8_t> reply = session.receive(buffer.data(), static_cast<size_t>(n));
-            connection.lastTookBytesOnly = reply.empty();
+            Answers answers = session.take(buffer.data(), static_cast<size_t>(n));
+            connection.lastTookBytesOnly = answers.sends.empty();
             const int fd = connection.fd;
-            SendPaced(printer_.faults(), link, reply, [fd](const std::vector<uint8_t>& piece) { SendAll(fd, piece); });
+            // After a late reply or stray bytes the printer takes the requests that came
+            // meanwhile; what arrives while it sends waits in the socket.
+            while (true) {
+                SendAnswers(printer_.faults(), link, answers, [fd](const std::vector<uint8_t>& piece) { SendAll(fd, piece); });
+                if (!answers.held || session.dropped()) break;
+                answers = session.take(nullptr, 0);
+            }
             if (session.dropped()) closeConnection(i);
         }
         if (polled[1].revents & POLLIN) {

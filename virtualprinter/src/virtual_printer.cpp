@@ -222,16 +222,18 @@ PrinterState::~PrinterState()
     if (transcriptFile) std::fclose(transcriptFile);
 }
 
-void PrinterState::Record(TranscriptEntry::Direction direction, std::string kind, Bytes bytes)
+void PrinterState::Record(TranscriptEntry::Direction direction, std::string kind, Bytes bytes, int lateMs)
 {
     TranscriptEntry entry;
     entry.direction = direction;
     entry.kind = std::move(kind);
     entry.bytes.assign(bytes.begin(), bytes.end());
+    entry.lateMs = lateMs;
     if (transcriptFile) {
+        const std::string shown = lateMs > 0 ? entry.kind + "+late" + std::to_string(lateMs) + "ms" : entry.kind;
         std::fprintf(transcriptFile, "%s %s %s\n",
                      direction == TranscriptEntry::Direction::In ? "in" : "out",
-                     entry.kind.c_str(), HexLine(bytes).c_str());
+                     shown.c_str(), HexLine(bytes).c_str());
         std::fflush(transcriptFile);
     }
     transcript.push_back(std::move(entry));
@@ -273,7 +275,19 @@ VirtualPrinter::~VirtualPrinter() = default;
 
 VirtualPrinter::Session::~Session() { flush(); }
 
+std::vector<uint8_t> Answers::bytes() const
+{
+    std::vector<uint8_t> all;
+    for (const Outgoing& send : sends) all.insert(all.end(), send.bytes.begin(), send.bytes.end());
+    return all;
+}
+
 std::vector<uint8_t> VirtualPrinter::Session::receive(const uint8_t* data, size_t size)
+{
+    return printer_.receiveAll(*this, data, size);
+}
+
+Answers VirtualPrinter::Session::take(const uint8_t* data, size_t size)
 {
     return printer_.receiveOn(*this, data, size);
 }
@@ -287,7 +301,19 @@ std::unique_ptr<VirtualPrinter::Session> VirtualPrinter::openSession()
 
 std::vector<uint8_t> VirtualPrinter::receive(const uint8_t* data, size_t size)
 {
-    return receiveOn(*ownSession_, data, size);
+    return receiveAll(*ownSession_, data, size);
+}
+
+std::vector<uint8_t> VirtualPrinter::receiveAll(Session& session, const uint8_t* data, size_t size)
+{
+    Answers answers = receiveOn(session, data, size);
+    std::vector<uint8_t> all = answers.bytes();
+    while (answers.held && !session.dropped_) {
+        answers = receiveOn(session, nullptr, 0);
+        const std::vector<uint8_t> more = answers.bytes();
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    return all;
 }
 
 void VirtualPrinter::resetStream()
@@ -310,23 +336,32 @@ void VirtualPrinter::flushSession(Session& session)
     EndPrintJob(*state_, &session);
 }
 
-std::vector<uint8_t> VirtualPrinter::receiveOn(Session& session, const uint8_t* data,
-                                               size_t size)
+Answers VirtualPrinter::receiveOn(Session& session, const uint8_t* data, size_t size)
 {
     std::lock_guard lock(mutex_);
     PrinterState& state = *state_;
+    const Faults& faults = state.faults;
     const auto droppedNow = [&] {
-        return state.faults.dropAfterRequests >= 0 &&
-               session.requests_ >= state.faults.dropAfterRequests;
+        return faults.dropAfterRequests >= 0 && session.requests_ >= faults.dropAfterRequests;
     };
+    Answers answers;
     if (session.dropped_ || droppedNow()) {
         session.dropped_ = true;
         session.pending_.clear();
-        return {};
+        return answers;
     }
     if (data && size) session.pending_.insert(session.pending_.end(), data, data + size);
 
-    std::vector<uint8_t> replies;
+    // Replies at the usual time go out together; a late reply or stray bytes each go apart.
+    const auto send = [&](Outgoing::Kind kind, const std::vector<uint8_t>& bytes, int ms) {
+        if (kind == Outgoing::Kind::Reply && !answers.sends.empty() &&
+            answers.sends.back().kind == Outgoing::Kind::Reply) {
+            std::vector<uint8_t>& joined = answers.sends.back().bytes;
+            joined.insert(joined.end(), bytes.begin(), bytes.end());
+            return;
+        }
+        answers.sends.push_back({kind, bytes, ms});
+    };
     const std::vector<uint8_t>& pending = session.pending_;
     size_t printStart = 0;  // start of the run of print data before `position`
     size_t position = 0;
@@ -356,25 +391,38 @@ std::vector<uint8_t> VirtualPrinter::receiveOn(Session& session, const uint8_t* 
         state.Record(TranscriptEntry::Direction::In, outcome.kind, rest.first(length));
         position += length;
         printStart = position;
-        if (outcome.replies && !state.faults.silence) {
+        if (outcome.counts) ++session.requests_;
+        const bool answering = faults.answerFirst < 0 || state.answered < faults.answerFirst;
+        if (outcome.replies && !faults.silence && answering) {
+            ++state.answered;
             std::vector<uint8_t>& reply = outcome.reply;
-            if (state.faults.shortReply >= 0 &&
-                reply.size() > static_cast<size_t>(state.faults.shortReply))
-                reply.resize(static_cast<size_t>(state.faults.shortReply));
-            state.Record(TranscriptEntry::Direction::Out, outcome.kind, reply);
-            replies.insert(replies.end(), reply.begin(), reply.end());
+            if (faults.shortReply >= 0 && reply.size() > static_cast<size_t>(faults.shortReply))
+                reply.resize(static_cast<size_t>(faults.shortReply));
+            int late = outcome.lateMs;
+            if (outcome.counts && faults.lateMs > 0 && faults.lateRequests.contains(session.requests_))
+                late = std::max(late, faults.lateMs);
+            late = std::max(late, 0);
+            state.Record(TranscriptEntry::Direction::Out, outcome.kind, reply, late);
+            send(late > 0 ? Outgoing::Kind::Late : Outgoing::Kind::Reply, reply, late);
+            if (!faults.stray.empty()) {
+                state.Record(TranscriptEntry::Direction::Out, "stray", faults.stray);
+                send(Outgoing::Kind::Stray, faults.stray, std::max(faults.strayAfterMs, 0));
+            }
+            // The printer is busy until these have gone: it takes the rest afterwards.
+            answers.held = late > 0 || !faults.stray.empty();
         }
-        ++session.requests_;
         if (droppedNow() || outcome.dropConnection) {
             session.dropped_ = true;
             session.pending_.clear();
-            return replies;
+            answers.held = false;
+            return answers;
         }
+        if (answers.held) break;
     }
     flushPrint();
     session.pending_.erase(session.pending_.begin(),
                            session.pending_.begin() + static_cast<std::ptrdiff_t>(position));
-    return replies;
+    return answers;
 }
 
 Profile VirtualPrinter::profile() const
@@ -451,6 +499,7 @@ void VirtualPrinter::setFaults(const Faults& faults)
 {
     std::lock_guard lock(mutex_);
     state_->faults = faults;
+    state_->answered = 0;
 }
 
 std::vector<TranscriptEntry> VirtualPrinter::transcript() const
