@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdio>
 
+#include "AnswerTiming.h"
 #include "IniTexts.h"
+#include "PortLock.h"
 
 namespace cli {
 
@@ -37,6 +39,9 @@ bool TakeValue(const QStringList& argv, int& i, const QString& name, QString& va
     return true;
 }
 
+// The longest --lock-wait: an hour, as the setting takes.
+constexpr int MaximumLockWaitSeconds = 3600;
+
 bool Matches(const QString& argument, const QString& name, bool shortForm)
 {
     if (argument == name || argument.startsWith(name + u'=')) return true;
@@ -47,7 +52,7 @@ bool Matches(const QString& argument, const QString& name, bool shortForm)
 
 const char* const GlobalOptions =
     "-p=SPEC --printer=SPEC -t=TYPE --type=TYPE --rows=LIST --all --jobs=N --json -q --quiet -v --verbose --yes "
-    "-h --help --version -CN -EN -TW -JP -RU -PT -ES";
+    "--timeout=MS --lock-wait=SECONDS -h --help --version -CN -EN -TW -JP -RU -PT -ES";
 
 QString LanguageSwitchOf(const QStringList& argv)
 {
@@ -114,6 +119,23 @@ bool ParseOptions(const QStringList& argv, Options& options, QString& error, boo
             options.jobs = value.toInt(&ok);
             if (!ok) return fail(Text("Cli_ErrNotNumber", {QStringLiteral("--jobs"), value}));
             if (options.jobs < 1) return fail(Text("Cli_ErrOptionValue", {QStringLiteral("--jobs")}));
+        } else if (Matches(argument, QStringLiteral("--timeout"), false)) {
+            if (!TakeValue(argv, i, QStringLiteral("--timeout"), value, error)) return fail(error);
+            bool ok = false;
+            options.timeoutMs = value.trimmed().toInt(&ok);
+            if (!ok) return fail(Text("Cli_ErrNotNumber", {QStringLiteral("--timeout"), value}));
+            if (options.timeoutMs < MinimumAnswerTimeoutMs || options.timeoutMs > MaximumAnswerTimeoutMs)
+                return fail(Text("Cli_ErrRange", {QStringLiteral("--timeout"), value, QString::number(MinimumAnswerTimeoutMs),
+                                                  QString::number(MaximumAnswerTimeoutMs)}));
+        } else if (Matches(argument, QStringLiteral("--lock-wait"), false)) {
+            if (!TakeValue(argv, i, QStringLiteral("--lock-wait"), value, error)) return fail(error);
+            // Seconds, a fraction allowed: 0.5 waits half a second, 0 gives up at once.
+            bool ok = false;
+            const double seconds = value.trimmed().toDouble(&ok);
+            if (!ok || !(seconds >= 0 && seconds <= MaximumLockWaitSeconds))
+                return fail(Text("Cli_ErrNotSeconds", {QStringLiteral("--lock-wait"), value, QStringLiteral("0"),
+                                                       QString::number(MaximumLockWaitSeconds)}));
+            options.lockWaitMs = int(seconds * 1000 + 0.5);
         } else if (argument == u"--json") {
             options.json = true;
         } else if (argument == u"-q" || argument == u"--quiet") {
@@ -180,6 +202,12 @@ void Output::Error(const QString& text)
     EndProgressLine();
     std::fprintf(stderr, "tagsmith-cli: %s\n", qUtf8Printable(text));
     errors_.append(text);
+}
+
+void Output::Warning(const QString& text)
+{
+    EndProgressLine();
+    std::fprintf(stderr, "tagsmith-cli: %s\n", qUtf8Printable(text));
 }
 
 namespace {

@@ -31,6 +31,8 @@ struct Options {
     bool quiet = false;
     bool verbose = false;
     bool yes = false;        // --yes: destructive requests confirmed
+    int timeoutMs = 0;       // --timeout: the answer deadline of the run; 0 when not given
+    int lockWaitMs = -1;     // --lock-wait: the wait for a port another program holds; -1 when not given
     QString languageSwitch;  // -CN ... -ES, as given
     QString command;
     // The command's own words and options, in order; "--" stays in as the end of its options
@@ -68,6 +70,8 @@ public:
     void Note(const QString& text);
     // An error (stderr, always), also kept for the JSON object.
     void Error(const QString& text);
+    // A warning (stderr, always): the run goes on as it says, so it is no error of the JSON object.
+    void Warning(const QString& text);
     QJsonObject& Object() { return object_; }
     // A field of every object of the run (the command, the printer), so each round of a watch
     // has the same shape as a single run.

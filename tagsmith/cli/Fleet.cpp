@@ -7,12 +7,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
+#include "PortLock.h"
 #include "PrinterList.h"
 
 namespace cli {
@@ -41,6 +43,8 @@ QStringList ChildArguments(const Options& options, int row)
     if (options.quiet) arguments << QStringLiteral("--quiet");
     if (options.verbose) arguments << QStringLiteral("--verbose");
     if (options.yes) arguments << QStringLiteral("--yes");
+    if (options.timeoutMs > 0) arguments << QStringLiteral("--timeout") << QString::number(options.timeoutMs);
+    if (options.lockWaitMs >= 0) arguments << QStringLiteral("--lock-wait") << QString::number(options.lockWaitMs / 1000.0, 'g', 10);
     // The command's arguments as they were parsed, a "--" in them included.
     arguments << QStringLiteral("-p") << QString::number(row) << options.command;
     return arguments + options.arguments;
@@ -51,6 +55,7 @@ namespace {
 struct Run {
     int row = 0;
     PrinterListEntry entry;
+    QString portKey;  // rows reaching one printer share it
     std::unique_ptr<QProcess> process;
     QByteArray stdoutRest, stderrRest;
     int objectsWritten = 0;
@@ -160,14 +165,29 @@ int RunFleet(const Options& options)
         auto run = std::make_unique<Run>();
         run->row = row;
         run->entry = entries[row - 1];
+        run->portKey = PortClaimKey(run->entry.portString);
         runs.push_back(std::move(run));
     }
+    // Rows on one printer would only wait for each other's lock, or give up when the other takes
+    // longer: they run one after the other, and the user learns that the list names it twice.
+    QList<QString> sharedKeys;
+    for (const auto& run : runs) {
+        if (sharedKeys.contains(run->portKey)) continue;
+        QStringList sharing;
+        for (const auto& other : runs)
+            if (other->portKey == run->portKey) sharing.append(QString::number(other->row));
+        if (sharing.size() < 2) continue;
+        sharedKeys.append(run->portKey);
+        Out().Warning(Text("Cli_WarnSamePort", {sharing.join(QStringLiteral(", ")), run->entry.portString}));
+    }
     QEventLoop loop;
-    size_t next = 0;
+    QSet<QString> busyPorts;
     int running = 0;
     std::function<void()> startMore = [&] {
-        while (running < options.jobs && next < runs.size() && !Interrupted()) {
-            Run& run = *runs[next++];
+        for (size_t next = 0; next < runs.size() && running < options.jobs && !Interrupted(); ++next) {
+            Run& run = *runs[next];
+            if (run.started || busyPorts.contains(run.portKey)) continue;
+            busyPorts.insert(run.portKey);
             run.process = std::make_unique<QProcess>();
             run.started = true;
             QProcess* process = run.process.get();
@@ -188,14 +208,18 @@ int RunFleet(const Options& options)
                     if (candidate->process.get() == process) done = candidate.get();
                 done->exitStatus = how == QProcess::NormalExit ? code : ExitPortError;
                 done->finished = true;
+                busyPorts.remove(done->portKey);
                 --running;
                 startMore();
                 if (running == 0) loop.quit();
             });
             QObject::connect(process, &QProcess::errorOccurred, [&, process](QProcess::ProcessError error) {
                 if (error != QProcess::FailedToStart) return;
-                for (auto& candidate : runs)
-                    if (candidate->process.get() == process) candidate->finished = true;
+                for (auto& candidate : runs) {
+                    if (candidate->process.get() != process) continue;
+                    candidate->finished = true;
+                    busyPorts.remove(candidate->portKey);
+                }
                 --running;
                 startMore();
                 if (running == 0) loop.quit();

@@ -18,8 +18,9 @@ QStringList ChildArguments(const Options& options, int row);
 // Runs the rows; stdout and stderr lines carry "[row] " (text), or, with --json, a line
 // {"row","type","port","state","exit","result"} for each object a printer's run gives (one, or
 // one per round of a watch) as it comes, and one for each row that gave none; a summary table
-// at the end. Rows never started after Ctrl-C are "not run", rows it ended "cancelled". The
-// worst exit status of them, or ExitInterrupted after Ctrl-C.
+// at the end. Rows never started after Ctrl-C are "not run", rows it ended "cancelled". Rows whose
+// ports reach one printer (PortClaimKey) run one after the other, with a warning. The worst exit
+// status of them, or ExitInterrupted after Ctrl-C.
 int RunFleet(const Options& options);
 
 }  // namespace cli

@@ -3,13 +3,16 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
+#include <optional>
 
+#include "AnswerTiming.h"
 #include "CliSupport.h"
 #include "Commands.h"
 #include "Completion.h"
 #include "Fleet.h"
 #include "IniTexts.h"
 #include "PortAccess.h"
+#include "PortLock.h"
 #include "RequestChecks.h"
 #include "mdlGlobal.h"
 #include "StartupConfiguration.h"
@@ -122,6 +125,9 @@ int main(int argc, char** argv)
         return usageError({});
     }
 
+    if (options.timeoutMs > 0) SetAnswerTimeoutMs(options.timeoutMs);
+    if (options.lockWaitMs >= 0) SetPortClaimWaitMs(options.lockWaitMs);
+
     cli::CliUiServices ui(options.yes);
     SetUiServices(&ui);
     cli::InstallInterruptHandler();
@@ -145,7 +151,18 @@ int main(int argc, char** argv)
     // Nothing reaches a printer whose type does not offer the function, nor a destructive
     // request nobody confirmed.
     if (status == cli::ExitDone && command->needsPrinter) status = cli::CheckRequest(options.command, options);
+    // The printer is this run's for the whole command: a read, change and write of settings
+    // never interleaves with another program's on the same printer.
+    std::optional<ScopedPortClaim> claim;
+    if (status == cli::ExitDone && command->needsPrinter) {
+        claim.emplace(CurPortString);
+        if (!claim->Claimed()) {
+            output.Error(claim->ErrorText());
+            status = cli::ExitPortError;
+        }
+    }
     if (status == cli::ExitDone) status = command->run(options);
+    claim.reset();
     // Whatever the command said of the failure, the user learns why: the printer is gone.
     if (status == cli::ExitPortError && UnpluggedWordsPending()) output.Error(UnpluggedText(CurPortString));
     // Ctrl-C: the command has ended its exchange and released the port.
