@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,7 +19,7 @@ void Usage(std::FILE* out)
                  "usage: tagsmith-virtual-printer [--listen HOST:PORT] [--profile FILE]\n"
                  "                                [--transcript FILE] [--pty]\n"
                  "                                [--link serial:BAUD] [--answer-ms N]\n"
-                 "                                [--labels DIR]\n"
+                 "                                [--labels DIR] [--set KEY=VALUE]...\n"
                  "\n"
                  "Serves a virtual label printer until SIGINT or SIGTERM and prints the port\n"
                  "string that reaches it on one line of stdout.\n"
@@ -32,6 +33,8 @@ void Usage(std::FILE* out)
                  "  --answer-ms N       the printer's own time before each reply, in ms\n"
                  "  --labels DIR        save every printed label as a PNG in DIR, named\n"
                  "                      <UTC time>-<profile name>-job<N>-<label>.png\n"
+                 "  --set KEY=VALUE     a profile line laid over the profile, such as\n"
+                 "                      fault.late_key.density=300 (may be repeated)\n"
                  "  --help              this text\n");
 }
 
@@ -63,6 +66,7 @@ int main(int argc, char** argv)
     std::string linkText;
     std::string answerText;
     std::string labelsFolder;
+    std::vector<std::string> settings;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const auto value = [&](std::string& target) {
@@ -89,6 +93,8 @@ int main(int argc, char** argv)
             value(answerText);
         else if (argument == "--labels")
             value(labelsFolder);
+        else if (argument == "--set")
+            value(settings.emplace_back());
         else {
             std::fprintf(stderr, "tagsmith-virtual-printer: unknown argument %s\n", argv[i]);
             Usage(stderr);
@@ -106,6 +112,15 @@ int main(int argc, char** argv)
     }
 
     // The command line wins over the profile.
+    for (const std::string& setting : settings) {
+        const size_t equals = setting.find('=');
+        if (equals == std::string::npos ||
+            !virtualprinter::SetProfileKey(profile, setting.substr(0, equals), setting.substr(equals + 1))) {
+            std::fprintf(stderr, "tagsmith-virtual-printer: bad profile line %s (want a profile KEY=VALUE)\n",
+                         setting.c_str());
+            return 2;
+        }
+    }
     if (!linkText.empty() && !virtualprinter::ParseLink(linkText, profile.link)) {
         std::fprintf(stderr, "tagsmith-virtual-printer: bad link %s (want serial:BAUD or none)\n",
                      linkText.c_str());

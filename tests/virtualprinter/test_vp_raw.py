@@ -138,7 +138,8 @@ class LinkOptions(unittest.TestCase):
 
     def test_bad_link_options_are_usage_errors(self):
         for arguments in (["--link", "usb:12"], ["--link", "serial:"], ["--answer-ms", "-1"],
-                          ["--answer-ms", "soon"]):
+                          ["--answer-ms", "soon"], ["--set", "fault.late_ms=soon"],
+                          ["--set", "colour"]):
             result = subprocess.run([PROGRAM, "--listen", "127.0.0.1:0"] + arguments,
                                     capture_output=True, text=True, timeout=10)
             self.assertEqual(result.returncode, 2, arguments)

@@ -191,6 +191,9 @@ struct Profile {
 // profile file's folder). The block's checksum is computed
 // after the overlays. Answers false with a message for a missing file or a bad line.
 bool LoadProfile(const std::string& path, Profile& profile, std::string& error);
+// Applies one profile line's key and value on top of a profile (the block's checksum is computed
+// again); false for an unknown key or a bad value.
+bool SetProfileKey(Profile& profile, const std::string& key, const std::string& value);
 // Convenience: the profile from path, or the default profile when it cannot be read (the
 // reason goes to *error when given).
 Profile LoadProfile(const std::string& path, std::string* error = nullptr);
@@ -360,7 +363,8 @@ struct PackageEntry {
 std::vector<uint8_t> MakePackage(const std::vector<PackageEntry>& entries);
 
 // Serves a printer on TCP. Each accepted connection gets its own session; all run on one
-// thread. Honours the delay and dropped-connection faults.
+// thread. Honours the pacing, late-reply, stray-byte and dropped-connection faults; while it
+// sends a late reply or stray bytes, what the tool sends meanwhile waits in the socket.
 class TcpServer {
 public:
     explicit TcpServer(VirtualPrinter& printer);
@@ -384,7 +388,9 @@ private:
 };
 
 // Puts a printer behind the zemoio port string "MEM,<name>". Every open of that port starts a
-// session; replies are pushed back (after the delay fault, from a worker thread). With the
+// session; replies are pushed back (after the delay fault, from a worker thread). While a late
+// reply or stray bytes wait to go, bytes written are held and taken once they have gone; what a
+// closed connection had still to send is never pushed into the next. With the
 // dropped-connection fault the N-th reply can still be read; the next request makes the port's
 // reads fail.
 class MemPeer {
@@ -405,7 +411,8 @@ private:
 };
 
 // Serves a printer on a pseudo terminal, for serial-port tests. The server keeps the slave end
-// open itself, so clients can open and close it freely; the whole terminal is one session.
+// open itself, so clients can open and close it freely; the whole terminal is one session (so
+// the late-request numbers count from its start, or from a dropped-connection fault).
 class PtyServer {
 public:
     explicit PtyServer(VirtualPrinter& printer);

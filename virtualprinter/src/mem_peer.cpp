@@ -15,6 +15,7 @@ struct MemPeer::Impl {
     using Clock = std::chrono::steady_clock;
     struct Delayed {
         Clock::time_point due;
+        std::chrono::milliseconds after;  // and at least this long after the item before went
         std::vector<uint8_t> bytes;
         bool drop;
         bool resume;          // the printer takes the bytes it held back once this has gone
@@ -92,8 +93,8 @@ struct MemPeer::Impl {
         const Clock::time_point start = Clock::now();
         for (size_t i = 0; i < pieces.size(); ++i) {
             const bool last = i + 1 == pieces.size();
-            queue.push_back({start + pieces[i].offset, std::move(pieces[i].bytes), drop && last,
-                             answers.held && last, connection});
+            queue.push_back({start + pieces[i].offset, pieces[i].after, std::move(pieces[i].bytes),
+                             drop && last, answers.held && last, connection});
         }
         busy = answers.held;
         drop = false;
@@ -124,6 +125,7 @@ struct MemPeer::Impl {
     void Run()
     {
         TightenTimerSlack();
+        Clock::time_point lastSent{};
         std::unique_lock lock(mutex);
         while (true) {
             if (stopping) return;
@@ -135,8 +137,9 @@ struct MemPeer::Impl {
                 queue.pop_front();
                 continue;
             }
-            if (Clock::now() < queue.front().due) {
-                wake.wait_until(lock, queue.front().due);
+            const Clock::time_point due = std::max(queue.front().due, lastSent + queue.front().after);
+            if (Clock::now() < due) {
+                wake.wait_until(lock, due);
                 continue;
             }
             Delayed next = std::move(queue.front());
@@ -145,6 +148,7 @@ struct MemPeer::Impl {
                 zemo_io_mem_push(name.c_str(), next.bytes.data(),
                                  static_cast<int32_t>(next.bytes.size()));
             if (next.drop) zemo_io_mem_drop(name.c_str());
+            lastSent = Clock::now();
             lock.lock();
             queue.pop_front();  // popped only after pushing, so later replies wait their turn
             if (next.resume && next.connection == connection && session) {

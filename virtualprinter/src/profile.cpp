@@ -269,6 +269,15 @@ bool LoadProfile(const std::string& path, Profile& profile, std::string& error)
     return true;
 }
 
+bool SetProfileKey(Profile& profile, const std::string& key, const std::string& value)
+{
+    Profile changed = profile;
+    if (!ApplyLine(changed, Trim(key), Trim(value))) return false;
+    SealBlock(changed.block);
+    profile = std::move(changed);
+    return true;
+}
+
 Profile LoadProfile(const std::string& path, std::string* error)
 {
     Profile profile;

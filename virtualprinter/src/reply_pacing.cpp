@@ -41,6 +41,7 @@ std::vector<ReplyPiece> PaceAnswers(const Faults& faults, int answerMs, const An
             if (out.kind == Outgoing::Kind::Reply) continue;
             own.push_back({std::chrono::milliseconds(paced.delayMs), {}});
         }
+        if (out.kind == Outgoing::Kind::Stray) own.front().after = std::chrono::milliseconds(out.ms);
         for (ReplyPiece& piece : own) {
             piece.offset += start;
             pieces.push_back(std::move(piece));

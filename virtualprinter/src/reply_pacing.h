@@ -16,6 +16,9 @@ namespace virtualprinter {
 struct ReplyPiece {
     std::chrono::milliseconds offset;  // from the moment the request was taken
     std::vector<uint8_t> bytes;
+    // And at least this long after the piece before has gone (stray bytes: their time counts
+    // from the reply as it left, not as it was planned).
+    std::chrono::milliseconds after{0};
 };
 
 // The reply as pieces: one at the delay when the reply is not cut, else pieces of
