@@ -3,9 +3,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonValue>
 #include <QTemporaryDir>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include "FileAccess.h"
 #include "FirmwareUpdate.h"
 #include "ImageConversion.h"
+#include "SendableFile.h"
 #include "PictureModule.h"
 #include "PortAccess.h"
 #include "Progress.h"
@@ -34,27 +38,51 @@ namespace cli {
 
 namespace {
 
+// How often the progress is shown and Ctrl-C looked for while the work runs.
+constexpr auto ProgressInterval = std::chrono::milliseconds(50);
+
 // Runs work on a thread of its own while this thread shows progress and turns Ctrl-C into the
-// work's own cancel.
+// work's own cancel. The wait between two looks ends the moment the work does: a short
+// transfer costs its own time, not the rest of an interval.
 template <typename Work, typename Poll, typename Cancel>
 void RunWithProgress(Work work, Poll poll, Cancel cancel)
 {
-    std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
     std::thread worker([&] {
         work();
-        done = true;
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        ended.notify_one();
     });
     bool cancelled = false;
+    std::unique_lock lock(mutex);
     while (!done) {
+        lock.unlock();
         poll();
         if (Interrupted() && !cancelled) {
             cancel();
             cancelled = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        lock.lock();
+        ended.wait_for(lock, ProgressInterval, [&done] { return done; });
     }
+    lock.unlock();
     worker.join();
     poll();
+}
+
+// The refusal of a file that must not go out as kind, shown; false when it may.
+bool RefusedFile(SendableKind kind, const QString& path, const QByteArray& data, int& status)
+{
+    const QString refusal = SendableFileRefusal(kind, path, data);
+    if (refusal.isEmpty()) return false;
+    Out().Error(refusal);
+    status = ExitRefused;
+    return true;
 }
 
 bool ReadInputFile(const QString& path, QByteArray& data, int& status)
@@ -124,6 +152,11 @@ int StoredFileDownload(const Options& options, const QString& classKey, const QS
 {
     const int storage = ram ? StorageItemRam : StorageItemFlash;
     const SpaceAnswer space = QueryStorageSpace(storage);
+    const QString spaceRefusal = FreeSpaceRefusal(space);
+    if (!spaceRefusal.isEmpty()) {
+        ShowError(spaceRefusal);
+        return ExitRefused;
+    }
     if (space.answered() && data.size() > space.freeBytes()) {
         ShowError(LangText(QStringLiteral("mNoSP")));
         return ExitRefused;
@@ -178,6 +211,7 @@ int DownloadFont(const Options& options, QStringList arguments)
     QByteArray data;
     int status = ExitDone;
     if (!ReadInputFile(arguments.first(), data, status)) return status;
+    if (RefusedFile(SendableKind::Font, arguments.first(), data, status)) return status;
     status = HoldKeyPort();
     if (status == ExitDone) status = StoredFileDownload(options, QString::fromLatin1(Key_fonts), name, std::move(data), ram);
     ReleasePort();
@@ -199,6 +233,11 @@ int DownloadImage(const Options& options, QStringList arguments)
     const QString path = arguments.first();
     if (!QFileInfo(path).isFile()) return UsageError(SharedText(QStringLiteral("_Err_FileNotExist")) + QStringLiteral(" ") + path);
     if (!IsConvertiblePicture(path)) return UsageError(LangText(QStringLiteral("_E_IC")));
+    const QString pictureRefusal = SendableFileRefusal(SendableKind::Picture, path);
+    if (!pictureRefusal.isEmpty()) {
+        Out().Error(pictureRefusal);
+        return ExitRefused;
+    }
     const QString name = PrinterImageName(QFileInfo(path).fileName());
     const QString refusal = CheckFileName(name);
     if (!refusal.isEmpty()) return UsageError(refusal);
@@ -233,6 +272,7 @@ int DownloadLibrary(QStringList arguments)
     QByteArray data;
     int status = ExitDone;
     if (!ReadInputFile(arguments.first(), data, status)) return status;
+    if (RefusedFile(SendableKind::FontLibrary, arguments.first(), data, status)) return status;
     status = OpenAndDetect();
     if (status != ExitDone) return status;
     if (KeyRequestOpenFailed(KeyDoQuoted(QString::fromLatin1(Key_userfont_download), encoding))) {
@@ -256,6 +296,20 @@ int DownloadLibrary(QStringList arguments)
     return TransferEnded(outcome, PartialFontLibraryNote(encoding.toUpper()), QStringLiteral("FormDownloadFont_ErrIO"));
 }
 
+// An update the printer took: done, and its firmware version before and after ("1.2.0 → 1.3.1";
+// also in the JSON as versionBefore and versionAfter, null when not read).
+int UpdateDone(const QString& before)
+{
+    const QString after = ReadPrinterVersion();
+    TsplBinding().Close();
+    Done();
+    Out().Line(VersionChangeText(before, after));
+    const auto json = [](const QString& version) { return version.isEmpty() ? QJsonValue() : QJsonValue(version); };
+    Out().Object().insert(QStringLiteral("versionBefore"), json(before));
+    Out().Object().insert(QStringLiteral("versionAfter"), json(after));
+    return ExitDone;
+}
+
 // A failed update: the failure, and whether the printer now waits in its update mode.
 int UpdateFailed(const QString& text, bool inUpdateMode, int status)
 {
@@ -271,11 +325,13 @@ int DownloadFirmware(QStringList arguments)
     QByteArray file;
     int status = ExitDone;
     if (!ReadInputFile(arguments.first(), file, status)) return status;
+    if (RefusedFile(SendableKind::Firmware, arguments.first(), file, status)) return status;
     const int32_t opened = TsplBinding().Open(CurPortString);
     if (opened != 0 && opened != kPortAlreadyOpen) {
         ShowOpenError(opened);
         return ExitPortError;
     }
+    const QString before = ReadPrinterVersion();
     UpdateLink link;
     FirmwareUpdate update(std::move(file), CurPortString, link);
     FirmwareStep step;
@@ -284,23 +340,17 @@ int DownloadFirmware(QStringList arguments)
     RunWithProgress([&] { step = RunFirmwareUpdate(update, link, [&](int written) { packets = written; }); },
                     [&] { progress.Update(update.Plan().KilobytesAfter(packets)); }, [&] { link.Cancel(); });
     // Done only once the printer's answers accepted every packet.
-    if (step.failure == FirmwareFailure::None && step.finished) {
-        TsplBinding().Close();
-        Done();
-        return ExitDone;
-    }
+    if (step.failure == FirmwareFailure::None && step.finished) return UpdateDone(before);
     if (step.failure == FirmwareFailure::Cancelled) {
         TsplBinding().Close();
         if (update.InUpdateMode()) Out().Error(UpdateModeNote());
         return CancelledStatus();
     }
     // A port that would not open again is told as such, once, with the update mode the printer
-    // may now wait in.
-    if (step.failure == FirmwareFailure::Reopen || step.failure == FirmwareFailure::PackLengthOpen)
-        return UpdateFailed(OpenErrorText(step.code, CurPortString), update.InUpdateMode(), ExitPortError);
-    const bool refused = step.failure == FirmwareFailure::Acknowledgement && step.received == FirmwareAckSize;
-    return UpdateFailed(LangText(QStringLiteral("FormDownloadFont_ErrIO")), update.InUpdateMode(),
-                        refused ? ExitRefused : ExitPortError);
+    // may now wait in; a number the printer should not have said, named.
+    const bool refused = (step.failure == FirmwareFailure::Acknowledgement && step.received == FirmwareAckSize) ||
+                         step.failure == FirmwareFailure::PackLengthRange || step.failure == FirmwareFailure::AckOffset;
+    return UpdateFailed(FirmwareFailureText(step, CurPortString), update.InUpdateMode(), refused ? ExitRefused : ExitPortError);
 }
 
 int DownloadPackage(QStringList arguments)
@@ -319,6 +369,11 @@ int DownloadPackage(QStringList arguments)
     status = OpenAndDetect();
     TsplBinding().Close();
     if (status != ExitDone) return status;
+    QString before;
+    if (AcquirePort()) {
+        before = ReadPrinterVersion();
+        ReleasePort();
+    }
     LastResult = 0;
     if (KeyDo(QString::fromLatin1(Key_dfu)) != 0) {
         ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
@@ -337,9 +392,7 @@ int DownloadPackage(QStringList arguments)
                     [&] { progress.Update(done); }, [&] { link.Cancel(); });
     switch (step.outcome) {
         case PackageOutcome::Success:
-            TsplBinding().Close();
-            Done();
-            return ExitDone;
+            return UpdateDone(before);
         case PackageOutcome::Cancelled:
             TsplBinding().Close();
             Out().Error(UpdateModeNote());

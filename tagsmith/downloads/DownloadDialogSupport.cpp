@@ -30,10 +30,11 @@ void ShowSpaceInfo(QLabel* label, const SpaceAnswer& answer)
     label->setVisible(true);
 }
 
-bool RunSpaceQuery(int storageItem, DownloadTransfer& transfer, QLabel* label)
+bool RunSpaceQuery(int storageItem, DownloadTransfer& transfer, QLabel* label, SpaceAnswer* answered)
 {
     if (!AcquirePort()) return false;
     const SpaceAnswer answer = QueryStorageSpace(storageItem);
+    if (answered) *answered = answer;
     if (answer.answered()) transfer.freeSpace = answer.freeBytes();
     ShowSpaceInfo(label, answer);
     return true;

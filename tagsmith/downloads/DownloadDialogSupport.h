@@ -25,8 +25,9 @@ QString StoredFileName(const QTreeWidgetItem* row, const QString& ramText);
 // Fills the free-space label from the answers and shows it; unanswered leaves it as it was.
 void ShowSpaceInfo(QLabel* label, const SpaceAnswer& answer);
 // Space query of the dialogs: opens the port (held) unless it is held already, asks, keeps
-// the free space in the transfer and fills the label. False when the port would not open.
-bool RunSpaceQuery(int storageItem, DownloadTransfer& transfer, QLabel* label);
+// the free space in the transfer and fills the label; answered, when given, gets the answers.
+// False when the port would not open.
+bool RunSpaceQuery(int storageItem, DownloadTransfer& transfer, QLabel* label, SpaceAnswer* answered = nullptr);
 // A fresh transfer of data for the next download, keeping the free space and the list key of
 // the last one.
 std::shared_ptr<DownloadTransfer> NextTransfer(const DownloadTransfer& last, QByteArray data, int storageItem);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AnswerTiming.h"
 #include "Pause.h"
 #include "PrinterCMD.h"
 #include "CodePageText.h"
@@ -46,6 +47,17 @@ void PutLittleEndian(QByteArray& bytes, int at, uint32_t value, int size)
 }
 
 }  // namespace
+
+int SlowestLinkMs(qint64 count)
+{
+    const qint64 bits = std::max<qint64>(count, 0) * 10 * 1000;
+    return static_cast<int>((bits + SlowestLinkBaud - 1) / SlowestLinkBaud);
+}
+
+int AnswerAllowanceMs(int fixedMs, qint64 bytesSent)
+{
+    return AnswerWaitMs(TsplBinding().PortString(), fixedMs) + SlowestLinkMs(bytesSent);
+}
 
 int DownloadBlockCount(qint64 totalBytes)
 {
@@ -91,10 +103,17 @@ BlockResult SendDownloadBlock(const QByteArray& data, uint32_t sequence, Downloa
     if (written) written();
     const DriverRules rules = Rules(driver);
     // The pause after the block is part of the acknowledgement's deadline, not a fixed cost.
+    int leadMs = sequence == 0 ? rules.firstPauseMs : rules.laterPauseMs;
+    if (TsplBinding().AnswerDriven()) {
+        // A late acknowledgement is no failure while the printer may still be taking the block:
+        // the whole wait (the lead and the reads after it) is the block's allowance.
+        const int readsMs = AckReadAttempts * AckReadPauseMs;
+        leadMs = std::max(AnswerAllowanceMs(leadMs + readsMs, DownloadBlockSize) - readsMs, 0);
+    }
     uint8_t ack[DownloadAckSize] = {};
     int32_t received = 0;
-    const int32_t result = TsplBinding().ReadExact(ack, DownloadAckSize, &received, AckReadPauseMs, AckReadAttempts,
-                                                   sequence == 0 ? rules.firstPauseMs : rules.laterPauseMs);
+    const int32_t result =
+        TsplBinding().ReadExact(ack, DownloadAckSize, &received, AckReadPauseMs, AckReadAttempts, leadMs);
     return CheckAcknowledgement(block, ack, received, result, driver);
 }
 
@@ -112,11 +131,24 @@ bool KeyRequestOpenFailed(int sent) { return sent == 0 && LastResult != 0; }
 
 QString StoragePrefix(bool ram) { return ram ? QStringLiteral("R_") : QStringLiteral("E_"); }
 
-qint64 SpaceAnswer::freeBytes() const
+bool SpaceAnswer::sane() const
 {
-    bool ok = false;
-    const qint64 value = remaining.trimmed().toLongLong(&ok);
-    return ok ? value : 0;
+    const QString digits = remaining.trimmed();
+    // Digits only: no sign, no blank inside, nothing a number parser would forgive.
+    if (digits.isEmpty() || digits.size() > 13) return false;
+    for (QChar c : digits)
+        if (c < u'0' || c > u'9') return false;
+    return digits.toLongLong() <= MaximumFreeSpace;
+}
+
+qint64 SpaceAnswer::freeBytes() const { return sane() ? remaining.trimmed().toLongLong() : 0; }
+
+QString FreeSpaceRefusal(const SpaceAnswer& answer)
+{
+    if (!answer.answered() || answer.sane()) return {};
+    return LangText(QStringLiteral("_ErrFreeSpace"))
+        .replace(QLatin1String("{1}"), answer.remaining.trimmed())
+        .replace(QLatin1String("{2}"), QString::number(MaximumFreeSpace));
 }
 
 SpaceAnswer QueryStorageSpace(int storageItem)

@@ -25,6 +25,16 @@ inline constexpr int DownloadBlockSize = DownloadPayloadSize + 12;
 inline constexpr int DownloadAckSize = 12;
 inline constexpr uint8_t DownloadMagic[4] = {0xDD, 0xCC, 0xBB, 0xAA};
 
+// A printer on a serial line behind a network bridge takes the bytes no faster than this line
+// carries them (8N1: ten bit times a byte), and answers only once it has them all.
+inline constexpr int SlowestLinkBaud = 9600;
+// The time count bytes take on that line, rounded up to a millisecond.
+int SlowestLinkMs(qint64 count);
+// The wait for the answer to a request of bytesSent bytes whose fixed timeline waits fixedMs:
+// the port's answer deadline (AnswerWaitMs, never less than fixedMs) plus the time the bytes
+// take on the slowest line, while the printer is still taking them.
+int AnswerAllowanceMs(int fixedMs, qint64 bytesSent);
+
 enum class DownloadDriver { Threaded,
                             Timer };
 
@@ -45,7 +55,8 @@ enum class BlockResult { Accepted,
 BlockResult CheckAcknowledgement(const QByteArray& block, const uint8_t ack[DownloadAckSize], int received,
                                  int32_t readResult, DownloadDriver driver);
 // Writes block sequence of data, waits the driver's pause and collects the acknowledgement
-// (up to 5 reads 150 ms apart). written runs (on the calling thread) once the write went out.
+// (up to 5 reads 150 ms apart; answer-driven, within AnswerAllowanceMs of the block). written
+// runs (on the calling thread) once the write went out.
 BlockResult SendDownloadBlock(const QByteArray& data, uint32_t sequence, DownloadDriver driver,
                               const std::function<void()>& written = {});
 // The printer's answer to a start request: after 100 ms, two bytes "OK" within two reads
@@ -63,13 +74,21 @@ inline constexpr int StorageItemFlash = 1;
 // "R_" for RAM, "E_" for flash: the prefix of the names a download or a command sends.
 QString StoragePrefix(bool ram);
 
+// The most free space a printer's storage may report (a terabyte): a larger answer is garbage.
+inline constexpr qint64 MaximumFreeSpace = qint64(1) << 40;
+
 struct SpaceAnswer {
     QString remaining;  // the printer's answers as they came
     QString used;
     bool answered() const { return !remaining.isEmpty() && !used.isEmpty(); }
-    // The remaining capacity as a number; 0 when it is not one.
+    // The remaining capacity is a whole number of bytes from 0 to MaximumFreeSpace.
+    bool sane() const;
+    // The remaining capacity as a number; 0 when it is not a sane one.
     qint64 freeBytes() const;
 };
+// The refusal of an answered space that is not sane, naming the printer's answer; empty
+// otherwise. A download compares its size with the free space: no guess stands in for it.
+QString FreeSpaceRefusal(const SpaceAnswer& answer);
 // "use_capacity" / "remain_capacity", or their "_ram" forms for item 0.
 SpaceAnswer QueryStorageSpace(int storageItem);
 // spaceTemplate with "{0}" := remaining, "{1}" := used, both through FormatThousands.

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "PrinterCMD.h"
 #include "Checksums.h"
+#include "DownloadEngine.h"
+#include "IniTexts.h"
+#include "PortAccess.h"
 #include "PrinterBinding.h"
+#include "PrinterCMD.h"
 #include "mdlGlobal.h"
 
 namespace {
@@ -62,11 +65,38 @@ qint64 FirmwarePlan::KilobytesAfter(int packets) const
     return kilobytes;
 }
 
-FirmwareAck CheckFirmwareAck(const uint8_t* ack, int received)
+uint32_t EchoedOffset(const uint8_t* ack)
+{
+    return static_cast<uint32_t>(ack[3]) | (static_cast<uint32_t>(ack[4]) << 8) | (static_cast<uint32_t>(ack[5]) << 16) |
+           (static_cast<uint32_t>(ack[6]) << 24);
+}
+
+FirmwareAck CheckFirmwareAck(const uint8_t* ack, int received, uint32_t offset)
 {
     if (received < FirmwareAckSize) return FirmwareAck::Missing;
     if (std::memcmp(ack, FirmwareAckPrefix, sizeof FirmwareAckPrefix) != 0) return FirmwareAck::WrongPrefix;
+    if (EchoedOffset(ack) != offset) return FirmwareAck::WrongOffset;
     return ack[7] == 0 ? FirmwareAck::Accepted : FirmwareAck::Refused;
+}
+
+QString FirmwareFailureText(const FirmwareStep& step, const QString& portString)
+{
+    switch (step.failure) {
+        case FirmwareFailure::Reopen:
+        case FirmwareFailure::PackLengthOpen:
+            return OpenErrorText(step.code, portString);
+        case FirmwareFailure::PackLengthRange:
+            return LangText(QStringLiteral("FormDFU_ErrPackLength"))
+                .replace(QLatin1String("{1}"), QString::number(step.value))
+                .replace(QLatin1String("{2}"), QString::number(MinimumPacketLength))
+                .replace(QLatin1String("{3}"), QString::number(MaximumPacketLength));
+        case FirmwareFailure::AckOffset:
+            return LangText(QStringLiteral("FormDFU_ErrAckOffset"))
+                .replace(QLatin1String("{1}"), QString::number(step.offset))
+                .replace(QLatin1String("{2}"), QString::number(step.value));
+        default:
+            return LangText(QStringLiteral("FormDownloadFont_ErrIO"));
+    }
 }
 
 FirmwareUpdate::FirmwareUpdate(QByteArray file, QString portString, UpdateLink& link)
@@ -128,18 +158,26 @@ FirmwareStep FirmwareUpdate::AskPacketLength()
         step.failure = FirmwareFailure::PackLength;
         return step;
     }
-    plan_.packetLength = static_cast<uint32_t>(answer[0]) | (static_cast<uint32_t>(answer[1]) << 8) |
-                         (static_cast<uint32_t>(answer[2]) << 16) | (static_cast<uint32_t>(answer[3]) << 24);
-    // A packet length of 0 would send empty packets without end.
-    if (plan_.packetLength == 0) step.failure = FirmwareFailure::PackLength;
+    const uint32_t length = static_cast<uint32_t>(answer[0]) | (static_cast<uint32_t>(answer[1]) << 8) |
+                            (static_cast<uint32_t>(answer[2]) << 16) | (static_cast<uint32_t>(answer[3]) << 24);
+    // The length cuts the whole file: one the printer cannot mean is refused before any packet.
+    if (length < MinimumPacketLength || length > MaximumPacketLength) {
+        step.failure = FirmwareFailure::PackLengthRange;
+        step.value = length;
+        return step;
+    }
+    plan_.packetLength = length;
     return step;
 }
 
 FirmwareStep FirmwareUpdate::SendNextPacket(const std::function<void()>& written)
 {
     if (link_.Cancelled()) return Fail(FirmwareFailure::Cancelled);
+    // Never a packet without a packet length the printer reported and the range allows.
+    if (plan_.packetLength == 0) return Fail(FirmwareFailure::PackLength);
     const int index = packetIndex_;
-    const QByteArray packet = BuildFirmwarePacket(file_, plan_.Offset(index), plan_.Length(index));
+    const qint64 offset = plan_.Offset(index);
+    const QByteArray packet = BuildFirmwarePacket(file_, offset, plan_.Length(index));
     if (TsplBinding().Write(packet.constData(), static_cast<int32_t>(packet.size())) != 0)
         return Fail(FirmwareFailure::PacketWrite);
     ++packetIndex_;
@@ -155,7 +193,7 @@ FirmwareStep FirmwareUpdate::SendNextPacket(const std::function<void()>& written
         // The printer stores the image before it answers the last packet: all its attempts and
         // the waits between them are one deadline.
         const int waitMs = LastAckAttempts * AckReads * AckReadPauseMs + (LastAckAttempts - 1) * LastAckPauseMs;
-        received = link_.Collect(ack, FirmwareAckSize, waitMs, 1, nullptr, leadMs);
+        received = link_.Collect(ack, FirmwareAckSize, waitMs, 1, nullptr, leadMs, packet.size());
     } else if (Finished()) {
         // The printer stores the image before it answers the last packet.
         for (int attempt = 0; attempt < LastAckAttempts && received < FirmwareAckSize; ++attempt) {
@@ -163,13 +201,20 @@ FirmwareStep FirmwareUpdate::SendNextPacket(const std::function<void()>& written
             received += link_.Collect(ack + received, FirmwareAckSize - received, AckReadPauseMs, AckReads);
         }
     } else {
-        received = link_.Collect(ack, FirmwareAckSize, AckReadPauseMs, AckReads, nullptr, leadMs);
+        received = link_.Collect(ack, FirmwareAckSize, AckReadPauseMs, AckReads, nullptr, leadMs, packet.size());
     }
     if (link_.Cancelled()) return Fail(FirmwareFailure::Cancelled);
 
     FirmwareStep step;
     step.received = received;
-    if (CheckFirmwareAck(ack, received) != FirmwareAck::Accepted) {
+    const FirmwareAck verdict = CheckFirmwareAck(ack, received, static_cast<uint32_t>(offset));
+    if (verdict == FirmwareAck::WrongOffset) {
+        step.failure = FirmwareFailure::AckOffset;
+        step.value = EchoedOffset(ack);
+        step.offset = offset;
+        return step;
+    }
+    if (verdict != FirmwareAck::Accepted) {
         step.failure = FirmwareFailure::Acknowledgement;
         step.status = received == FirmwareAckSize ? ack[7] : 0;
         return step;

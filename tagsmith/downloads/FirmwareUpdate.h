@@ -25,6 +25,13 @@ inline constexpr int FirmwarePacketLineSize = 17;    // prefix, do "ota", line e
 inline constexpr int FirmwarePacketHeaderSize = 29;  // the line, offset, length, CRC
 inline constexpr int FirmwareAckSize = 8;
 inline constexpr uint8_t FirmwareAckPrefix[3] = {0x1B, 0x1C, 0x26};
+// The packet lengths a printer may report. Below, the second after every packet makes an update
+// last hours; above, one packet holds more than an update buffer of a printer does (a garbage
+// answer such as FF FF 00 00 would send a whole file as one packet).
+inline constexpr uint32_t MinimumPacketLength = 128;
+inline constexpr uint32_t MaximumPacketLength = 16 * 1024;
+// No firmware of a label printer is smaller: a shorter file is no firmware image.
+inline constexpr qint64 MinimumFirmwareSize = 1024;
 
 // The request line that starts every packet: 1B 1C "& V1 do \"ota\"" 0D 0A.
 QByteArray FirmwarePacketLine();
@@ -52,18 +59,25 @@ struct FirmwarePlan {
 enum class FirmwareAck { Accepted,
                          Missing,
                          WrongPrefix,
+                         WrongOffset,
                          Refused };
-// Fewer than 8 bytes, then the prefix 1B 1C 26, then the status in byte 7 (0 accepted).
-FirmwareAck CheckFirmwareAck(const uint8_t* ack, int received);
+// Fewer than 8 bytes, then the prefix 1B 1C 26, then the offset the printer echoes in bytes 3
+// to 6 (little-endian) against the packet's, then the status in byte 7 (0 accepted). An answer
+// echoing another offset answers another packet: never taken as this one's progress.
+FirmwareAck CheckFirmwareAck(const uint8_t* ack, int received, uint32_t offset);
+// The offset bytes 3 to 6 of an 8-byte acknowledgement echo.
+uint32_t EchoedOffset(const uint8_t* ack);
 
 enum class FirmwareFailure {
     None,
     RequestWrite,     // the update-mode request could not be written (printer not switched)
     Reopen,           // the port would not open again (code: the open's)
     PackLengthOpen,   // the port would not open for the packet-length request (code: the open's)
-    PackLength,       // the answer to "pack_length" was not 4 bytes, or gave 0
+    PackLength,       // the answer to "pack_length" was not 4 bytes
+    PackLengthRange,  // the packet length is outside MinimumPacketLength..MaximumPacketLength (value)
     PacketWrite,      // a packet could not be written
     Acknowledgement,  // a packet's answer was missing, malformed or refused it
+    AckOffset,        // a packet's answer echoed another offset (value; offset: the packet's)
     Cancelled,
 };
 
@@ -72,8 +86,15 @@ struct FirmwareStep {
     int32_t code = 0;       // library code of a failed open
     int received = 0;       // bytes of the packet-length answer or the acknowledgement
     uint8_t status = 0;     // status byte of a refusing acknowledgement
+    uint32_t value = 0;     // the packet length out of range, or the offset a wrong answer echoed
+    qint64 offset = 0;      // the offset of the packet whose answer echoed another
     bool finished = false;  // the last packet was accepted
 };
+
+// The message of a failed step: the open error for a port that would not open again, the
+// packet length or echoed offset named for those, else "FormDownloadFont_ErrIO". Without the
+// note of the update mode.
+QString FirmwareFailureText(const FirmwareStep& step, const QString& portString);
 
 class FirmwareUpdate {
 public:

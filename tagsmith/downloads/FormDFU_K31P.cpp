@@ -16,6 +16,7 @@
 #include "FileAccess.h"
 #include "PortAccess.h"
 #include "PrinterBinding.h"
+#include "SendableFile.h"
 #include "mdlGlobal.h"
 
 TAGSMITH_REGISTER_DIALOG(TfrmDFU_K31P)
@@ -64,14 +65,19 @@ void TfrmDFU_K31P::btnDownloadClick()
     if (!MayStart()) return;
     const QString path = txtFilePath->text();
     if (!FileThere(path)) return;
-    if (!OpenPrinter()) return;
     QString readError;
     QByteArray file = ReadFileBytes(path, &readError);
     if (!readError.isEmpty()) {
-        TsplBinding().Close();
         ShowError(readError);
         return;
     }
+    // A file that is no firmware never switches the printer into its update mode.
+    const QString refusal = SendableFileRefusal(SendableKind::Firmware, path, file);
+    if (!refusal.isEmpty()) {
+        ShowError(refusal);
+        return;
+    }
+    if (!OpenPrinter()) return;
     update_ = std::make_shared<FirmwareUpdate>(std::move(file), CurPortString, Link());
     packetsShown_ = 0;
     pbDownload->setValue(0);
@@ -80,6 +86,7 @@ void TfrmDFU_K31P::btnDownloadClick()
     const std::shared_ptr<FirmwareUpdate> update = update_;
     RunStep<FirmwareStep>(
         [run = Run(), update] {
+            run->versionBefore = ReadPrinterVersion();
             const FirmwareStep step = update->EnterUpdateMode();
             // Known at once, so a cancel during the wait that follows tells the user too.
             if (update->InUpdateMode()) run->inUpdateMode = true;
@@ -104,12 +111,15 @@ void TfrmDFU_K31P::timSendTimer()
     timSend.stop();
     const std::shared_ptr<FirmwareUpdate> update = update_;
     RunStep<FirmwareStep>(
-        [this, post = Post(), update] {
+        [this, run = Run(), post = Post(), update] {
             // this only travels in the posted call, which runs while the window lives.
-            return update->SendNextPacket([this, &post, update] {
+            const FirmwareStep step = update->SendNextPacket([this, &post, update] {
                 const int packets = update->PacketIndex();
                 post([this, packets] { PacketWritten(packets); });
             });
+            // The printer took the image: what it reports now stands beside what it did before.
+            if (step.failure == FirmwareFailure::None && step.finished) run->versionAfter = ReadPrinterVersion();
+            return step;
         },
         [this](const FirmwareStep& step) { PacketAnswered(step); });
 }
@@ -134,16 +144,13 @@ void TfrmDFU_K31P::PacketAnswered(const FirmwareStep& step)
         timSend.start();
         return;
     }
-    Succeed();
+    Succeed(VersionChangeText(Run()->versionBefore, Run()->versionAfter));
 }
 
 void TfrmDFU_K31P::Failed(const FirmwareStep& step)
 {
     // A port that would not open again (after the switch into update mode, or for the
-    // packet-length request) is told as such, once, with the update mode the printer may wait in.
-    if (step.failure == FirmwareFailure::Reopen || step.failure == FirmwareFailure::PackLengthOpen) {
-        FailWith(OpenErrorText(step.code, CurPortString));
-        return;
-    }
-    FailWith(LangText(QStringLiteral("FormDownloadFont_ErrIO")));
+    // packet-length request) is told as such, once, with the update mode the printer may wait in;
+    // a packet length or an echoed offset the printer should not have said is named.
+    FailWith(FirmwareFailureText(step, CurPortString));
 }

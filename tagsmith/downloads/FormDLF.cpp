@@ -18,6 +18,7 @@
 #include "DialogTeardown.h"
 #include "LanguageFont.h"
 #include "PrinterCMD.h"
+#include "SendableFile.h"
 #include "StoredDownload.h"
 #include "TypedText.h"
 #include "UiServices.h"
@@ -163,7 +164,7 @@ void TfrmDLF::FormShow()
     if (WorkerBusy() || !AcquirePort()) return;
     FillStoredFileList(lvFonts, KeyGetVal(QString::fromLatin1(Key_fonts)), RamText(), FlashText());
     cmbLakeBoart->setCurrentIndex(StorageItemFlash);
-    RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
+    QuerySpace();
     ReleasePort();
 }
 
@@ -208,20 +209,22 @@ void TfrmDLF::btnDownloadClick()
     targetName_ = name;
     // A cancelled transfer still finishing its block has the port: the button is back once it ends.
     if (WorkerBusy()) return;
-    SetTransferring(true);
-    // This open leaves the port-held flag clear, so the port stays open after the transfer.
-    if (!OpenPrinterPort()) return;
     QString readError;
     QByteArray data = ReadFileBytes(txtFontPath->text(), &readError);
     if (data.isEmpty() && !readError.isEmpty()) {
         ShowError(readError);
-        SetTransferring(false);
         return;
     }
-    if (data.size() > transfer_->freeSpace) {
-        ShowNoSpace();
+    // An empty file or a "font" that is none never reaches the printer.
+    const QString unsendable = SendableFileRefusal(SendableKind::Font, txtFontPath->text(), data);
+    if (!unsendable.isEmpty()) {
+        ShowError(unsendable);
         return;
     }
+    SetTransferring(true);
+    // This open leaves the port-held flag clear, so the port stays open after the transfer.
+    if (!OpenPrinterPort()) return;
+    if (RefusedForSpace(data.size())) return;
     if (!BeginStoredDownload(QString::fromLatin1(Key_fonts), StoragePrefix(cmbLakeBoart->currentIndex() == StorageItemRam) + targetName_))
         return;
     StartTransfer(std::move(data));

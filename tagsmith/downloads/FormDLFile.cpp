@@ -19,6 +19,7 @@
 #include "ImageConversion.h"
 #include "LanguageFont.h"
 #include "PrinterCMD.h"
+#include "SendableFile.h"
 #include "StoredDownload.h"
 #include "UiServices.h"
 #include "IniTexts.h"
@@ -203,7 +204,7 @@ void TfrmDLFile::FormShow()
     // Shown again while the last transfer still ends its block: the port is not the window's yet.
     if (WorkerBusy()) return;
     // The port stays held after the query, for the commands that follow.
-    RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
+    QuerySpace();
 }
 
 void TfrmDLFile::btnSelectFileClick()
@@ -248,6 +249,11 @@ void TfrmDLFile::StartDownload()
     }
     // A cancelled transfer still finishing its block has the port: the button is back once it ends.
     if (WorkerBusy()) return;
+    const QString refusal = SendableFileRefusal(SendableKind::Picture, path);
+    if (!refusal.isEmpty()) {
+        ShowError(refusal);
+        return;
+    }
     if (!AcquirePort()) return;
     SetTransferring(true);
     const auto stop = [this] {
@@ -256,10 +262,7 @@ void TfrmDLFile::StartDownload()
     };
     QByteArray data = PrinterImageForStorage(path, cmbImageTimes->currentText().toFloat(), ScratchBitmapPath());
     if (data.isEmpty()) return stop();
-    if (data.size() > transfer_->freeSpace) {
-        ShowNoSpace();
-        return stop();
-    }
+    if (RefusedForSpace(data.size())) return stop();
     storedName_ = PrinterImageName(targetName_);
     if (!BeginStoredDownload(QString::fromLatin1(Key_bitmaps),
                              StoragePrefix(cmbLakeBoart->currentIndex() == StorageItemRam) + storedName_))

@@ -21,6 +21,7 @@
 #include "IniTexts.h"
 #include "FileAccess.h"
 #include "PrinterBinding.h"
+#include "SendableFile.h"
 #include "mdlGlobal.h"
 
 TAGSMITH_REGISTER_DIALOG(TfrmDLUF)
@@ -91,13 +92,19 @@ void TfrmDLUF::btnDownloadClick()
     if (!MayStart()) return;
     const QString path = txtFilePath->text();
     if (path.isEmpty() || !FileThere(path)) return;
-    if (!OpenPrinter()) return;
     QString readError;
-    data_ = ReadFileBytes(path, &readError);
-    if (data_.isEmpty() && !readError.isEmpty()) {
+    QByteArray data = ReadFileBytes(path, &readError);
+    if (data.isEmpty() && !readError.isEmpty()) {
         ShowError(readError);
         return;
     }
+    const QString refusal = SendableFileRefusal(SendableKind::FontLibrary, path, data);
+    if (!refusal.isEmpty()) {
+        ShowError(refusal);
+        return;
+    }
+    if (!OpenPrinter()) return;
+    data_ = std::move(data);
     encoding_ = cmbLanguage->currentText();
     if (KeyRequestOpenFailed(KeyDoQuoted(QString::fromLatin1(Key_userfont_download), encoding_.toLower()))) return;
     if (!AwaitDownloadStart()) {

@@ -136,6 +136,14 @@ void TfrmGDL::btnSelectFileClick()
 void TfrmGDL::btnDownloadClick()
 {
     if (!MayStart() || !FileThere(txtFilePath->text())) return;
+    // The version before the update, to show beside the one after; a port that would not open
+    // is told once, by the request that follows.
+    QString before;
+    int32_t openResult = 0;
+    if (OpenPrinterPortSilently(openResult)) {
+        before = ReadPrinterVersion();
+        ClosePrinterPort();
+    }
     if (KeyDo(QString::fromLatin1(Key_dfu)) != 0) {
         // The request did not reach the printer: it is not in its update mode.
         ShowError(LangText(QStringLiteral("FormGDL_ErrIO")));
@@ -145,6 +153,7 @@ void TfrmGDL::btnDownloadClick()
     if (LastResult != 0) return;
     BeginSending();
     Run()->inUpdateMode = true;
+    Run()->versionBefore = before;
     const int32_t opened = TsplBinding().Open(CurPortString);
     if (opened != 0 && opened != kPortAlreadyOpen) {
         FailWith(OpenErrorText(opened, CurPortString));
@@ -161,8 +170,14 @@ void TfrmGDL::timSendTimer()
 {
     timSend.stop();
     const std::shared_ptr<PackageUpdate> update = update_;
-    RunStep<PackageStep>([update] { return update->Step(); },
-                         [this](const PackageStep& step) { StepAnswered(step); });
+    RunStep<PackageStep>(
+        [run = Run(), update] {
+            const PackageStep step = update->Step();
+            // The printer took the package: what it reports now stands beside what it did before.
+            if (step.outcome == PackageOutcome::Success) run->versionAfter = ReadPrinterVersion();
+            return step;
+        },
+        [this](const PackageStep& step) { StepAnswered(step); });
 }
 
 void TfrmGDL::ShowProgress(qint64 stepsDone)
@@ -181,7 +196,7 @@ void TfrmGDL::StepAnswered(const PackageStep& step)
             timSend.start();
             return;
         case PackageOutcome::Success:
-            Succeed();
+            Succeed(VersionChangeText(Run()->versionBefore, Run()->versionAfter));
             return;
         case PackageOutcome::WriteError:
             FailWith(LangText(QStringLiteral("FormGDL_ErrIO")));

@@ -126,17 +126,20 @@ void StoredFileDialog::TransferEnded(const TransferCompletion& completion)
         case TransferOutcome::Completed:
             FillStoredFileList(FileList(), completion.listReply, RamText(), FlashText());
             ShowSpaceInfo(lblSpaceInfo, completion.space);
+            if (completion.space.answered()) lastSpace_ = completion.space;
             ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
             break;
         case TransferOutcome::Cancelled:
             // The cancel has told of the partial file; the list shows whether the printer kept it.
-            if (isVisible()) RefreshList();
+            if (isVisible()) RefreshListQuietly();
             break;
         default:
             if (!isVisible()) break;  // closed meanwhile: the close has told of it
-            RefreshList();
+            // One message: what failed and what the printer may keep. A printer gone mid-transfer
+            // cannot give its list, and that is no second failure to tell.
             ShowError(WithPartialNote(ThreadedTransferErrorText(completion.outcome),
                                       PartialStoredFileNote(PartialName(), DeleteOneButton()->text())));
+            RefreshListQuietly();
             break;
     }
 }
@@ -146,6 +149,32 @@ void StoredFileDialog::RefreshList()
     if (!AcquirePort()) return;
     FillStoredFileList(FileList(), KeyGetVal(listKey_), RamText(), FlashText());
     ReleasePort();
+}
+
+void StoredFileDialog::RefreshListQuietly()
+{
+    if (PortHeld()) {
+        RefreshList();
+        return;
+    }
+    int32_t result = 0;
+    if (!OpenPrinterPortSilently(result)) return;
+    FillStoredFileList(FileList(), KeyGetVal(listKey_), RamText(), FlashText());
+    ClosePrinterPort();
+}
+
+void StoredFileDialog::QuerySpace() { RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo, &lastSpace_); }
+
+bool StoredFileDialog::RefusedForSpace(qint64 size)
+{
+    const QString refusal = FreeSpaceRefusal(lastSpace_);
+    if (!refusal.isEmpty()) {
+        ShowError(refusal);
+        return true;
+    }
+    if (size <= transfer_->freeSpace) return false;
+    ShowNoSpace();
+    return true;
 }
 
 void StoredFileDialog::DeleteChosenFile(bool askWhenNoneChosen, bool requerySpace)
@@ -163,7 +192,7 @@ void StoredFileDialog::DeleteChosenFile(bool askWhenNoneChosen, bool requerySpac
     if (StoredNameSendable(name)) {
         DeleteStoredFile(listKey_, name);
         delete row;
-        if (requerySpace) RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
+        if (requerySpace) QuerySpace();
     }
     ReleasePort();
 }
@@ -181,6 +210,6 @@ void StoredFileDialog::DeleteAllFiles(bool requerySpace)
         deleted.append(row);
     }
     qDeleteAll(deleted);
-    if (requerySpace) RunSpaceQuery(cmbLakeBoart->currentIndex(), *transfer_, lblSpaceInfo);
+    if (requerySpace) QuerySpace();
     ReleasePort();
 }

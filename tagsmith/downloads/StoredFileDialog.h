@@ -62,6 +62,14 @@ protected:
     void CancelTransfer();
     // The stored-file list as the printer has it now (the port acquired and released).
     void RefreshList();
+    // The same after a transfer ended: a printer gone meanwhile leaves the list as it is, without
+    // a message of its own beside the one that told of the transfer.
+    void RefreshListQuietly();
+    // The space query (RunSpaceQuery), its answers kept for the next download's check.
+    void QuerySpace();
+    // Whether a download of size bytes is refused for the free space: the printer's answer when
+    // it was no amount of bytes (named), else "mNoSP" when the file is larger. Shown.
+    bool RefusedForSpace(qint64 size);
     // Deletes the chosen stored file; askWhenNoneChosen says "choose one first" when none is,
     // requerySpace asks the free space again afterwards.
     void DeleteChosenFile(bool askWhenNoneChosen, bool requerySpace);
@@ -85,6 +93,7 @@ private:
     void WorkerIdle();
 
     QString listKey_;
+    SpaceAnswer lastSpace_;  // the latest answers to the space query
     bool transferring_ = false;
     StepWorker worker_{this};
 };

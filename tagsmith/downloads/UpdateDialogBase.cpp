@@ -137,13 +137,14 @@ void UpdateDialogBase::FailWith(const QString& text)
     ShowError(run_->inUpdateMode ? WithUpdateModeNote(text) : text);
 }
 
-void UpdateDialogBase::Succeed()
+void UpdateDialogBase::Succeed(const QString& detail)
 {
     timSend.stop();
     SetSending(false);
     run_->inUpdateMode = false;
     TsplBinding().Close();
-    ShowInformation(LangText(QStringLiteral("_DownloadSuccess")));
+    const QString done = LangText(QStringLiteral("_DownloadSuccess"));
+    ShowInformation(detail.isEmpty() ? done : done + QStringLiteral("\n\n") + detail);
 }
 
 void UpdateDialogBase::Cancel()

@@ -28,6 +28,11 @@ struct UpdateRun {
     UpdateLink link;
     // Set by the step that switches the printer (on the worker), read on the window thread.
     std::atomic<bool> inUpdateMode{false};
+    // The firmware version the printer reported before the update and once it took it. Each
+    // written by a step on the worker; read on the window thread only after that step's answer
+    // has come back.
+    QString versionBefore;
+    QString versionAfter;
 };
 
 class UpdateDialogBase : public QDialog {
@@ -104,7 +109,8 @@ protected:
     // message shown (with the update-mode note while the printer waits in that mode). With
     // FailureKeepsPortOpen the run goes on instead until the user cancels it.
     void FailWith(const QString& text);
-    void Succeed();
+    // The success message, with detail below it when there is one.
+    void Succeed(const QString& detail = {});
     // The download button while running.
     void Cancel();
 

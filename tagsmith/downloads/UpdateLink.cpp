@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Detection.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
+#include "PrinterCMD.h"
+#include "PrinterInformation.h"
+#include "TypeFunctions.h"
+#include "mdlGlobal.h"
 
 namespace {
 std::mutex hookMutex;
@@ -54,7 +59,8 @@ bool UpdateLink::AnswerDriven() const
     return !Hook() && TsplBinding().AnswerDriven();
 }
 
-int UpdateLink::Collect(uint8_t* buffer, int wanted, int pauseMs, int attempts, int32_t* lastResult, int leadMs)
+int UpdateLink::Collect(uint8_t* buffer, int wanted, int pauseMs, int attempts, int32_t* lastResult, int leadMs,
+                        qint64 bytesSent)
 {
     int stored = 0;
     int32_t result = 0;
@@ -62,8 +68,8 @@ int UpdateLink::Collect(uint8_t* buffer, int wanted, int pauseMs, int attempts, 
         // A cancel is seen between slices, so it never waits longer than one slice.
         constexpr int kSliceMs = 50;
         using Clock = std::chrono::steady_clock;
-        const Clock::time_point deadline =
-            Clock::now() + std::chrono::milliseconds(std::max(leadMs, 0) + std::max(attempts, 0) * std::max(pauseMs, 0));
+        const int fixedMs = std::max(leadMs, 0) + std::max(attempts, 0) * std::max(pauseMs, 0);
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AnswerAllowanceMs(fixedMs, bytesSent));
         while (stored < wanted && !cancelled_) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             const int sliceMs = static_cast<int>(std::clamp<long long>(left, 0, kSliceMs));
@@ -88,6 +94,26 @@ int UpdateLink::Collect(uint8_t* buffer, int wanted, int pauseMs, int attempts, 
     }
     if (lastResult) *lastResult = result;
     return stored;
+}
+
+QString ReadPrinterVersion()
+{
+    if (TypeListedTrailing(CurPrinterType, ParameterSetValue(QStringLiteral("GDS"))))
+        return KeyGetVal(QString::fromLatin1(Key_version)).trimmed();
+    QByteArray reply;
+    if (RequestVersion(reply, ReplyTrailingWaitMs) != 0) return {};
+    QString text = VersionText(reply, VersionReplyLength());
+    // "V 1.2.0" as the information window shows it; beside another version the numbers say it.
+    if (text.startsWith(QLatin1String("V "))) text.remove(0, 2);
+    return text;
+}
+
+QString VersionChangeText(const QString& before, const QString& after)
+{
+    const QString notRead = LangText(QStringLiteral("_VersionNotRead"));
+    return LangText(QStringLiteral("_VersionChange"))
+        .replace(QLatin1String("{1}"), before.isEmpty() ? notRead : before)
+        .replace(QLatin1String("{2}"), after.isEmpty() ? notRead : after);
 }
 
 QString UpdateModeNote() { return LangText(QStringLiteral("_UpdateModeWaiting")); }

@@ -32,10 +32,12 @@ public:
     // Collects wanted bytes through the TSPL binding with at most attempts reads, each asking
     // for the bytes still missing and followed by a wait of pauseMs when they are not all there
     // (the last one too), after a wait of leadMs. Answer-driven (AnswerDriven), the waits are one
-    // deadline that ends when the bytes are there, in slices short enough for a cancel to cut.
-    // Answers the bytes stored; lastResult gets the code of the last read.
+    // deadline that ends when the bytes are there, in slices short enough for a cancel to cut:
+    // the port's answer deadline (never shorter than the waits) and the time the bytesSent
+    // bytes of the request take on the slowest link (AnswerAllowanceMs). Answers the bytes
+    // stored; lastResult gets the code of the last read.
     int Collect(uint8_t* buffer, int wanted, int pauseMs, int attempts, int32_t* lastResult = nullptr,
-                int leadMs = 0);
+                int leadMs = 0, qint64 bytesSent = 0);
     // True when the waits before reads become deadlines: the TSPL binding reads with a deadline
     // and no hook records the waits.
     bool AnswerDriven() const;
@@ -45,6 +47,13 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
 };
+
+// The firmware version the printer reports now, on the TSPL binding's open port: the key
+// "version" for the types that give it as a key, else the version request's bytes as dotted
+// numbers ("1.2.0", a beta byte as ".Beta3"). Empty when the printer gave none that fits.
+QString ReadPrinterVersion();
+// "Firmware version: 1.2.0 → 1.3.1", a version not read named as such.
+QString VersionChangeText(const QString& before, const QString& after);
 
 // The message of a failure after the printer entered its update mode: the failure's own text,
 // then that the printer waits in its update mode and the update can be started again.

@@ -363,7 +363,7 @@ TEST_F(DialogTest, FontDownloadStoresTheFontAndReportsEachInjectedFault)
     StartPrinter();
     auto* form = Show<TfrmDLF>();
     ASSERT_TRUE(form);
-    const QByteArray font = PatternBytes(2 * 1024 + 100);
+    const QByteArray font = FontBytes(2 * 1024 + 100);
     ui.fileDialogAnswers = {WriteFile(QStringLiteral("ARIAL.TTF"), font)};
     form->btnSelectFont->click();
     for (const Case& c : {Case{DownloadFault::WrongEcho, "FormGDL_ErrIO"}, Case{DownloadFault::AckChecksum, "_Err_CheckSum"},
@@ -390,7 +390,7 @@ TEST_F(DialogTest, FontDownloadRefusesAFileLargerThanTheFreeSpace)
     profile.flashCapacity = 2000;
     StartPrinter(profile);
     auto* form = Show<TfrmDLF>();
-    ui.fileDialogAnswers = {WriteFile(QStringLiteral("BIG.TTF"), PatternBytes(2001))};
+    ui.fileDialogAnswers = {WriteFile(QStringLiteral("BIG.TTF"), FontBytes(2001))};
     form->btnSelectFont->click();
     form->btnDownload->click();
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -419,7 +419,7 @@ TEST_F(DialogTest, ClosingTheDownloadDialogsMidTransferReturnsAtOnceAndThePortIs
         QDialog* form = nullptr;
         if (c.font) {
             auto* fonts = Show<TfrmDLF>();
-            ui.fileDialogAnswers = {WriteFile(QStringLiteral("LONG.TTF"), PatternBytes(60 * 1024))};
+            ui.fileDialogAnswers = {WriteFile(QStringLiteral("LONG.TTF"), FontBytes(60 * 1024))};
             fonts->btnSelectFont->click();
             fonts->btnDownload->click();
             ASSERT_TRUE(WaitFor([&] { return fonts->Transfer()->blocksSent >= 2; }));
@@ -464,7 +464,7 @@ TEST_F(DialogTest, ACancelledFontDownloadSaysThePrinterMayKeepPartOfItWhichTheLi
     slow.faults.delayMs = 20;
     StartPrinter(slow);
     auto* form = Show<TfrmDLF>();
-    ui.fileDialogAnswers = {WriteFile(QStringLiteral("HALF.TTF"), PatternBytes(60 * 1024))};
+    ui.fileDialogAnswers = {WriteFile(QStringLiteral("HALF.TTF"), FontBytes(60 * 1024))};
     form->btnSelectFont->click();
     form->btnDownload->click();
     ASSERT_TRUE(WaitFor([&] { return form->Transfer()->blocksSent >= 2; }));
@@ -504,11 +504,11 @@ TEST_F(DialogTest, AFontNameTheDialogRefusedIsNeverSent)
         EXPECT_EQ(Count("download"), 0);
     }
     // A name the printer takes, chosen after a refused one, is the one stored.
-    ui.fileDialogAnswers = {WriteFile(QStringLiteral("GOOD.TTF"), PatternBytes(100))};
+    ui.fileDialogAnswers = {WriteFile(QStringLiteral("GOOD.TTF"), FontBytes(100))};
     form->btnSelectFont->click();
     form->btnDownload->click();
     ASSERT_TRUE(WaitFor([&] { return SuccessShown(); }));
-    EXPECT_EQ(printer->storedFile("fonts", "E_GOOD.TTF"), ToVector(PatternBytes(100)));
+    EXPECT_EQ(printer->storedFile("fonts", "E_GOOD.TTF"), ToVector(FontBytes(100)));
     EXPECT_EQ(Count("download"), 1);
 }
 

@@ -42,6 +42,16 @@ inline QByteArray PatternBytes(int size)
     return bytes;
 }
 
+// size bytes (at least 28) that begin as a TrueType font does: the sfnt version 00 01 00 00 and
+// one table record, then the pattern.
+inline QByteArray FontBytes(int size)
+{
+    QByteArray font = PatternBytes(size);
+    const char head[12] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00};
+    font.replace(0, sizeof head, QByteArray(head, sizeof head));
+    return font;
+}
+
 inline std::vector<uint8_t> ToVector(const QByteArray& bytes) { return {bytes.begin(), bytes.end()}; }
 
 // A picture whose rows all differ: on white, a black dot every seven, shifted by three dots

@@ -68,6 +68,13 @@ protected:
 
     bool Idle(UpdateDialogBase* window) const { return !window->Sending() && !window->StepInFlight(); }
 
+    // The success message with the versions before and after the update.
+    static QString Success(const char* before, const char* after)
+    {
+        return LangText(QStringLiteral("_DownloadSuccess")) + "\n\n" +
+               LangText(QStringLiteral("_VersionChange")).replace("{1}", before).replace("{2}", after);
+    }
+
     void Screenshot(const QString& name)
     {
         const QString dir = qEnvironmentVariable("TAGSMITH_SCREENSHOT_DIR");
@@ -90,7 +97,8 @@ TEST_F(WindowTest, FirmwareWindowUpdatesThePrinterAndCountsKilobytes)
     dfu->btnDownloadClick();
     EXPECT_EQ(dfu->btnDownload->text(), LangText(QStringLiteral("FormDownloadFont_btnDownload1")));
     ASSERT_TRUE(WaitFor([&] { return !ui.messages.empty(); }));
-    EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText(QStringLiteral("_DownloadSuccess"))});
+    // Done once the printer took the last packet, with the version it reports now beside the old.
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{Success("1.0.0", "3.0.2")});
     EXPECT_EQ(dfu->btnDownload->text(), LangText(QStringLiteral("FormDownloadFont_btnDownload")));
     EXPECT_EQ(dfu->PacketsSent(), 3);
     EXPECT_EQ(dfu->pbDownload->value(), 3);
@@ -114,7 +122,7 @@ TEST_F(WindowTest, PackageWindowListsEntriesAndUpdatesThePrinter)
     gdl->btnDownloadClick();
     EXPECT_TRUE(gdl->pbDownload->isVisibleTo(gdl));
     ASSERT_TRUE(WaitFor([&] { return !ui.messages.empty(); }));
-    EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText(QStringLiteral("_DownloadSuccess"))});
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{Success("1.0.0", "4.2.0")});
     EXPECT_EQ(gdl->pbDownload->value(), 6);
     EXPECT_EQ(gdl->lblProgressInfo->text(),
               LangText(QStringLiteral("FormGDL_lblProgressInfo")).replace("{1}", "6").replace("{2}", "6"));
@@ -222,7 +230,7 @@ TEST_F(WindowTest, APortThatWillNotOpenAgainIsNamedOnceBesideTheNote)
         int unplugAtOpen;  // counted through the binding, whose open retries once on an open port
     };
     const Case cases[] = {
-        {"package, the open after the switch", true, 2},
+        {"package, the open after the switch (after those of the version and of do \"dfu\")", true, 3},
         {"firmware, the open after the switch", false, 2},
         {"firmware, the open for the packet length", false, 4},
         {"firmware, the open before the packets", false, 6},

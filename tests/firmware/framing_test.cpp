@@ -79,25 +79,30 @@ TEST(FirmwarePlan, SplitsTheFileIntoPacketsAndCountsKilobytesPerPacketRoundedUp)
     }
 }
 
-TEST(FirmwareAcknowledgement, NeedsEightBytesThePrefix1B1C26AndStatusZero)
+TEST(FirmwareAcknowledgement, NeedsEightBytesThePrefix1B1C26ThePacketsOffsetAndStatusZero)
 {
     struct Case {
         const char* name;
         std::vector<uint8_t> ack;
+        uint32_t offset;  // of the packet answered
         FirmwareAck expected;
     };
     const Case cases[] = {
-        {"accepted, bytes 3 to 6 not looked at", {0x1B, 0x1C, 0x26, 9, 9, 9, 9, 0}, FirmwareAck::Accepted},
-        {"seven bytes", {0x1B, 0x1C, 0x26, 0, 0, 0, 0}, FirmwareAck::Missing},
-        {"nothing", {}, FirmwareAck::Missing},
-        {"wrong prefix", {0x1B, 0x1C, 0x27, 0, 0, 0, 0, 0}, FirmwareAck::WrongPrefix},
-        {"status 1", {0x1B, 0x1C, 0x26, 0, 0, 0, 0, 1}, FirmwareAck::Refused},
+        {"accepted at offset 0", {0x1B, 0x1C, 0x26, 0, 0, 0, 0, 0}, 0, FirmwareAck::Accepted},
+        {"accepted at offset 0x00012000", {0x1B, 0x1C, 0x26, 0x00, 0x20, 0x01, 0x00, 0}, 0x12000, FirmwareAck::Accepted},
+        {"the answer to the packet before", {0x1B, 0x1C, 0x26, 0x00, 0x10, 0, 0, 0}, 0x2000, FirmwareAck::WrongOffset},
+        {"offset bytes in the wrong order", {0x1B, 0x1C, 0x26, 0, 0, 0x20, 0x00, 0}, 0x2000, FirmwareAck::WrongOffset},
+        {"garbage in the offset", {0x1B, 0x1C, 0x26, 9, 9, 9, 9, 0}, 0, FirmwareAck::WrongOffset},
+        {"seven bytes", {0x1B, 0x1C, 0x26, 0, 0, 0, 0}, 0, FirmwareAck::Missing},
+        {"nothing", {}, 0, FirmwareAck::Missing},
+        {"wrong prefix", {0x1B, 0x1C, 0x27, 0, 0, 0, 0, 0}, 0, FirmwareAck::WrongPrefix},
+        {"status 1", {0x1B, 0x1C, 0x26, 0, 0, 0, 0, 1}, 0, FirmwareAck::Refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         uint8_t ack[8] = {};
         std::copy(c.ack.begin(), c.ack.end(), ack);
-        EXPECT_EQ(CheckFirmwareAck(ack, static_cast<int>(c.ack.size())), c.expected);
+        EXPECT_EQ(CheckFirmwareAck(ack, static_cast<int>(c.ack.size()), c.offset), c.expected);
     }
 }
 
