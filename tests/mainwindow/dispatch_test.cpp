@@ -11,7 +11,9 @@
 #include "PrinterCMD.h"
 #include "PrinterBinding.h"
 #include "Detection.h"
+#include "AnswerTiming.h"
 #include "FormParaSet_K31_Seagull.h"
+#include "FormParaSet_Frame.h"
 #include "ParameterBlock.h"
 #include "PortAccess.h"
 #include "ScriptedLibrary.h"
@@ -417,6 +419,51 @@ TEST_F(DispatchTest, VersionGatesPickTheNewerOrTheOlderDialog)
         EXPECT_TRUE(gated->Received().contains("ZZZGETVERSION\r\n"));
         EXPECT_TRUE(ui.messages.empty());
     }
+}
+
+// A version reply that is lost or does not fit is no version: the older dialog reads, marked as
+// unconfirmed so that it writes nothing; a version that came leaves the dialog unmarked.
+TEST_F(DispatchTest, AGateWithoutAVersionOpensTheOlderDialogMarkedUnconfirmed)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> version;
+        bool silent;
+        QString expected;
+        bool unconfirmed;
+    } cases[] = {
+        {"newer", {1, 0, 0}, false, "T_frmParaSet_K31", false},
+        {"older", {0, 9, 9}, false, "T_frmParaSet_K31_Seagull", false},
+        {"overlong reply", {1, 0, 0, 0}, false, "T_frmParaSet_K31_Seagull", true},
+        {"silent", {1, 0, 0}, true, "T_frmParaSet_K31_Seagull", true},
+    };
+    SetAnswerTimeoutMs(300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        virtualprinter::Profile profile;
+        profile.version = c.version;
+        profile.faults.silence = c.silent;
+        auto gated = StartPrinter(profile);
+        WriteParameterSet({{"K31_ParameterSetting", ",P1,"}});
+        IniFile::ClearCache();
+        ResetConfigurationState();
+        SetProgramFolder(HomePath());
+        WritePrinterList({"P1|NET|" + gated->Port()});
+        StartWindow();
+        DialogRecorder dialogs({c.expected});
+        QList<bool> marks;
+        DialogFactory::Instance().SetModalRunner([&](QDialog* dialog) {
+            dialogs.shown.append(dialog->objectName());
+            marks.append(dialog->property(T_frmParaSet_Frame::LayoutUnconfirmedProperty).toBool());
+            return int(QDialog::Rejected);
+        });
+        window->btnParameterSettingClick();
+        EXPECT_EQ(dialogs.shown, QStringList{c.expected});
+        EXPECT_EQ(marks, QList<bool>{c.unconfirmed});
+        EXPECT_TRUE(gated->Received().contains("ZZZGETVERSION\r\n"));
+        EXPECT_TRUE(ui.messages.empty());
+    }
+    SetAnswerTimeoutMs(0);
 }
 
 // ---- Firmware update ---------------------------------------------------------------------------------
