@@ -12,6 +12,7 @@
 
 #include "CMD_Key.h"
 #include "DialogFactory.h"
+#include "FormParaSet_ReadBack.h"
 #include "FormParaSet_TextKey.h"
 #include "InputFilterValidator.h"
 #include "LanguageFont.h"
@@ -99,12 +100,12 @@ bool T_frmParaSet_K31P::txtPrintToStopKeyPress(QChar character) { return CheckIm
 
 QStringList T_frmParaSet_K31P::LanguageKeys() const
 {
-    QStringList keys = {QStringLiteral("_ParaSet"), QStringLiteral("_Set"),
-                        QStringLiteral("_Close"), QStringLiteral("msgSRP"),
+    QStringList keys = {QStringLiteral("_ParaSet"), QStringLiteral("_Set"), QStringLiteral("_Close"),
                         QStringLiteral("_MSG_Title_Error"), QStringLiteral("_MSG_Title_Message"),
                         QStringLiteral("_Err_CreatePrinter"), QStringLiteral("_Err_OpenPort"),
                         QStringLiteral("_Err_ReadData"), QString::fromLatin1(NotReadTextKey)};
     for (const CaptionRow& row : Captions) keys.append(QString::fromLatin1(row.key));
+    keys.append(ReadBackLanguageKeys());
     return keys;
 }
 
@@ -188,9 +189,31 @@ void T_frmParaSet_K31P::btnSetClick()
         txtPrintToStopExit();
     }
     StoreControls();
-    WriteK31PSettings(settings_);
-    ShowInformation(LangText(QStringLiteral("msgSRP")));
-    accept();
+    // Frames have no acknowledgement: the keys read back, before the restart, tell what the
+    // printer took.
+    const QStringList controls = WrittenKeyControls(settings_);
+    bool readBack = false;
+    bool read = false;
+    KeySettings held = NewK31PSettings();
+    const bool restarted = WriteNamedK31PSettings(settings_, controls, [&] {
+        readBack = true;
+        read = ReadK31PSettings(held);
+    });
+    // A port that did not open or a write that failed has been shown: nothing is reported as set.
+    if (!readBack) return;
+    ReadBackFindings findings;
+    ReadBackOutcome outcome = ReadBackOutcome::NotAnswered;
+    if (read) {
+        findings = CompareKeySettings(settings_, held, controls);
+        outcome = OutcomeOf(findings);
+    }
+    // A failed read-back has shown its error.
+    ShowReadBackOutcome(this, outcome, findings, QString(), restarted);
+    // Settings the printer did not take stay on screen to be changed or set again.
+    if (outcome == ReadBackOutcome::Verified)
+        accept();
+    else if (outcome == ReadBackOutcome::NotAnswered)
+        reject();
 }
 
 void T_frmParaSet_K31P::btnCloseClick() { reject(); }

@@ -15,9 +15,11 @@
 
 #include "BlockFields.h"
 #include "ControlValue.h"
+#include "FormParaSet_ReadBack.h"
 #include "InputFilterValidator.h"
 #include "LanguageFont.h"
 #include "PinEdit.h"
+#include "PrinterBinding.h"
 #include "PrinterCMD.h"
 #include "RadioGroup.h"
 #include "UiServices.h"
@@ -96,18 +98,28 @@ QStringList UnknownKeyDialogNames(const QWidget* dialog, const KeySettings& sett
 
 namespace {
 
+// The note is visible too: an empty list or edit shows it as its placeholder, a radio group
+// without a selection behind its title.
 void DescribeIfNotRead(QWidget* control, const QString& notRead)
 {
     bool empty = false;
-    if (auto* combo = qobject_cast<QComboBox*>(control))
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
         empty = combo->currentIndex() < 0;
-    else if (auto* group = qobject_cast<RadioGroup*>(control))
+        combo->setPlaceholderText(empty ? notRead : QString());
+    } else if (auto* group = qobject_cast<RadioGroup*>(control)) {
         empty = group->itemIndex() < 0;
-    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        const QString note = QStringLiteral(" (") + notRead + u')';
+        QString title = group->title();
+        if (title.endsWith(note)) title.chop(note.size());
+        group->setTitle(empty && !title.isEmpty() ? title + note : title);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         empty = edit->text().isEmpty();
-    else
+        edit->setPlaceholderText(empty ? notRead : QString());
+    } else {
         return;
+    }
     control->setAccessibleDescription(empty ? notRead : QString());
+    control->setToolTip(empty ? notRead : QString());
 }
 
 }  // namespace
@@ -417,7 +429,9 @@ QStringList T_frmParaSet_TextKey::LanguageKeys() const
     QStringList keys = {QStringLiteral("_ParaSet"), QStringLiteral("_Set"), QStringLiteral("_Close"),
                         QStringLiteral("_MSG_Title_Error"), QStringLiteral("_Err_BTPWD_Len"),
                         QStringLiteral("_Err_OpenPort"), QStringLiteral("_Err_ReadData"),
-                        QString::fromLatin1(PinEdit::RevealTextKey), QString::fromLatin1(NotReadTextKey)};
+                        QString::fromLatin1(PinEdit::RevealTextKey), QString::fromLatin1(NotReadTextKey),
+                        QStringLiteral("_MSG_Title_Message")};
+    keys.append(ReadBackLanguageKeys());
     for (const CaptionRow& row : LabelCaptions) keys.append(QString::fromLatin1(row.key));
     for (const GroupRow& row : GroupCaptions) keys.append(QString::fromLatin1(row.key));
     for (const RadioRow& row : RadioCaptions) {
@@ -525,7 +539,8 @@ void T_frmParaSet_TextKey::FormShow()
     // the printer is asked now.
     const std::optional<KeyReplies> readAhead = TakeKeyReadAhead(model_);
     const KeyReadResult read = readAhead ? ReadTextKeySettings(settings_, *readAhead) : ReadTextKeySettings(settings_);
-    // A failed open has been shown; the controls stay as they are.
+    // A failed open has been shown; the controls stay as they are, each named as not read.
+    if (read != KeyReadResult::Done) MarkNotRead();
     if (read == KeyReadResult::PortError) return;
     if (read == KeyReadResult::NoAnswer) {
         // A printer that answers neither request answers nothing: its settings stay unknown,
@@ -604,11 +619,38 @@ void T_frmParaSet_TextKey::btnSetClick()
         CheckValue(edit);
     }
     StoreControls();
-    if (!WriteTextKeySettings(settings_)) {
+    // What the window shows goes out, each setting that holds a value.
+    const QStringList controls = WrittenKeyControls(settings_);
+    if (CheckNamedTextKeySettings(settings_, controls) == KeyWriteCheck::PinLength) {
         ShowError(LangText(QStringLiteral("_Err_BTPWD_Len")));
         return;
     }
-    accept();
+    // setval has no answer: the settings read back tell what the printer took. They are read
+    // before the restart, while the printer still answers.
+    bool readBack = false;
+    KeyReadResult read = KeyReadResult::NoAnswer;
+    KeySettings held = NewTextKeySettings(model_, CurPrinterType);
+    const bool restarted = WriteNamedTextKeySettings(settings_, controls, [&] {
+        readBack = true;
+        read = ReadTextKeySettings(held);
+    });
+    // A port that did not open or a write that failed has been shown; nothing is reported as set
+    // and the dialog stays open to try again.
+    if (!readBack) return;
+    ReadBackFindings findings;
+    ReadBackOutcome outcome = ReadBackOutcome::NotAnswered;
+    if (read == KeyReadResult::Done) {
+        findings = CompareKeySettings(settings_, held, controls);
+        outcome = OutcomeOf(findings);
+    }
+    // A failed open of the read-back has been shown.
+    const QString readError = read == KeyReadResult::NoAnswer ? ReadFailureText(CurPortString) : QString();
+    ShowReadBackOutcome(this, outcome, findings, readError, restarted);
+    // Settings the printer did not take stay on screen to be changed or set again.
+    if (outcome == ReadBackOutcome::Verified)
+        accept();
+    else if (outcome == ReadBackOutcome::NotAnswered)
+        reject();
 }
 
 void T_frmParaSet_TextKey::btnCloseClick() { reject(); }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -56,6 +57,12 @@ T_frmParaSet_Frame::T_frmParaSet_Frame(QWidget* parent) : QDialog(parent)
     auto* outer = new QVBoxLayout(this);
     // The dialog follows its contents, so hiding a group shortens it.
     outer->setSizeConstraint(QLayout::SetFixedSize);
+    lblLayoutUnconfirmed = NewLabel("lblLayoutUnconfirmed");
+    lblLayoutUnconfirmed->setWordWrap(true);
+    lblLayoutUnconfirmed->setFrameShape(QFrame::StyledPanel);
+    lblLayoutUnconfirmed->setMargin(6);
+    lblLayoutUnconfirmed->hide();
+    outer->addWidget(lblLayoutUnconfirmed);
     column_ = new QVBoxLayout;
     outer->addLayout(column_);
 
@@ -75,6 +82,13 @@ T_frmParaSet_Frame::T_frmParaSet_Frame(QWidget* parent) : QDialog(parent)
 }
 
 T_frmParaSet_Frame::~T_frmParaSet_Frame() = default;
+
+void T_frmParaSet_Frame::SetLayoutUnconfirmed(bool unconfirmed)
+{
+    setProperty(LayoutUnconfirmedProperty, unconfirmed);
+}
+
+bool T_frmParaSet_Frame::LayoutUnconfirmed() const { return property(LayoutUnconfirmedProperty).toBool(); }
 
 // ---- Building ----
 
@@ -275,7 +289,9 @@ QStringList T_frmParaSet_Frame::LanguageKeys() const
 {
     QStringList keys = {DialogCaptionKey(), QStringLiteral("_Set"), QStringLiteral("_Close"),
                         QStringLiteral("_MSG_Title_Error"), QStringLiteral("_MSG_Title_Message"),
-                        QStringLiteral("_ParaSet_OK"), QStringLiteral("_Err_ParaSet")};
+                        QStringLiteral("_Err_ParaSet"), QStringLiteral("_ParaSet_LayoutUnconfirmed"),
+                        QStringLiteral("_ParaSet_LayoutUnconfirmedSet")};
+    keys.append(ReadBackLanguageKeys());
     for (const CaptionKeyRow& caption : captions_) keys.append(QString::fromLatin1(caption.key));
     for (const BlockFieldRow& row : rows_) {
         const bool radio = qobject_cast<RadioGroup*>(Control(QString::fromLatin1(row.control))) != nullptr;
@@ -305,6 +321,11 @@ void T_frmParaSet_Frame::FormShow()
     InitLanguage();
     FillShowTimeLists();
     ModelShowSteps();
+
+    // The note goes in before the read, so a layout that may not be the printer's is named as
+    // such whatever the read brings.
+    lblLayoutUnconfirmed->setText(LangText(QStringLiteral("_ParaSet_LayoutUnconfirmed")));
+    lblLayoutUnconfirmed->setVisible(LayoutUnconfirmed());
 
     ParameterBlock fresh{};
     QString resultText;
@@ -457,6 +478,11 @@ bool T_frmParaSet_Frame::RestoreIfUnchanged(const BlockFieldRow& row)
 void T_frmParaSet_Frame::btnSetClick()
 {
     if (!readSucceeded_ || closing_) return;
+    // The printer may keep these settings in other places than this layout's.
+    if (LayoutUnconfirmed()) {
+        ShowError(LangText(QStringLiteral("_ParaSet_LayoutUnconfirmedSet")));
+        return;
+    }
     // The range correction normally runs when the focus leaves an edit; Set can be reached
     // without that, and a typed value past the range must not reach the block cut to 8 bits.
     // Values the user left alone go back as read, in range or not.
@@ -470,16 +496,54 @@ void T_frmParaSet_Frame::btnSetClick()
     if (!ReplacePrintSetting()) return;
     closing_ = true;
     QString resultText;
-    if (WriteParameterBlock(block_, resultText)) {
-        // The printer takes the new settings after a restart; its answer is not needed.
-        if (pinLength_ > 0) KeyDo(QStringLiteral("reset_printer"));
-        ShowInformation(LangText(QStringLiteral("_ParaSet_OK")));
-        accept();
-    } else {
+    if (!WriteParameterBlock(block_, resultText)) {
         ShowError(resultText);
         reject();
+        closing_ = false;
+        return;
     }
+    // A write has no answer: only the block read back tells whether the printer took it. It is
+    // read before the restart, while the printer still answers.
+    ReadBackFindings findings;
+    QString readError;
+    const ReadBackOutcome outcome = ReadBack(findings, readError);
+    // The printer takes the new settings after a restart; its answer is not needed.
+    if (pinLength_ > 0) KeyDo(QStringLiteral("reset_printer"));
+    ShowReadBackOutcome(this, outcome, findings, readError, pinLength_ > 0);
     closing_ = false;
+    // Settings the printer did not take stay on screen to be changed or set again; a printer
+    // that no longer answers has nothing more for this dialog.
+    if (outcome == ReadBackOutcome::Verified)
+        accept();
+    else if (outcome == ReadBackOutcome::NotAnswered)
+        reject();
+}
+
+ReadBackOutcome T_frmParaSet_Frame::ReadBack(ReadBackFindings& findings, QString& readError) const
+{
+    ParameterBlock held{};
+    if (!ReadParameterBlock(held, readError)) return ReadBackOutcome::NotAnswered;
+    for (const BlockFieldRow& row : rows_) {
+        if (row.bluetoothOnly && !bluetoothEnabled_) continue;
+        const QString name = QString::fromLatin1(row.control);
+        const QWidget* control = Control(name);
+        if (!control) continue;  // a row without its control owns nothing
+        bool same = true;
+        if (row.encoding == FieldEncoding::Custom) {
+            const int end = std::min(row.offset + row.width, static_cast<int>(held.size()));
+            for (int at = std::max(row.offset, 0); at < end && same; ++at) same = held[at] == block_[at];
+        } else {
+            // Compared as the control shows them, so bytes the setting does not show do not count.
+            FieldState written;
+            if (!ui::ReadControl(control, written.box, written.text)) continue;
+            FieldState read = written;
+            SplitField(row.encoding, block_, row.offset, row.width, written);
+            SplitField(row.encoding, held, row.offset, row.width, read);
+            same = written.box.itemIndex == read.box.itemIndex && written.text == read.text;
+        }
+        if (!same && !findings.differ.contains(name)) findings.differ.append(name);
+    }
+    return OutcomeOf(findings);
 }
 
 bool T_frmParaSet_Frame::PinAccepted() const

@@ -3,9 +3,14 @@
 // then hands the frame its layout table (one row per setting: offset, width, control,
 // encoding, entries or range) and its caption keys. The frame does the rest: the show sequence
 // (read, SplitSetting, the model's after-read steps, closing 100 ms after a failed read), the
-// apply sequence (pre-checks, ReplacePrintSetting, WriteParameterBlock, messages), the key
-// filters and the range correction of the number edits. Model rules hang off the virtual
-// hooks.
+// apply sequence (pre-checks, ReplacePrintSetting, WriteParameterBlock, the block read back and
+// compared row by row, messages), the key filters and the range correction of the number
+// edits. Model rules hang off the virtual hooks.
+//
+// A dialog chosen by a firmware version gate that got no answer reads with a layout that may not
+// be the printer's: the choice marks it with SetLayoutUnconfirmed (or the dialog property
+// LayoutUnconfirmedProperty) before showing; the dialog then says so above its settings and Set
+// writes nothing.
 #pragma once
 
 #include <QDialog>
@@ -20,6 +25,7 @@
 #include "BlockLayouts.h"
 #include "PrinterBinding.h"
 #include "Detection.h"
+#include "FormParaSet_ReadBack.h"
 #include "ParameterBlock.h"
 
 class QBoxLayout;
@@ -39,8 +45,16 @@ class T_frmParaSet_Frame : public QDialog {
     Q_OBJECT
 
 public:
+    // The bool dialog property that marks the layout as unconfirmed (the dispatch may set it
+    // through the dialog factory's property hand-over).
+    static constexpr const char* LayoutUnconfirmedProperty = "LayoutUnconfirmed";
+
     explicit T_frmParaSet_Frame(QWidget* parent = nullptr);
     ~T_frmParaSet_Frame() override;
+
+    // Before showing: the layout was chosen without the printer's firmware version.
+    void SetLayoutUnconfirmed(bool unconfirmed);
+    bool LayoutUnconfirmed() const;
 
     // Show sequence; bound to the show event (once per showing).
     void FormShow();
@@ -81,6 +95,8 @@ public:
     QPushButton* btnSet = nullptr;
     QPushButton* btnClose = nullptr;
     QTimer* Timer1 = nullptr;
+    // The note above the settings while the layout is unconfirmed; hidden otherwise.
+    QLabel* lblLayoutUnconfirmed = nullptr;
 
 protected:
     // ---- Model hooks ----
@@ -172,6 +188,9 @@ private:
     void SplitRow(const BlockFieldRow& row);
     bool ReplaceRow(const BlockFieldRow& row, ParameterBlock& target, QString& errorText);
     void FillShowTimeLists();
+    // After a write: the block read again and compared with what was written, row by row
+    // (findings.differ names the controls whose setting the printer holds otherwise).
+    ReadBackOutcome ReadBack(ReadBackFindings& findings, QString& readError) const;
 
     std::vector<BlockFieldRow> rows_;
     std::vector<CaptionKeyRow> captions_;

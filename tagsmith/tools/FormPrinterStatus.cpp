@@ -80,16 +80,12 @@ void T_frmPrinterStatus::btnRefreshClick()
     // before the message comes up.
     const bool autoRefresh = chkAutoRefresh->isChecked();
     timAutoRefresh->stop();
-    switch (ReadPrinterStatus(lines)) {
-        case StatusReadResult::OpenFailed:
-            chkAutoRefresh->setChecked(false);
-            return;
-        case StatusReadResult::ReadFailed:
-            RichEdit1->setPlainText(SharedText(QStringLiteral("_Err_ReadData")));
-            break;
-        case StatusReadResult::Read:
-            RichEdit1->setPlainText(lines.join(u'\n'));
-            break;
+    const StatusReadResult result = ReadPrinterStatus(lines);
+    // Whatever an earlier read showed no longer holds once a read has failed.
+    RichEdit1->setPlainText(PrinterStatusText(result, lines));
+    if (result == StatusReadResult::OpenFailed) {
+        chkAutoRefresh->setChecked(false);
+        return;
     }
     if (autoRefresh && chkAutoRefresh->isChecked()) timAutoRefresh->start();
 }

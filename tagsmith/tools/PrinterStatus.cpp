@@ -42,3 +42,17 @@ StatusReadResult ReadPrinterStatus(QStringList& lines, QStringList* codes)
     }
     return StatusReadResult::Read;
 }
+
+QString PrinterStatusText(StatusReadResult result, const QStringList& lines)
+{
+    switch (result) {
+        case StatusReadResult::Read:
+            return lines.join(u'\n');
+        case StatusReadResult::ReadFailed:
+            return LangText(QStringLiteral("FormPrinterStatus_Unknown")) + u'\n' + ReadFailureText(CurPortString);
+        case StatusReadResult::OpenFailed:
+            return LangText(QStringLiteral("FormPrinterStatus_Unknown")) + u'\n' +
+                   SharedText(QStringLiteral("_Err_OpenPort")) + QStringLiteral(": ") + CurPortString;
+    }
+    return {};
+}

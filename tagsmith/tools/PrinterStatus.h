@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <cstdint>
 
@@ -52,3 +53,8 @@ enum class StatusReadResult { OpenFailed,
 // ReadFailed: the reply was not StatusReplySize bytes long. codes, when given, gets the codes of
 // the same conditions.
 StatusReadResult ReadPrinterStatus(QStringList& lines, QStringList* codes = nullptr);
+
+// What the status window shows after a read: the conditions of a good read, one per line. After
+// a failed one the conditions are unknown, never those of an earlier read: a line saying so and
+// the cause (the read error in words, or the port that did not open), until the next good read.
+QString PrinterStatusText(StatusReadResult result, const QStringList& lines);

@@ -112,7 +112,8 @@ TEST_F(KeyDialogFailures, WithoutABluetoothAddressNoPinIsDemandedAndNoneWritten)
         EXPECT_EQ(frame->txtBTPWD->accessibleDescription(), LangText("_NotRead"));
         printer->clearTranscript();
         frame->btnSet->click();
-        EXPECT_TRUE(ui.messages.empty()) << silent;
+        // Nothing of Bluetooth was written, so nothing of it needs to come back.
+        EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText("_ParaSet_VerifiedRestart")}) << silent;
         EXPECT_FALSE(frame->isVisible());
         const Requests sent = Received();
         ASSERT_FALSE(sent.empty());
@@ -124,35 +125,25 @@ TEST_F(KeyDialogFailures, WithoutABluetoothAddressNoPinIsDemandedAndNoneWritten)
     }
 }
 
-TEST_F(KeyDialogFailures, AStoreWhosePortFailsStillRestartsAndReportsAsTheK31PDoes)
+// The printer is reached before anything is sent: a port that no longer opens is said once, and
+// the dialog stays open with what the user chose, to be set again.
+TEST_F(KeyDialogFailures, AStoreWhosePortFailsSendsNothingAndSaysSoOnce)
 {
-    CurPrinterType = QStringLiteral("K31P");
-    StartPrinter("k31p.profile");
-    auto* k31p = Show<T_frmParaSet_K31P>(QStringLiteral("T_frmParaSet_K31P"));
-    ASSERT_TRUE(k31p && k31p->ReadSucceeded());
-    CurPortString = QStringLiteral("MEM,no-printer-here");
-    k31p->btnSet->click();
-    // The failed opens are shown; the restart request is tried and the message comes all the same.
-    ASSERT_EQ(ui.messages.size(), 3u);
-    EXPECT_TRUE(ui.messages[0].text.startsWith(LangText("_Err_OpenPort") + u':'));
-    EXPECT_TRUE(ui.messages[1].text.startsWith(LangText("_Err_OpenPort") + u':'));
-    EXPECT_EQ(ui.messages[2].text, LangText("msgSRP"));
-    EXPECT_EQ(Received().size(), 6u);  // the reads of the showing only
-}
-
-TEST_F(KeyDialogFailures, AQAStoreWhosePortFailsSendsNothingAndCloses)
-{
-    CurPrinterType = QStringLiteral("QA");
-    StartPrinter("qa.profile");
-    auto* qa = Show<T_frmParaSet_QA>(QStringLiteral("T_frmParaSet_QA"));
-    ASSERT_TRUE(qa && qa->ReadSucceeded());
-    printer->clearTranscript();
-    CurPortString = QStringLiteral("MEM,no-printer-here");
-    qa->btnSet->click();
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.startsWith(LangText("_Err_OpenPort") + u':'));
-    EXPECT_TRUE(Received().empty());
-    EXPECT_FALSE(qa->isVisible());
+    for (const auto& d : AllDialogs) {
+        ui.messages.clear();
+        CurPrinterType = QString::fromLatin1(d.type);
+        StartPrinter(d.profile);
+        QDialog* shown = Show<QDialog>(QString::fromLatin1(d.className));
+        ASSERT_TRUE(shown && SetButton(shown)->isEnabled()) << d.className;
+        printer->clearTranscript();
+        CurPortString = QStringLiteral("MEM,no-printer-here");
+        SetButton(shown)->click();
+        ASSERT_EQ(ui.messages.size(), 1u) << d.className;
+        EXPECT_TRUE(ui.messages[0].text.startsWith(LangText("_Err_OpenPort") + u':')) << d.className;
+        EXPECT_TRUE(Received().empty()) << d.className;
+        EXPECT_EQ(printer->restartCount(), 0) << d.className;
+        EXPECT_TRUE(shown->isVisible()) << d.className;
+    }
 }
 
 TEST_F(KeyDialogFailures, K31PKeysThatAnswerNonsenseOrNothingAreNotReadAndNotWritten)
@@ -199,8 +190,9 @@ TEST_F(KeyDialogFailures, K31PKeysThatAnswerNonsenseOrNothingAreNotReadAndNotWri
             const bool notRead = std::count(c.garbage.begin(), c.garbage.end(), number) + std::count(c.silent.begin(), c.silent.end(), number) > 0;
             if (!notRead) expected.push_back(SetKey(number, value));
         }
-        expected.push_back(Do("reset_printer"));
-        ExpectRequests(Received(), expected);
+        // The keys not read are not written, so their read-back proves nothing missing.
+        ExpectRequests(Received(), expected + K31PReadRequests() + Requests{Do("reset_printer")});
+        EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText("_ParaSet_VerifiedRestart")});
     }
 }
 

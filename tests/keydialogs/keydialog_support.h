@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +64,36 @@ inline Requests operator+(Requests first, const Requests& second)
 {
     first.insert(first.end(), second.begin(), second.end());
     return first;
+}
+
+// The reads of a QA or QB dialog on a printer with Bluetooth, up to the cover-close key: its
+// showing, and the read-back after Set.
+inline Requests TextKeyReadRequests(bool ribbon, const std::string& coverKey)
+{
+    Requests requests = {Get("version"), Get("ppl"), Get("bt_mac"), Get("bt_name"), Get("bt_pwd"),
+                         Get("media_power_up")};
+    if (ribbon) requests.push_back(Get("sw_ribbon"));
+    return requests + Requests{Get("reprint_after_error"), Get("media_sensor"), Get("density"), Get("eth_dhcp"),
+                               Get("eth_ip"), Get("eth_mask"), Get("eth_gateway"), Get("heat_adj"),
+                               Get("speed"), Get("ppl"), Get("code_page"), Get("com_baud"),
+                               Get("com_wordlength"), Get("com_parity"), Get("com_stopbits"),
+                               Get("print_mode"), Get("tear_off"), Get("sensor_select"), Get(coverKey)};
+}
+
+// The reads of the K31P dialog.
+inline Requests K31PReadRequests()
+{
+    return {GetKey(203, 1), GetKey(202, 1), GetKey(108, 1), GetKey(404, 1), GetKey(414, 1), GetKey(208, 2)};
+}
+
+// The writes among requests (setval and setkey), in order.
+inline Requests Writes(const Requests& requests)
+{
+    Requests writes;
+    for (const std::string& request : requests)
+        if (request.find(" setval ") != std::string::npos || request.find(" setkey\r\n") != std::string::npos)
+            writes.push_back(request);
+    return writes;
 }
 
 // The printer types of the test's printer-type table and what they are listed in.

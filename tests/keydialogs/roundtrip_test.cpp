@@ -1,6 +1,6 @@
 // One read-and-write round trip per dialog against the virtual printer: every request of the
-// showing and of Set, in order and byte for byte; then the dialog shown again shows what was
-// stored.
+// showing and of Set with its read-back before the restart, in order and byte for byte, and "set and verified";
+// then the dialog shown again shows what was stored.
 #include "FormParaSet_K31P.h"
 #include "FormParaSet_QA.h"
 #include "FormParaSet_QB.h"
@@ -9,19 +9,6 @@
 
 namespace keydialogs {
 namespace {
-
-// The reads of a QA or QB dialog on a printer with Bluetooth, up to the cover-close key.
-Requests ShowRequests(bool ribbon, const std::string& coverKey)
-{
-    Requests requests = {Get("version"), Get("ppl"), Get("bt_mac"), Get("bt_name"), Get("bt_pwd"),
-                         Get("media_power_up")};
-    if (ribbon) requests.push_back(Get("sw_ribbon"));
-    return requests + Requests{Get("reprint_after_error"), Get("media_sensor"), Get("density"), Get("eth_dhcp"),
-                               Get("eth_ip"), Get("eth_mask"), Get("eth_gateway"), Get("heat_adj"),
-                               Get("speed"), Get("ppl"), Get("code_page"), Get("com_baud"),
-                               Get("com_wordlength"), Get("com_parity"), Get("com_stopbits"),
-                               Get("print_mode"), Get("tear_off"), Get("sensor_select"), Get(coverKey)};
-}
 
 using KeyDialogRoundTrip = KeyDialogTest;
 
@@ -32,7 +19,7 @@ TEST_F(KeyDialogRoundTrip, QAReadsChangesAndStoresEverySettingInOrder)
     auto* qa = Show<T_frmParaSet_QA>(QStringLiteral("T_frmParaSet_QA"));
     ASSERT_NE(qa, nullptr);
     ASSERT_TRUE(qa->ReadSucceeded());
-    ExpectRequests(Received(), ShowRequests(false, "platenin_locat"));
+    ExpectRequests(Received(), TextKeyReadRequests(false, "platenin_locat"));
 
     // What the profile reports, as shown.
     EXPECT_EQ(qa->txtBTName->text(), "Warehouse");  // reported with "-3F51"
@@ -84,7 +71,7 @@ TEST_F(KeyDialogRoundTrip, QAReadsChangesAndStoresEverySettingInOrder)
     printer->clearTranscript();
     qa->btnSet->click();
 
-    ExpectRequests(Received(), {
+    ExpectRequests(Received(), Requests{
                                    Set("bt_name", "Dock7"),
                                    Set("bt_pwd", "1357"),
                                    Set("media_power_up", "none"),
@@ -107,10 +94,11 @@ TEST_F(KeyDialogRoundTrip, QAReadsChangesAndStoresEverySettingInOrder)
                                    Set("platenin_locat", "off"),
                                    Set("print_mode", "cutter"),
                                    Set("tear_off", "-30"),
-                                   Do("reset_printer"),
-                               });
+                               } + TextKeyReadRequests(false, "platenin_locat") +
+                                   Requests{Do("reset_printer")});
     EXPECT_EQ(printer->restartCount(), 1);
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText("_ParaSet_VerifiedRestart")});
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(qa->result(), QDialog::Accepted);
 
     // Shown again, the dialog shows what the printer stored.
@@ -137,7 +125,7 @@ TEST_F(KeyDialogRoundTrip, QBSendsTheLanguageFirstAndNoAddressWithDhcp)
     auto* qb = Show<T_frmParaSet_QB>(QStringLiteral("T_frmParaSet_QB"));
     ASSERT_NE(qb, nullptr);
     ASSERT_TRUE(qb->ReadSucceeded());
-    ExpectRequests(Received(), ShowRequests(true, "platenin_enter_pause"));
+    ExpectRequests(Received(), TextKeyReadRequests(true, "platenin_enter_pause"));
 
     EXPECT_EQ(qb->txtBTName->text(), "Dock3");
     EXPECT_EQ(qb->gpbPrintType->itemIndex(), 1);  // ribbon on
@@ -167,7 +155,7 @@ TEST_F(KeyDialogRoundTrip, QBSendsTheLanguageFirstAndNoAddressWithDhcp)
     printer->clearTranscript();
     qb->btnSet->click();
 
-    ExpectRequests(Received(), {
+    ExpectRequests(Received(), Requests{
                                    Set("ppl", "tsc"),
                                    Set("bt_name", "Dock3"),
                                    Set("bt_pwd", "0000"),
@@ -188,8 +176,9 @@ TEST_F(KeyDialogRoundTrip, QBSendsTheLanguageFirstAndNoAddressWithDhcp)
                                    Set("platenin_enter_pause", "on"),
                                    Set("print_mode", "peel"),
                                    Set("tear_off", "15"),
-                                   Do("reset_printer"),
-                               });
+                               } + TextKeyReadRequests(true, "platenin_enter_pause") +
+                                   Requests{Do("reset_printer")});
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText("_ParaSet_VerifiedRestart")});
     EXPECT_EQ(printer->language(), "TSPL");
     EXPECT_EQ(printer->restartCount(), 1);
 
@@ -212,8 +201,7 @@ TEST_F(KeyDialogRoundTrip, K31PReadsAndStoresTheSixNumberedKeys)
     auto* k31p = Show<T_frmParaSet_K31P>(QStringLiteral("T_frmParaSet_K31P"));
     ASSERT_NE(k31p, nullptr);
     ASSERT_TRUE(k31p->ReadSucceeded());
-    ExpectRequests(Received(), {GetKey(203, 1), GetKey(202, 1), GetKey(108, 1), GetKey(404, 1), GetKey(414, 1),
-                                GetKey(208, 2)});
+    ExpectRequests(Received(), K31PReadRequests());
     EXPECT_EQ(Combo(k31p->cmbDensity), "9");
     EXPECT_EQ(Combo(k31p->cmbPrintSpeed), "7");  // byte 7 is entry 2
     EXPECT_EQ(k31p->cmbPrintSpeed->currentIndex(), 2);
@@ -231,11 +219,11 @@ TEST_F(KeyDialogRoundTrip, K31PReadsAndStoresTheSixNumberedKeys)
     printer->clearTranscript();
     k31p->btnSet->click();
 
-    ExpectRequests(Received(), {SetKey(203, "\x0F"), SetKey(202, "\x0A"), SetKey(108, "\x05"),
-                                SetKey(404, std::string(1, '\0')), SetKey(414, "\x03"), SetKey(208, "\xF3\xFF"),
-                                Do("reset_printer")});
+    ExpectRequests(Received(), Requests{SetKey(203, "\x0F"), SetKey(202, "\x0A"), SetKey(108, "\x05"),
+                                        SetKey(404, std::string(1, '\0')), SetKey(414, "\x03"), SetKey(208, "\xF3\xFF")} +
+                                   K31PReadRequests() + Requests{Do("reset_printer")});
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, LangText("msgSRP"));
+    EXPECT_EQ(ui.messages[0].text, LangText("_ParaSet_VerifiedRestart"));
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(printer->restartCount(), 1);
 

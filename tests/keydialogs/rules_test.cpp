@@ -276,7 +276,7 @@ TEST_F(KeyDialogRules, AnAddressWithAnEmptyOctetIsNotSent)
     frame->txtGateway[2]->setText(QStringLiteral("  "));
     printer->clearTranscript();
     frame->btnSet->click();
-    const Requests sent = Received();
+    const Requests sent = Writes(Received());
     EXPECT_NE(std::find(sent.begin(), sent.end(), Set("eth_ip", "192.168.10.55.")), sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), Set("eth_mask", "255.255.255.0.")), sent.end());
     for (const std::string& request : sent) EXPECT_EQ(request.find("eth_gateway"), std::string::npos);
@@ -313,7 +313,7 @@ TEST_F(KeyDialogRules, ARepliedNonsenseIsNotReadAndLosesNothingElse)
     printer->clearTranscript();
     frame->btnSet->click();
     // Everything else goes back as the printer reported it; nothing that was not read is sent.
-    ExpectRequests(Received(), {
+    ExpectRequests(Received(), Requests{
                                    Set("bt_name", "Warehouse"),
                                    Set("bt_pwd", "2580"),
                                    Set("media_power_up", "calibation"),
@@ -330,8 +330,9 @@ TEST_F(KeyDialogRules, ARepliedNonsenseIsNotReadAndLosesNothingElse)
                                    Set("com_stopbits", "1"),
                                    Set("platenin_locat", "on"),
                                    Set("print_mode", "tear"),
-                                   Do("reset_printer"),
-                               });
+                               } + TextKeyReadRequests(false, "platenin_locat") +
+                                   Requests{Do("reset_printer")});
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText("_ParaSet_VerifiedRestart")});
 
     // Shown again: the same, not read again.
     frame = Show<T_frmParaSet_TextKey>(QString::fromLatin1("T_frmParaSet_QA"));
@@ -382,9 +383,9 @@ TEST_F(KeyDialogRules, AListLeftWithoutSelectionSendsNothing)
     EXPECT_FALSE(frame->txtIP[0]->isEnabled());
     printer->clearTranscript();
     frame->btnSet->click();
-    const Requests sent = Received();
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back(), Do("reset_printer"));
+    ASSERT_FALSE(Received().empty());
+    EXPECT_EQ(Received().back(), Do("reset_printer"));
+    const Requests sent = Writes(Received());
     for (const std::string& request : sent)
         for (const char* key : {"eth_dhcp", "eth_ip", "eth_mask", "eth_gateway", "print_mode"})
             EXPECT_EQ(request.find(key), std::string::npos) << key;

@@ -42,7 +42,7 @@ protected:
             cases, start);
         EXPECT_EQ(ui.messages.size(), 1u);
         if (!ui.messages.empty()) {
-            EXPECT_EQ(ui.messages[0].text, LangText("_ParaSet_OK"));
+            EXPECT_EQ(ui.messages[0].text, LangText("_ParaSet_Verified"));
         }
     }
 };

@@ -226,7 +226,7 @@ protected:
             EXPECT_EQ(int(received[i]), int(expected[i])) << className.toStdString() << " byte " << i;
         EXPECT_TRUE(virtualprinter::BlockIsValid(printer->parameterBlock()));
         ASSERT_FALSE(ui.messages.empty());
-        EXPECT_EQ(ui.messages.back().text, LangText(QStringLiteral("_ParaSet_OK")));
+        EXPECT_EQ(ui.messages.back().text, LangText(QStringLiteral("_ParaSet_Verified")));
         EXPECT_FALSE(dialog->isVisible());
     }
 

@@ -117,13 +117,15 @@ TEST_F(BluetoothDialogs, ASuccessfulWriteIsFollowedByTheResetRequestThenTheMessa
         frame->findChild<QLineEdit*>("txtBTPWD")->setText("1234");
         frame->btnSet->click();
         ASSERT_EQ(ui.messages.size(), 1u) << className;
-        EXPECT_EQ(ui.messages[0].text, LangText("_ParaSet_OK")) << className;
+        EXPECT_EQ(ui.messages[0].text, LangText("_ParaSet_VerifiedRestart")) << className;
         EXPECT_EQ(ui.messages[0].icon, MessageIcon::Information) << className;
         const auto& before = ui.kindsAtMessage[0];
         const int write = IndexOf(before, "block-write");
         const int reset = IndexOf(before, "do");
         ASSERT_GE(write, 0) << className;
         EXPECT_GT(reset, write) << className << ": the reset request follows the write, before the message";
+        // The block is read back while the printer still answers, before the restart.
+        EXPECT_EQ(before, (std::vector<std::string>{"block-read", "block-write", "block-read", "do"})) << className;
         bool resetKey = false;
         for (const auto& entry : printer->transcript()) {
             const std::string bytes(entry.bytes.begin(), entry.bytes.end());

@@ -98,38 +98,68 @@ TEST_F(PrinterStatusWindow, RefreshReplacesTheListInsteadOfAddingToIt)
     EXPECT_EQ(Received().size(), 4u);
 }
 
-TEST_F(PrinterStatusWindow, AReplyOfOtherThanTwentyBytesShowsTheReadErrorOnly)
+// A printer shown as ready that can no longer be read: a short reply, silence, a port that no
+// longer opens. The conditions become unknown (never the earlier "Ready") until a good read.
+TEST_F(PrinterStatusWindow, AFailedReadShowsTheConditionsAsUnknownUntilTheNextGoodRead)
 {
-    const std::function<void(virtualprinter::Faults&)> faults[] = {
-        [](virtualprinter::Faults& f) { f.shortReply = 19; },
-        [](virtualprinter::Faults& f) { f.silence = true; },
+    const QString unknown = Lang("FormPrinterStatus_Unknown");
+    const struct {
+        const char* name;
+        std::function<void(virtualprinter::Faults&)> fault;
+        bool portGone;
+    } cases[] = {
+        {"nineteen_bytes", [](virtualprinter::Faults& f) { f.shortReply = 19; }, false},
+        {"silent", [](virtualprinter::Faults& f) { f.silence = true; }, false},
+        {"port_gone", [](virtualprinter::Faults&) {}, true},
     };
-    for (const auto& fault : faults) {
-        auto* window = ShowStatus(StatusWith(0x20, 0x05));
-        ASSERT_TRUE(window);
-        virtualprinter::Faults f;
-        fault(f);
-        printer->setFaults(f);
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        auto* window = ShowStatus(StatusWith(0x00, 0x02));
+        ASSERT_TRUE(window) << c.name;
+        ASSERT_EQ(Lines(window), Texts({"FormPrinterStatus_StandBy"})) << c.name;
+        const QString port = CurPortString;
+        virtualprinter::Faults faults;
+        c.fault(faults);
+        printer->setFaults(faults);
+        if (c.portGone) CurPortString = QStringLiteral("MEM,no-such-printer");
         window->btnRefresh->click();
-        EXPECT_EQ(Lines(window), QStringList{SharedText(QStringLiteral("_Err_ReadData"))});
-        EXPECT_TRUE(ui.messages.empty());
-        EXPECT_EQ(TsplBinding().Close(), PortNotOpen);
+
+        const QStringList shown = Lines(window);
+        ASSERT_EQ(shown.size(), 2) << c.name;
+        EXPECT_EQ(shown[0], unknown) << c.name;
+        EXPECT_FALSE(shown.contains(Lang("FormPrinterStatus_StandBy"))) << c.name;
+        if (c.portGone) {
+            // The open error comes up once, and the window names the port it could not open.
+            EXPECT_EQ(shown[1], SharedText(QStringLiteral("_Err_OpenPort")) + QStringLiteral(": MEM,no-such-printer"));
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_TRUE(ui.messages[0].text.startsWith(SharedText(QStringLiteral("_Err_OpenPort")) +
+                                                       QStringLiteral(": MEM,no-such-printer")));
+            EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+        } else {
+            EXPECT_TRUE(shown[1].startsWith(SharedText(QStringLiteral("_Err_ReadData")))) << c.name;
+            EXPECT_TRUE(ui.messages.empty()) << c.name;
+        }
+        EXPECT_EQ(TsplBinding().Close(), PortNotOpen) << c.name;
+
+        // The printer answers again: its conditions come back.
+        printer->setFaults({});
+        CurPortString = port;
+        printer->setStatus(StatusWith(0x20, 0x02));
+        window->btnRefresh->click();
+        EXPECT_EQ(Lines(window), Texts({"FormPrinterStatus_StandBy", "FormPrinterStatus_CoverOpen"})) << c.name;
     }
 }
 
-TEST_F(PrinterStatusWindow, OpenFailureShowsTheOpenTextAndKeepsTheList)
+TEST(PrinterStatusText, OnlyAGoodReadShowsConditions)
 {
-    auto* window = ShowStatus(StatusWith(0x20, 0x00));
-    ASSERT_TRUE(window);
-    const QStringList before = Lines(window);
-    ASSERT_EQ(before, Texts({"FormPrinterStatus_CoverOpen"}));
-    CurPortString = QStringLiteral("MEM,no-such-printer");
-    window->btnRefresh->click();
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.startsWith(SharedText(QStringLiteral("_Err_OpenPort")) + QStringLiteral(": MEM,no-such-printer")));
-    EXPECT_EQ(ui.messages[0].caption, SharedText(QStringLiteral("_MSG_Title_Error")));
-    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(Lines(window), before);
+    const QStringList ready = {QStringLiteral("Ready")};
+    EXPECT_EQ(PrinterStatusText(StatusReadResult::Read, ready), QStringLiteral("Ready"));
+    EXPECT_EQ(PrinterStatusText(StatusReadResult::Read, {}), QString());
+    for (const StatusReadResult failed : {StatusReadResult::ReadFailed, StatusReadResult::OpenFailed}) {
+        const QString text = PrinterStatusText(failed, ready);
+        EXPECT_FALSE(text.contains(QStringLiteral("Ready")));
+        EXPECT_TRUE(text.startsWith(LangText(QStringLiteral("FormPrinterStatus_Unknown"))));
+    }
 }
 
 TEST_F(PrinterStatusWindow, AutoRefreshFollowsThePrinterWhileTicked)
@@ -162,6 +192,24 @@ TEST_F(PrinterStatusWindow, AnUnreachablePrinterStopsAutoRefreshWithOneMessage)
     Settle();
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_FALSE(window->timAutoRefresh->isActive());
+    EXPECT_EQ(Lines(window).value(0), Lang("FormPrinterStatus_Unknown"));
+}
+
+TEST_F(PrinterStatusWindow, AutoRefreshOfAPrinterGoneSilentShowsUnknownAndKeepsAsking)
+{
+    auto* window = ShowStatus(StatusWith(0x00, 0x02));
+    ASSERT_TRUE(window);
+    window->timAutoRefresh->setInterval(5);
+    window->chkAutoRefresh->click();
+    virtualprinter::Faults silent;
+    silent.silence = true;
+    printer->setFaults(silent);
+    EXPECT_TRUE(WaitFor([&] { return Lines(window).value(0) == Lang("FormPrinterStatus_Unknown"); }));
+    // No box for a read that failed; the next good read brings the conditions back.
+    EXPECT_TRUE(ui.messages.empty());
+    printer->setFaults({});
+    EXPECT_TRUE(WaitFor([&] { return Lines(window) == Texts({"FormPrinterStatus_StandBy"}); }));
+    window->chkAutoRefresh->click();
 }
 
 }  // namespace
