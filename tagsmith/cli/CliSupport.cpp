@@ -9,7 +9,6 @@
 
 #include "AnswerTiming.h"
 #include "IniTexts.h"
-#include "PortLock.h"
 
 namespace cli {
 
