@@ -717,7 +717,7 @@ int KeepIdentity(ParameterBlock& block)
     if (VersionGateOpenFailure() != 0) return ExitPortError;
     // The bytes kept are where the layout says; without the version the layout is a guess.
     if (choice.LayoutUnconfirmed()) {
-        Out().Error(Text("Cli_ErrLayoutUnconfirmed", {CurPortString}));
+        RefuseUnconfirmedLayout();
         return ExitPortError;
     }
     const std::optional<std::vector<BlockFieldRow>> rows = BlockLayoutOfDialog(choice.dialog);
@@ -836,7 +836,7 @@ int BlockWrite(QStringList arguments)
     // Read back: the printer holds the block as written, or names the bytes it did not take.
     ParameterBlock held{};
     if (!ReadParameterBlock(held, resultText)) {
-        Out().Error(resultText);
+        Out().Error(WithNoAnswerWords(resultText));
         Out().Error(Text("Cli_ErrNotVerified", {CurPortString}));
         return ExitPortError;
     }

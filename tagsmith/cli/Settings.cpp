@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "AnswerTiming.h"
 #include "CommandSupport.h"
 #include "Configuration.h"
 #include "Detection.h"
@@ -236,7 +237,7 @@ int ReadBlock(ParameterBlock& block)
 {
     QString resultText;
     if (ReadParameterBlock(block, resultText)) return ExitDone;
-    Out().Error(resultText);
+    Out().Error(WithNoAnswerWords(resultText));
     return resultText == SharedText(QStringLiteral("_Err_CheckSum")) ? ExitRefused : ExitPortError;
 }
 
@@ -308,7 +309,7 @@ int SettingsSet(const QStringList& pairs)
     // Where the settings sit depends on the firmware version, which did not answer: a write
     // through a guessed layout would change other settings than the ones named.
     if (!confirmed) {
-        Out().Error(Text("Cli_ErrLayoutUnconfirmed", {CurPortString}));
+        RefuseUnconfirmedLayout();
         Out().Object().insert(QStringLiteral("layout_confirmed"), false);
         return ExitPortError;
     }
@@ -329,7 +330,7 @@ int SettingsSet(const QStringList& pairs)
     // Read back: the printer holds what it took, byte for byte, in the bytes of each setting.
     ParameterBlock held{};
     if (!ReadParameterBlock(held, resultText)) {
-        Out().Error(resultText);
+        Out().Error(WithNoAnswerWords(resultText));
         Out().Error(Text("Cli_ErrNotVerified", {CurPortString}));
         return ExitPortError;
     }
@@ -341,6 +342,7 @@ int SettingsSet(const QStringList& pairs)
         const bool taken = RowHolds(setting->row, block, held);
         Out().Line(setting->name + u'=' + value);
         QJsonObject object = SettingObject(*setting, value);
+        object.remove(QStringLiteral("read"));
         object.insert(QStringLiteral("verified"), taken);
         written.append(object);
         if (taken || notTaken.contains(setting->name)) continue;
@@ -356,6 +358,20 @@ int SettingsSet(const QStringList& pairs)
 }
 
 }  // namespace
+
+QString WithNoAnswerWords(const QString& readError)
+{
+    if (SilentRequests(CurPortString) == 0) return readError;
+    const QString words = NoAnswerWords(LastSilentWaitMs(CurPortString));
+    return readError.contains(words) ? readError : readError + QStringLiteral(": ") + words;
+}
+
+void RefuseUnconfirmedLayout()
+{
+    // The version went unanswered because the printer answers nothing: that is said first.
+    if (SilentRequests(CurPortString) > 0) Out().Error(ReadFailureText(CurPortString));
+    Out().Error(Text("Cli_ErrLayoutUnconfirmed", {CurPortString}));
+}
 
 QList<int> BlockBytesNotHeld(const ParameterBlock& written, const ParameterBlock& held)
 {

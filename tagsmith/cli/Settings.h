@@ -20,6 +20,14 @@ QString SettingName(const char* control);
 // (for completion); empty when the type has no settings dialog.
 QStringList SettingNamesOfType(const QString& type);
 
+// A read error as the block exchange words it, with the deadline named when the printer's
+// latest wait went unanswered ("no answer within 1500 ms; a slow printer may need --timeout").
+QString WithNoAnswerWords(const QString& readError);
+
+// The refusal of a write whose place in the block depends on a firmware version the printer did
+// not give: nothing is written through a guessed layout.
+void RefuseUnconfirmedLayout();
+
 // Where the checksum starts: the bytes before it are the settings, the checksum follows from them.
 inline constexpr int BlockChecksumOffset = 254;
 // The offsets of the setting bytes (0 to 253) that held, read back after a write, has otherwise

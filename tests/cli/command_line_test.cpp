@@ -273,16 +273,16 @@ TEST_F(CommandLineTest, SetEchoesWhatWasWrittenAndVerifyReadsTheKeyBack)
     EXPECT_EQ(written[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Density"));
     EXPECT_EQ(written[0].toObject().value(QStringLiteral("value")).toString(), QStringLiteral("12"));
 
-    // The printer keeps a value it does not know: --verify finds it out.
+    // The printer keeps a value it does not know: the read-back finds it out, with or without --verify.
     const CliRun kept = Cli({QStringLiteral("-p"), QString::number(qa), QStringLiteral("key"), QStringLiteral("set"), QStringLiteral("density=99"),
                              QStringLiteral("--verify")});
     EXPECT_EQ(kept.exitCode, 3);
     EXPECT_TRUE(kept.err.contains(QStringLiteral("density: 99 was written, but the printer reads back 12."))) << kept.err.toStdString();
     const CliRun taken = Cli({QStringLiteral("--json"), QStringLiteral("-p"), QString::number(qa), QStringLiteral("key"), QStringLiteral("set"),
-                              QStringLiteral("density=5"), QStringLiteral("--verify")});
+                              QStringLiteral("density=5")});
     EXPECT_EQ(taken.exitCode, 0) << taken.err.toStdString();
     EXPECT_EQ(JsonOf(taken.out).value(QStringLiteral("keys")).toObject().value(QStringLiteral("density")).toObject(),
-              (QJsonObject{{QStringLiteral("value"), QStringLiteral("5")}, {QStringLiteral("readBack"), QStringLiteral("5")}}));
+              (QJsonObject{{QStringLiteral("value"), QStringLiteral("5")}, {QStringLiteral("readBack"), QStringLiteral("5")}, {QStringLiteral("verified"), true}}));
 }
 
 TEST_F(CommandLineTest, ThePrinterListIsChangedAsThePrinterManagerDoes)

@@ -157,7 +157,7 @@ TEST_F(KeySettingsTest, AChangedValueIsReadBackAndTheOthersKept)
     const CliRun set = Settings(qa, {QStringLiteral("set"), QStringLiteral("Density=12")});
     EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
     EXPECT_EQ(PrinterAt(qa).key("density"), "12");
-    // Untouched settings go back as read: the name without the suffix the printer added, the
+    // Untouched settings stay as they were: the name without the suffix the printer adds, the
     // address, the tear-off position.
     EXPECT_EQ(PrinterAt(qa).key("eth_ip"), "192.168.10.55");
     EXPECT_EQ(PrinterAt(qa).key("tear_off"), "-12");
@@ -173,27 +173,34 @@ TEST_F(KeySettingsTest, AChangedValueIsReadBackAndTheOthersKept)
     EXPECT_EQ(back.out, QStringLiteral("PrintToStop=-7\nPrintSpeed=7\n")) << back.err.toStdString();
 }
 
-TEST_F(KeySettingsTest, QbSendsItsLanguageFirstAndKeepsWhatWasNotNamed)
+TEST_F(KeySettingsTest, QbSendsOnlyWhatWasNamedAndItsLanguageFirst)
 {
     const std::optional<std::string> nameBefore = PrinterAt(qb).key("bt_name");
+    const auto written = [this] {
+        std::vector<std::string> keys;
+        for (const auto& entry : PrinterAt(qb).transcript()) {
+            const std::string bytes(entry.bytes.begin(), entry.bytes.end());
+            const size_t at = bytes.find("setval \"");
+            if (entry.direction == virtualprinter::TranscriptEntry::Direction::In && at != std::string::npos)
+                keys.push_back(bytes.substr(at + 8, bytes.find('"', at + 8) - at - 8));
+        }
+        return keys;
+    };
     const CliRun set = Settings(qb, {QStringLiteral("set"), QStringLiteral("TearOff=20")});
     EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
-    std::vector<std::string> written;
-    for (const auto& entry : PrinterAt(qb).transcript()) {
-        const std::string bytes(entry.bytes.begin(), entry.bytes.end());
-        const size_t at = bytes.find("setval \"");
-        if (entry.direction == virtualprinter::TranscriptEntry::Direction::In && at != std::string::npos)
-            written.push_back(bytes.substr(at + 8, bytes.find('"', at + 8) - at - 8));
-    }
-    ASSERT_FALSE(written.empty());
-    EXPECT_EQ(written.front(), "ppl");
-    // DHCP is on: no address goes out.
-    EXPECT_EQ(std::count(written.begin(), written.end(), "eth_ip"), 0);
+    EXPECT_EQ(written(), std::vector<std::string>{"tear_off"});
     EXPECT_EQ(PrinterAt(qb).key("tear_off"), "20");
     EXPECT_EQ(PrinterAt(qb).key("ppl"), "zpl");
     EXPECT_EQ(PrinterAt(qb).key("density"), "22");
     EXPECT_EQ(PrinterAt(qb).key("bt_name"), nameBefore);
     EXPECT_EQ(PrinterAt(qb).key("eth_ip"), "10.0.4.21");
+
+    // The QB dialog sends its language before everything else, named or not in that order.
+    PrinterAt(qb).clearTranscript();
+    const CliRun both = Settings(qb, {QStringLiteral("set"), QStringLiteral("TearOff=10"), QStringLiteral("Protocol=TSPL")});
+    EXPECT_EQ(both.exitCode, 0) << both.err.toStdString();
+    EXPECT_EQ(written(), (std::vector<std::string>{"ppl", "tear_off"}));
+    EXPECT_EQ(PrinterAt(qb).key("ppl"), "tsc");
 }
 
 TEST_F(KeySettingsTest, PinMaskedUnlessAskedFor)

@@ -1,7 +1,7 @@
 // tagsmith-cli settings on key printers whose replies are silent, empty, garbage or outside the
-// setting's list or range: the setting shows an empty value ("read": false in JSON), a change of
-// another setting writes nothing for it, and reading again gives what was read. A value the user
-// names is written; an address octet above 255 is a usage error.
+// setting's list or range: the setting shows as not read ("read": false and no value in JSON), a
+// change of another setting sends only that setting and the restart, and reading again gives
+// what was read. A value the user names is written; an address octet above 255 is a usage error.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +33,17 @@ std::map<std::string, std::string> Stored(const virtualprinter::VirtualPrinter& 
         }
     }
     return stored;
+}
+
+// The requests that change the printer (setval, setkey, do), byte for byte, in order.
+std::vector<QByteArray> Writes(const virtualprinter::VirtualPrinter& printer)
+{
+    std::vector<QByteArray> writes;
+    for (const auto& entry : printer.transcript())
+        if (entry.direction == virtualprinter::TranscriptEntry::Direction::In &&
+            (entry.kind == "setval" || entry.kind == "setkey" || entry.kind == "do"))
+            writes.emplace_back(reinterpret_cast<const char*>(entry.bytes.data()), static_cast<qsizetype>(entry.bytes.size()));
+    return writes;
 }
 
 class KeySettingsNotRead : public CliTest {
@@ -127,21 +138,27 @@ TEST_P(NotReadCli, ShowsAnEmptyValueAndWritesNothingForIt)
         EXPECT_EQ(setting.second, !notRead) << name.toStdString();
         if (notRead) EXPECT_EQ(setting.first, "") << name.toStdString();
     }
-    // The text form shows the empty value too.
+    // The text form says so and gives no value.
     const CliRun text = Settings(row, {QStringLiteral("get"), c.names.first()});
-    EXPECT_EQ(text.out, c.names.first() + QStringLiteral("=\n")) << text.err.toStdString();
+    EXPECT_EQ(text.out, c.names.first() + QStringLiteral(": not read\n")) << text.err.toStdString();
 
     const QString change = k31p ? QStringLiteral("BackLight=3") : QStringLiteral("HeatAdj=-50");
     PrinterAt(row).clearTranscript();
     const CliRun set = Settings(row, {QStringLiteral("set"), change});
     EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
-    std::map<std::string, std::string> stored;
+    EXPECT_TRUE(set.out.endsWith(QStringLiteral("Set and verified. The printer restarts.\n"))) << set.out.toStdString();
+    // On the wire: the one setting named, then the restart; nothing that was only read goes back.
+    const QByteArray prefix("\x1B\x1C& V1 ");
+    const std::vector<QByteArray> expected = {
+        k31p ? prefix + QByteArray("setkey\r\n\x01\x9E\x01\x01\x03", 13) : prefix + "setval \"heat_adj\" \"-50\"\r\n",
+        prefix + "do \"reset_printer\"\r\n"};
+    std::vector<QByteArray> writes;
     ASSERT_TRUE(Eventually([&] {
-        stored = Stored(PrinterAt(row));
-        return stored.count(k31p ? "414" : "heat_adj") == 1;
+        writes = Writes(PrinterAt(row));
+        return writes.size() >= expected.size();
     }));
-    for (const char* key : c.unwritten) EXPECT_EQ(stored.count(key), 0u) << key;
-    EXPECT_GE(stored.size(), k31p ? 5u : 15u);  // the settings that were read go back
+    EXPECT_EQ(writes, expected);
+    for (const char* key : c.unwritten) EXPECT_EQ(Stored(PrinterAt(row)).count(key), 0u) << key;
 
     // Read again: what was read, with the change.
     std::map<QString, std::pair<QString, bool>> after = Get(row);
@@ -158,14 +175,16 @@ INSTANTIATE_TEST_SUITE_P(Cli, NotReadCli, ::testing::ValuesIn(NotReadCases), [](
     return name;
 });
 
-TEST_F(KeySettingsNotRead, AValueTheUserNamesIsWritten)
+TEST_F(KeySettingsNotRead, AValueTheUserNamesIsWrittenAndOneThePrinterKeepsSilentOnIsNotVerified)
 {
     const int row = Add("QA", "qa.profile", [](Profile& profile) {
         profile.faults.keyFaults["com_baud"] = KeyFault::Silent;
         profile.keys["media_power_up"] = "length";
     });
     const CliRun set = Settings(row, {QStringLiteral("set"), QStringLiteral("Baudrate=38400"), QStringLiteral("AutoPosition=off")});
-    EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+    // The printer stores both, but never reports the baud rate: that one is not known to be set.
+    EXPECT_EQ(set.exitCode, 3) << set.err.toStdString();
+    EXPECT_EQ(set.err, QStringLiteral("tagsmith-cli: Baudrate: 38400 was written, but the printer does not report it when read back.\n"));
     EXPECT_TRUE(Eventually([&] { return PrinterAt(row).restartCount() == 1; }));
     EXPECT_EQ(PrinterAt(row).key("com_baud"), "38400");
     EXPECT_EQ(PrinterAt(row).key("media_power_up"), "none");
