@@ -215,8 +215,13 @@ struct PortTarget {
 
 QString NodeKey(const QString& path)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+    // A device is the same printer by whatever name (a symbolic link, COMn): its device number
+    // says so. No realpath: USB test sandboxes (umockdev) wrap it wrongly.
+    struct stat status {};
+    const QByteArray native = QFile::encodeName(path);
+    if (stat(native.constData(), &status) == 0 && S_ISCHR(status.st_mode))
+        return QStringLiteral("char:%1:%2").arg(major(status.st_rdev)).arg(minor(status.st_rdev));
+    return QDir::cleanPath(path);
 }
 
 QString NetKey(const QString& address)

@@ -50,8 +50,8 @@ int PortClaimWaitMs();
 // tagsmith-cli --lock-wait; negative returns to the setting.
 void SetPortClaimWaitMs(int ms);
 
-// What two port strings share when they reach one printer: the device node behind COMn, LPTn or
-// a path (symbolic links resolved), NET,host:port with the host in lower case and 9100 for a
+// What two port strings share when they reach one printer: the device number of the node behind
+// COMn, LPTn or a path (whatever its name or link), else the cleaned path, NET,host:port with the host in lower case and 9100 for a
 // missing port, USB and MEM selectors as written (USB ids in lower case).
 QString PortClaimKey(const QString& portString);
 // The folder of our lock files: $XDG_RUNTIME_DIR/tagsmith/locks, else /tmp/tagsmith-<uid>/locks.

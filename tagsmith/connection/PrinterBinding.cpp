@@ -8,6 +8,7 @@
 #include "AnswerTiming.h"
 #include "Pause.h"
 #include "PortAccess.h"
+#include "PortLock.h"
 #include "UiServices.h"
 #include "mdlGlobal.h"
 
@@ -16,11 +17,23 @@ PrinterBinding::PrinterBinding(PrinterLibraryApi api, bool retryOpenOnAlreadyOpe
 {
 }
 
-PrinterBinding::~PrinterBinding() { DestroyReplaced(handle_); }
+PrinterBinding::~PrinterBinding()
+{
+    DestroyReplaced(handle_);
+    ReleaseClaim();
+}
+
+void PrinterBinding::ReleaseClaim()
+{
+    if (claimed_.isEmpty()) return;
+    ReleasePortClaim(claimed_);
+    claimed_.clear();
+}
 
 void PrinterBinding::SetApi(const PrinterLibraryApi& api)
 {
     DestroyReplaced(handle_);
+    ReleaseClaim();
     api_ = api;
     handle_ = nullptr;
 }
@@ -34,6 +47,8 @@ int32_t PrinterBinding::Create(const QString& model)
 {
     void* replaced = handle_;
     handle_ = nullptr;
+    // The object it replaces goes with its open port: its claim goes too.
+    ReleaseClaim();
     if (!api_.create) return kLibraryMissing;
     const int32_t result = api_.create(&handle_, reinterpret_cast<const char16_t*>(model.utf16()));
     // Every selection creates a new object; the one it replaces would otherwise pile up.
@@ -56,6 +71,13 @@ int32_t PrinterBinding::Open(const QString& port)
 {
     if (!handle_) return kNoPrinterObject;
     if (!api_.open) return kLibraryMissing;
+    // One claim per binding: an open over an open port (the TSPL library's 5) keeps the one
+    // it has, an open of another port gives it back first.
+    if (claimed_ != port) {
+        ReleaseClaim();
+        if (!ClaimPort(port)) return kPortClaimedElsewhere;
+        claimed_ = port;
+    }
     const auto* wide = reinterpret_cast<const char16_t*>(port.utf16());
     int32_t result = api_.open(handle_, wide);
     if (result == kPortAlreadyOpen && retryOpenOnAlreadyOpen_) {
@@ -65,16 +87,23 @@ int32_t PrinterBinding::Open(const QString& port)
     port_ = port;
     continuesRequest_ = false;
     if (result == 0) NotePortOpened();
+    // A port that did not open is nobody's: another program may have it at once.
+    if (result != 0 && result != kPortAlreadyOpen) ReleaseClaim();
     return result;
 }
 
 int32_t PrinterBinding::Close()
 {
     if (!api_.close) return kLibraryMissing;
-    return api_.close(handle_);
+    const int32_t result = api_.close(handle_);
+    ReleaseClaim();
+    return result;
 }
 
 namespace {
+// The libraries' answer for an end byte that did not come by the deadline.
+constexpr int32_t kReadUntilTimedOut = -332;
+
 int64_t SteadyMs()
 {
     static const QElapsedTimer clock = [] {
@@ -120,11 +149,13 @@ int32_t PrinterBinding::ReadUntil(void* buffer, int32_t start, int32_t size, uin
 
 int PrinterBinding::AnswerWait(int pauseMs) const { return AnswerWaitMs(port_, pauseMs); }
 
-void PrinterBinding::NoteWait(int32_t received, int waitedMs)
+void PrinterBinding::NoteWait(int32_t result, int32_t received, int waitedMs)
 {
+    // A read that failed (a connection that ended, an unplugged cable) tells nothing of the
+    // printer's answer time; only a wait that ran out is silence.
     if (received > 0)
         NoteAnswer(port_, static_cast<int>(SteadyMs() - requestSentMs_));
-    else
+    else if (result == 0 || result == kReadUntilTimedOut)
         NoteSilence(port_, waitedMs);
 }
 
@@ -155,7 +186,7 @@ int32_t PrinterBinding::ReadExact(void* buffer, int32_t wanted, int32_t* receive
         const int waitMs = AnswerWait(std::max(leadPauseMs, 0) + std::max(attempts, 0) * std::max(pauseMs, 0));
         int32_t got = 0;
         const int32_t result = ReadWithin(buffer, std::max(wanted, 0), waitMs, &got);
-        NoteWait(got, waitMs);
+        NoteWait(result, got, waitMs);
         if (received) *received = got;
         return result;
     }
@@ -184,7 +215,7 @@ int32_t PrinterBinding::ReadAfter(int pauseMs, void* buffer, int32_t size, int32
         const int waitMs = AnswerWait(pauseMs);
         int32_t got = 0;
         const int32_t result = ReadWithin(buffer, size, waitMs, &got);
-        NoteWait(got, waitMs);
+        NoteWait(result, got, waitMs);
         if (received) *received = got;
         return result;
     }
@@ -202,7 +233,7 @@ int32_t PrinterBinding::ReadUntilAfter(int pauseMs, void* buffer, int32_t start,
         int32_t got = 0;
         const int32_t result = Noted(api_.readUntilWithin(handle_, buffer, start, size, begin, end, waitMs, &got));
         // Bytes without their end byte are no answer to count on, but the printer is there.
-        NoteWait(got, waitMs);
+        NoteWait(result, got, waitMs);
         if (stored) *stored = got;
         return result;
     }

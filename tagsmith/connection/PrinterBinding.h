@@ -51,7 +51,9 @@ public:
     // later exchange opens the port again on the same object.
     void Release();
     // -6 without calling the library when the slot is null. The TSPL binding closes and opens
-    // once more when the first open answers 5.
+    // once more when the first open answers 5. The port is claimed for this program first
+    // (PortLock), until the close: kPortClaimedElsewhere, without opening, while another program
+    // holds the printer after the claim's wait.
     int32_t Open(const QString& port);
     int32_t Close();
     // The first write after an open or a read starts a request: whatever still waits on the
@@ -100,12 +102,15 @@ private:
     // The answer deadline for a wait whose fixed timeline is pauseMs.
     int AnswerWait(int pauseMs) const;
     // What a wait for an answer found: bytes (an answer) or none by the deadline.
-    void NoteWait(int32_t received, int waitedMs);
+    void NoteWait(int32_t result, int32_t received, int waitedMs);
 
     PrinterLibraryApi api_;
     bool retryOpenOnAlreadyOpen_;
     void* handle_ = nullptr;
     QString port_;
+    // The port this binding holds a claim of, between an open and its close; empty for none.
+    QString claimed_;
+    void ReleaseClaim();
     // Whether the latest operation was a write: the next write continues the same request.
     bool continuesRequest_ = false;
     // When the latest request's last byte went out (steady clock, ms).

@@ -151,13 +151,11 @@ TEST_P(UsbWindow, UnpluggedDuringTheReadIsNamed)
     printer->setFaults(slow);
     // The window reads on its own thread of control; the cable goes while the answer is awaited.
     std::thread cable([this] {
-        if (GetParam()) {
-            // The usblp node has no transfers to watch: the request's arrival tells.
-            for (int waited = 0; waited < 5000 && usb->receivedBytes().empty(); waited += 5)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } else {
-            usb->waitForPendingTransfer(true, 5000);
-        }
+        // The request's arrival tells that the answer is awaited; on libusb the read of it is
+        // the IN transfer that follows (the one before the request reads away stale input).
+        for (int waited = 0; waited < 5000 && usb->receivedBytes().empty(); waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!GetParam()) usb->waitForPendingTransfer(true, 5000);
         usb->unplug();
     });
     T_frmParaSet_Frame* frame = Show();
