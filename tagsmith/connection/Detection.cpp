@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "AnswerTiming.h"
 #include "PrinterCMD.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
@@ -221,3 +222,67 @@ VersionGateAnswer AskVersionGate(const QString& required)
 }
 
 bool VersionGate(const QString& required) { return AskVersionGate(required) == VersionGateAnswer::AtLeast; }
+
+QString SilenceWords(const QString& portString)
+{
+    const int waited = LastSilentWaitMs(portString);
+    return NoAnswerWords(waited > 0 ? waited : AnswerWaitMs(portString, 0));
+}
+
+bool PortIsWriteOnly(const QString& portString)
+{
+    const QString port = portString.trimmed();
+    if (port.startsWith(QLatin1String("LPT"), Qt::CaseInsensitive)) return true;
+    // The port library reads a device path without a baud rate as a parallel device.
+    return port.startsWith(u'/') && !port.contains(QLatin1String(",BAUDRATE_"), Qt::CaseInsensitive);
+}
+
+ConnectionTest TestConnection(PrinterBinding& binding, const QString& portString, const QString& type)
+{
+    ConnectionTest test;
+    test.code = binding.Open(portString);
+    if (test.code != 0 && test.code != kPortAlreadyOpen) return test;
+    test.code = 0;
+    if (PortIsWriteOnly(portString)) {
+        binding.Close();
+        test.answer = ConnectionAnswer::WriteOnly;
+        return test;
+    }
+    QByteArray request;
+    if (TypeListedTrailing(type, ParameterSetValue(QStringLiteral("GDS"))))
+        request = KeyRequestGetVal(QString::fromLatin1(Key_version));
+    else if (TableProtocolOfType(type) == ProtocolEsc)
+        request = QByteArray(ConnectionTestEscRequest, qsizetype(sizeof ConnectionTestEscRequest - 1));
+    else
+        request = QByteArray(kVersionRequest, qsizetype(sizeof kVersionRequest - 1));
+    test.code = binding.Write(request.constData(), static_cast<int32_t>(request.size()));
+    int32_t received = 0;
+    test.asked = test.code == 0;
+    if (test.asked) {
+        // The first byte is answer enough: the wait ends there, the rest goes with the close.
+        uint8_t first = 0;
+        test.code = binding.ReadAfter(ConnectionTestPauseMs, &first, 1, &received);
+    }
+    binding.Close();
+    test.answer = test.code == 0 && received > 0 ? ConnectionAnswer::Answered : ConnectionAnswer::Silent;
+    return test;
+}
+
+ConnectionTest TestCurrentConnection() { return TestConnection(TsplBinding(), CurPortString, CurPrinterType); }
+
+QString ConnectionTestText(const ConnectionTest& test, const QString& portString)
+{
+    switch (test.answer) {
+        case ConnectionAnswer::Answered:
+            return LangText(QStringLiteral("_ConnectOK"));
+        case ConnectionAnswer::WriteOnly:
+            return LangTextWith(QStringLiteral("_ConnectWriteOnly"), portString);
+        case ConnectionAnswer::Silent:
+        case ConnectionAnswer::OpenFailed:
+            break;
+    }
+    // A read that failed has its own words; a silent one says how long the printer was given.
+    QString text = LangTextWith(QStringLiteral("_ConnectNoAnswer"), portString) + QStringLiteral(" \u2013 ");
+    if (!test.asked) return text + LangText(QStringLiteral("_Err_WriteData"));
+    return text + (test.code != 0 ? ReadFailureText(portString) : SilenceWords(portString));
+}

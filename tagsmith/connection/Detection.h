@@ -8,6 +8,8 @@
 
 #include "mdlGlobal.h"
 
+class PrinterBinding;
+
 // How detection came by a protocol.
 enum class ProtocolSource {
     Answered,      // the printer answered as that language does
@@ -86,3 +88,35 @@ int32_t ReadWholeReply(int pauseMs, int32_t wanted, int trailingWaitMs, QByteArr
 // Code of the last write or read of detection and the version gate; they keep it here and
 // leave LastResult alone.
 int32_t DetectionResult();
+
+// The connection test: the port opened, then one harmless question in the printer's own
+// protocol, so that "connected" means a printer answered and not only that a port opened. Key
+// printers ("GDS") are asked getval "version", ESC printers the real-time status (10 04 01), the
+// others the version request ZZZGETVERSION (the request the information window sends them).
+enum class ConnectionAnswer { Answered,
+                              Silent,     // the port opened, nothing came back
+                              WriteOnly,  // the port opened and cannot carry an answer (parallel)
+                              OpenFailed };
+struct ConnectionTest {
+    ConnectionAnswer answer = ConnectionAnswer::OpenFailed;
+    int32_t code = 0;    // the open's code, else the question's (write or read)
+    bool asked = false;  // the question was written
+};
+// "no answer within N ms; ...", N the latest unanswered wait on portString (else the wait an
+// answer would get now).
+QString SilenceWords(const QString& portString);
+// Whether a port string names a port that only takes bytes: LPT<n>, or a device path without a
+// baud rate (/dev/lp0).
+bool PortIsWriteOnly(const QString& portString);
+// The question to an ESC printer: transmit the printer status (one byte).
+inline constexpr char ConnectionTestEscRequest[] = "\x10\x04\x01";
+// The pause before the answer is read (a deadline once the printer answers at once).
+inline constexpr int ConnectionTestPauseMs = 100;
+// The test on portString through binding for a printer of type: opens, asks, closes. Nothing is
+// shown.
+ConnectionTest TestConnection(PrinterBinding& binding, const QString& portString, const QString& type);
+// The same on the current printer, through the TSPL binding.
+ConnectionTest TestCurrentConnection();
+// The words for an outcome other than OpenFailed (whose words are the open error):
+// "_ConnectOK", "_ConnectNoAnswer" with the wait that went unanswered, "_ConnectWriteOnly".
+QString ConnectionTestText(const ConnectionTest& test, const QString& portString);

@@ -2,6 +2,7 @@
 // after the open; a port that opened and stayed silent, and a port that cannot answer, say so.
 #include "AnswerTiming.h"
 #include "Configuration.h"
+#include "Detection.h"
 #include "PrinterCMD.h"
 #include "PrinterFunctions.h"
 #include "ScriptedLibrary.h"
@@ -126,7 +127,7 @@ TEST_F(ConnectionTestTest, EscPrintersAreAskedTheirStatusAndAnOpenFailureIsTheOp
         EXPECT_EQ(test.answer, c.expected) << c.name;
         EXPECT_EQ(ScriptedLibrary::Names(), c.calls) << c.name;
         if (c.calls.size() > 2)
-            EXPECT_EQ(ScriptedLibrary::Writes()[0], B(std::string(PrinterFunctionCommand::EscStatusRequest))) << c.name;
+            EXPECT_EQ(ScriptedLibrary::Writes()[0], B(ConnectionTestEscRequest)) << c.name;
     }
     // The open error in its one form; nothing else is said.
     ScriptedLibrary::Load({.openAnswers = {-352}});
