@@ -350,6 +350,118 @@ TEST_F(KeySettingsOnPrinter, AddressesAreFourOctetsFromZeroTo255)
 
 // ---- K31P against a scripted library: read errors and short replies ----
 
+// A Set told what to change: only the named settings go out, in the dialog's order, then the
+// restart, with the read-back hook between them; a setting changed but not named stays as it is.
+struct NamedWriteCase {
+    const char* type;
+    const char* profile;
+    std::vector<std::pair<const char*, int>> named;  // control, entry to select (or a number for an edit)
+    std::vector<std::string> sent;                   // keys (or key numbers) on the wire, in order
+};
+
+const NamedWriteCase NamedWriteCases[] = {
+    {"QA", "qa.profile", {{"txtTearOff", 30}, {"cmbDensity", 4}}, {"density", "tear_off"}},
+    {"QB", "qb.profile", {{"txtTearOff", 30}, {"cmbProtocol", 0}}, {"ppl", "tear_off"}},
+    {"K31P", "k31p.profile", {{"txtPrintToStop", -5}, {"cmbBuzzerSound", 1}}, {"404", "208"}},
+};
+
+void PrintTo(const NamedWriteCase& c, std::ostream* out) { *out << c.type; }
+
+class NamedWrite : public KeySettingsOnPrinter, public ::testing::WithParamInterface<NamedWriteCase> {};
+
+TEST_P(NamedWrite, SendsOnlyTheNamedSettingsInTheDialogsOrderThenTheRestart)
+{
+    const NamedWriteCase& c = GetParam();
+    const bool k31p = QLatin1String(c.type) == QLatin1String("K31P");
+    CurPrinterType = QString::fromLatin1(c.type);
+    Start(c.profile, {});
+    KeySettings settings;
+    ASSERT_TRUE(Read(settings, k31p));
+    QStringList controls;
+    for (const auto& [control, value] : c.named) {
+        KeySetting& setting = *settings.Find(QLatin1String(control));
+        if (setting.kind == KeySettingKind::Number)
+            setting.text = QString::number(value);
+        else
+            setting.box.Select(value);
+        controls.append(setting.control);
+    }
+    ChangeSomethingElse(settings, k31p);  // changed, not named
+    printer->clearTranscript();
+    int restartsAtReadBack = -1;
+    const auto readBack = [&] { restartsAtReadBack = printer->restartCount(); };
+    EXPECT_TRUE(k31p ? WriteNamedK31PSettings(settings, controls, readBack)
+                     : WriteNamedTextKeySettings(settings, controls, readBack));
+    std::vector<std::string> sent;
+    for (const auto& entry : printer->transcript()) {
+        const std::string bytes(entry.bytes.begin(), entry.bytes.end());
+        if (entry.direction != virtualprinter::TranscriptEntry::Direction::In) continue;
+        if (const size_t at = bytes.find("setval \""); at != std::string::npos)
+            sent.push_back(bytes.substr(at + 8, bytes.find('"', at + 8) - at - 8));
+        else if (entry.kind == "setkey")
+            sent.push_back(std::to_string(static_cast<uint8_t>(bytes[16]) | static_cast<uint8_t>(bytes[17]) << 8));
+    }
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(restartsAtReadBack, 0);
+    EXPECT_EQ(printer->restartCount(), 1);
+
+    // The printer took them: a fresh read holds every named setting as written.
+    KeySettings back;
+    ASSERT_TRUE(Read(back, k31p));
+    EXPECT_EQ(KeySettingsNotTaken(settings, back, controls), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(KeySettings, NamedWrite, ::testing::ValuesIn(NamedWriteCases),
+                         [](const auto& info) { return std::string(info.param.type); });
+
+TEST_F(KeySettingsOnPrinter, ANamedWriteKeepsTheDialogsChecks)
+{
+    CurPrinterType = QStringLiteral("QA");
+    Start("qa.profile", [](Profile& profile) { profile.keys["eth_dhcp"] = "on"; });
+    KeySettings settings;
+    ASSERT_TRUE(Read(settings, false));
+    settings.Find(QStringLiteral("txtBTPWD"))->text = QStringLiteral("12");
+    settings.Find(QStringLiteral("txtIP"))->text = QStringLiteral("10.0.0.9");
+    printer->clearTranscript();
+    // A PIN of two digits, and an address while DHCP is on (the dialog sends none then): nothing goes out.
+    EXPECT_EQ(CheckNamedTextKeySettings(settings, {QStringLiteral("txtBTPWD")}), KeyWriteCheck::PinLength);
+    EXPECT_FALSE(WriteNamedTextKeySettings(settings, {QStringLiteral("txtBTPWD")}));
+    EXPECT_EQ(CheckNamedTextKeySettings(settings, {QStringLiteral("txtIP")}), KeyWriteCheck::AddressNeedsStaticAddress);
+    EXPECT_FALSE(WriteNamedTextKeySettings(settings, {QStringLiteral("txtIP")}));
+    EXPECT_TRUE(Written().empty());
+    EXPECT_EQ(printer->restartCount(), 0);
+    // A PIN the window would not ask for (empty, not named) is no reason to refuse.
+    EXPECT_EQ(CheckNamedTextKeySettings(settings, {QStringLiteral("cmbDensity")}), KeyWriteCheck::Ok);
+
+    settings.Find(QStringLiteral("cmbDHCP"))->box.Select(1);  // OFF
+    EXPECT_TRUE(WriteNamedTextKeySettings(settings, {QStringLiteral("cmbDHCP"), QStringLiteral("txtIP")}));
+    EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"eth_dhcp", "off"}, {"eth_ip", "10.0.0.9."}}));
+}
+
+TEST_F(KeySettingsOnPrinter, WhatThePrinterDoesNotHoldAsWrittenIsNotTaken)
+{
+    CurPrinterType = QStringLiteral("QA");
+    Start("qa.profile", {});
+    KeySettings settings;
+    ASSERT_TRUE(Read(settings, false));
+    // The firmware takes no DEL in a Bluetooth name; an address with leading zeros is the same
+    // address however the printer writes it back.
+    settings.Find(QStringLiteral("txtBTName"))->text = QStringLiteral("ab\x7f");
+    settings.Find(QStringLiteral("cmbDHCP"))->box.Select(1);
+    settings.Find(QStringLiteral("txtIP"))->text = QStringLiteral("010.000.7.7");
+    settings.Find(QStringLiteral("cmbPrintSpeed"))->box.Select(0);
+    const QStringList controls = {QStringLiteral("txtBTName"), QStringLiteral("txtIP"), QStringLiteral("cmbPrintSpeed"),
+                                  QStringLiteral("cmbDHCP")};
+    ASSERT_TRUE(WriteNamedTextKeySettings(settings, controls));
+    KeySettings back;
+    ASSERT_TRUE(Read(back, false));
+    EXPECT_EQ(KeySettingsNotTaken(settings, back, controls), QStringList{QStringLiteral("txtBTName")});
+    // Not read back at all is not taken either.
+    back.Find(QStringLiteral("cmbPrintSpeed"))->box.itemIndex = -1;
+    EXPECT_EQ(KeySettingsNotTaken(settings, back, controls),
+              (QStringList{QStringLiteral("txtBTName"), QStringLiteral("cmbPrintSpeed")}));
+}
+
 class K31PReading : public ::testing::Test {
 protected:
     void SetUp() override
