@@ -51,8 +51,9 @@ int PortClaimWaitMs();
 void SetPortClaimWaitMs(int ms);
 
 // What two port strings share when they reach one printer: the device number of the node behind
-// COMn, LPTn or a path (whatever its name or link), else the cleaned path, NET,host:port with the host in lower case and 9100 for a
-// missing port, USB and MEM selectors as written (USB ids in lower case).
+// COMn, LPTn or a path (whatever its name or link; the cleaned path when there is no such
+// device), NET,host:port with the host in lower case and 9100 for a missing port, USB and MEM
+// selectors as written (USB ids in lower case).
 QString PortClaimKey(const QString& portString);
 // The folder of our lock files: $XDG_RUNTIME_DIR/tagsmith/locks, else /tmp/tagsmith-<uid>/locks.
 QString PortLockFolder();
