@@ -72,6 +72,28 @@ TEST_F(AnswerDrivenUpdate, AFirmwareImageGoesInWholeAndThePrinterTakesIt)
     EXPECT_EQ(printer->updatesCompleted(), 1);
 }
 
+// A printer behind a 9600 baud bridge answers a packet only once it has taken all of it: a late
+// answer within the deadline and the packet's time on that line is the answer, not a failure.
+TEST_F(AnswerDrivenUpdate, APacketAnsweredLateWhileThePrinterCouldStillBeTakingItIsAccepted)
+{
+    StartPrinter();
+    const QByteArray image = ToBytes(virtualprinter::MakeFirmwareImage(Pattern(2000 - 16), {3, 1, 4, 0}));
+    ASSERT_EQ(TsplBinding().Open(CurPortString), 0);
+    FirmwareUpdate update(image, CurPortString, link);
+    FirmwareStep step = update.EnterUpdateMode();
+    ASSERT_EQ(step.failure, FirmwareFailure::None);
+    // Past the pauses of the fixed timeline (1 s and 5 x 150 ms), inside the allowance: the
+    // deadline and the 2029 bytes' 2.1 s on the slow line.
+    virtualprinter::Faults late = printer->faults();
+    late.delayMs = 2500;
+    printer->setFaults(late);
+    step = update.SendNextPacket();
+    TsplBinding().Close();
+    EXPECT_EQ(step.failure, FirmwareFailure::None);
+    EXPECT_TRUE(step.finished);
+    EXPECT_EQ(printer->updatesCompleted(), 1);
+}
+
 TEST_F(AnswerDrivenUpdate, APackageGoesInWholeAndItsStatusBytesAreRead)
 {
     StartPrinter();

@@ -732,3 +732,99 @@ TEST_F(DialogTest, EveryVisibleTextComesFromTheLanguageFileInEnglishAndChinese)
         EXPECT_NE(titles[0], titles[1]) << className;
     }
 }
+
+// Files that must not go out are refused in the window before the port is opened for them:
+// nothing of them, not even the start request, reaches the printer.
+TEST_F(DialogTest, EmptyFilesAndFontsThatAreNoneAreRefusedBeforeThePortOpens)
+{
+    struct Case {
+        const char* window;
+        const char* file;
+        QByteArray bytes;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"TfrmDLF", "FAKE.TTF", PatternBytes(4096), "_ErrNotAFont"},
+        {"TfrmDLF", "SHORT.OTF", QByteArray("OTTO\x00\x05", 6) + PatternBytes(30), "_ErrNotAFont"},
+        {"TfrmDLF", "EMPTY.TTF", QByteArray(), "_ErrFileEmpty"},
+        {"TfrmDLF", "EMPTY.prtf", QByteArray(), "_ErrFileEmpty"},
+        {"TfrmDLUF", "gbk.lib", QByteArray(), "_ErrFileEmpty"},
+        {"TfrmDLFile", "logo.png", QByteArray(), "_ErrFileEmpty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.file);
+        StartPrinter();
+        dialog.reset(DialogFactory::Instance().Create(QString::fromLatin1(c.window), nullptr));
+        ASSERT_TRUE(dialog);
+        dialog->show();
+        const QString path = WriteFile(QString::fromLatin1(c.file), c.bytes);
+        ui.fileDialogAnswers = {path};
+        ui.messages.clear();
+        int opens = 0;
+        PortWatch::BeforeOpen() = [&opens] { ++opens; };
+        printer->clearTranscript();
+        if (auto* fonts = qobject_cast<TfrmDLF*>(dialog.get())) {
+            fonts->btnSelectFont->click();
+            fonts->btnDownload->click();
+        } else if (auto* library = qobject_cast<TfrmDLUF*>(dialog.get())) {
+            library->btnSelectFile->click();
+            library->btnDownload->click();
+        } else if (auto* pictures = qobject_cast<TfrmDLFile*>(dialog.get())) {
+            pictures->btnSelectFile->click();
+            pictures->btnDownload->click();
+        }
+        PortWatch::BeforeOpen() = nullptr;
+        EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText(QString::fromLatin1(c.key)).replace("{1}", c.file)});
+        EXPECT_EQ(opens, 0);
+        EXPECT_TRUE(Kinds().empty());
+        dialog.reset();
+        ReleasePort();
+    }
+}
+
+// A remaining capacity that is no amount of bytes refuses the download, naming the answer,
+// where it used to count as no space (or, negative, as less than none).
+TEST_F(DialogTest, AFreeSpaceAnswerThatIsNoAmountOfBytesRefusesTheDownloadNamingIt)
+{
+    for (const char* answer : {"-5", "12 34", "ERR"}) {
+        SCOPED_TRACE(answer);
+        virtualprinter::Profile profile;
+        profile.keys["remain_capacity"] = answer;
+        StartPrinter(profile);
+        auto* form = Show<TfrmDLF>();
+        ui.fileDialogAnswers = {WriteFile(QStringLiteral("SANS.TTF"), FontBytes(2000))};
+        form->btnSelectFont->click();
+        ui.messages.clear();
+        form->btnDownload->click();
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, LangText(QStringLiteral("_ErrFreeSpace"))
+                                           .replace("{1}", QString::fromLatin1(answer))
+                                           .replace("{2}", QString::number(MaximumFreeSpace)));
+        EXPECT_EQ(Count("download"), 0);
+        EXPECT_EQ(Count("download-block"), 0);
+        dialog.reset();
+        ReleasePort();
+    }
+}
+
+// The printer goes away in the middle of a font download: one message, the failure with what
+// the printer may keep, and no open error from the list that can no longer be read.
+TEST_F(DialogTest, AFontDownloadWhosePrinterIsGoneMidTransferSaysSoOnce)
+{
+    StartPrinter();
+    auto* form = Show<TfrmDLF>();
+    ui.fileDialogAnswers = {WriteFile(QStringLiteral("GONE.TTF"), FontBytes(5 * 1024))};
+    form->btnSelectFont->click();
+    InjectDownloadFault(DownloadFault::Drop, 2);
+    ui.messages.clear();
+    form->btnDownload->click();
+    // From here on the printer cannot be reached again.
+    PortWatch::BeforeOpen() = [this] { peer.reset(); };
+    ASSERT_TRUE(WaitFor([&] { return !ui.messages.empty() && !form->WorkerBusy(); }));
+    WaitFor([] { return false; }, 100);  // a second message would come right after the first
+    PortWatch::BeforeOpen() = nullptr;
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{LangText(QStringLiteral("FormGDL_ErrIO")) + "\n\n" +
+                                                   PartialNote(QStringLiteral("GONE.TTF"), form->btnDeleteCurFont->text())});
+    EXPECT_EQ(form->btnDownload->text(), LangText(QStringLiteral("msgDL")));
+    EXPECT_FALSE(PortHeld());
+}

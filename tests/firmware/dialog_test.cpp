@@ -386,3 +386,34 @@ TEST_F(WindowTest, ScreenshotsOfBothWindows)
         holdWait = nullptr;
     }
 }
+
+TEST_F(WindowTest, AFirmwareFileThatIsEmptyOrTooSmallIsRefusedBeforeThePortOpens)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString text;
+    };
+    const QString tooSmall = LangText(QStringLiteral("_ErrFileTooSmall")).replace("{1}", "firmware.bin").replace("{3}", "1024");
+    const Case cases[] = {
+        {"empty", QByteArray(), LangText(QStringLiteral("_ErrFileEmpty")).replace("{1}", "firmware.bin")},
+        {"one byte", QByteArray(1, '\x01'), QString(tooSmall).replace("{2}", "1")},
+        {"one byte short of a kilobyte", ToBytes(PatternBytes(1023)), QString(tooSmall).replace("{2}", "1023")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        StartUpdatePrinter();
+        int opens = 0;
+        PortWatch::BeforeOpen() = [&opens] { ++opens; };
+        auto* dfu = Show<TfrmDFU_K31P>();
+        ui.fileDialogAnswers.push_back(WriteFile(QStringLiteral("firmware.bin"), c.file));
+        dfu->btnSelectFileClick();
+        dfu->btnDownloadClick();
+        PortWatch::BeforeOpen() = nullptr;
+        EXPECT_EQ(MessageTexts(), std::vector<QString>{c.text});
+        EXPECT_EQ(opens, 0);
+        EXPECT_FALSE(ReceivedAnything());
+        EXPECT_FALSE(dfu->Sending());
+    }
+}

@@ -226,3 +226,89 @@ TEST_F(ExchangeTest, ACancelEndsAWaitAtOnceAndStopsBeforeTheNextRead)
     EXPECT_EQ(step.outcome, PackageOutcome::Cancelled);
     EXPECT_EQ(ScriptedLibrary::Count("read"), 1);
 }
+
+// ---- Numbers from the printer that steer what is sent ----
+
+TEST_F(ExchangeTest, APacketLengthOutsideItsRangeIsRefusedNamedAndNoPacketGoesOut)
+{
+    struct Case {
+        uint32_t packetLength;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0, false},
+        {1, false},
+        {127, false},
+        {128, true},
+        {16384, true},
+        {16385, false},
+        {65535, false},
+        {64 * 1024, false},
+        {0xFFFFFFFFu, false},
+    };
+    const QByteArray image = ToBytes(virtualprinter::MakeFirmwareImage(PatternBytes(20000 - 16), {2, 0, 0}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.packetLength);
+        StartPrinter(Profile(c.packetLength));
+        const FirmwareStep step = RunFirmware(image);
+        TsplBinding().Close();
+        if (c.taken) {
+            EXPECT_EQ(step.failure, FirmwareFailure::None);
+            EXPECT_TRUE(step.finished);
+            continue;
+        }
+        EXPECT_EQ(step.failure, FirmwareFailure::PackLengthRange);
+        EXPECT_EQ(step.value, c.packetLength);
+        EXPECT_TRUE(FirmwareFailureText(step, CurPortString).contains(QString::number(c.packetLength)));
+        EXPECT_TRUE(Received("firmware-packet").empty());
+        EXPECT_TRUE(Received("firmware-packet-refused").empty());
+        EXPECT_TRUE(Received("firmware-packet-last").empty());
+    }
+}
+
+TEST_F(ExchangeTest, AnAcknowledgementEchoingAnotherOffsetIsAnErrorNotProgress)
+{
+    // 10000 bytes in packets of 4096 (offsets 0, 4096, 8192); the packet whose answer echoes
+    // the wrong offset ends the update there, and the update is never finished.
+    const auto ack = [](uint32_t offset) {
+        return ScriptedLibrary::Reply{.bytes = {0x1B, 0x1C, 0x26, static_cast<uint8_t>(offset), static_cast<uint8_t>(offset >> 8),
+                                                static_cast<uint8_t>(offset >> 16), static_cast<uint8_t>(offset >> 24), 0}};
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> echoed;  // what the printer echoes for each packet
+        int packets;                   // packets written
+        uint32_t value;
+        qint64 offset;
+    };
+    const Case cases[] = {
+        {"the first packet answered as the second", {4096}, 1, 4096, 0},
+        {"the second answered as the first again", {0, 0}, 2, 0, 4096},
+        {"the last answered with garbage", {0, 4096, 0x09090909}, 3, 0x09090909, 8192},
+    };
+    TsplBinding().SetApi(ScriptedLibrary::Api());
+    ASSERT_EQ(TsplBinding().Create(CurSdkModel), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::deque<ScriptedLibrary::Reply> replies = {{.bytes = {0x00, 0x10, 0x00, 0x00}}};  // pack_length 4096
+        for (uint32_t offset : c.echoed) replies.push_back(ack(offset));
+        ScriptedLibrary::ClearCalls();
+        ScriptedLibrary::Load({.replies = replies});
+        UpdateLink run;
+        const QByteArray image = ToBytes(PatternBytes(10000));
+        FirmwareUpdate update(image, CurPortString, run);
+        FirmwareStep step = update.EnterUpdateMode();
+        while (step.failure == FirmwareFailure::None && !update.Finished()) step = update.SendNextPacket();
+        EXPECT_EQ(step.failure, FirmwareFailure::AckOffset);
+        EXPECT_FALSE(step.finished);
+        EXPECT_EQ(step.value, c.value);
+        EXPECT_EQ(step.offset, c.offset);
+        EXPECT_EQ(update.PacketIndex(), c.packets);
+        const QString text = FirmwareFailureText(step, CurPortString);
+        EXPECT_TRUE(text.contains(QString::number(c.value)) && text.contains(QString::number(c.offset))) << text.toStdString();
+        int packets = 0;
+        for (const std::vector<uint8_t>& written : ScriptedLibrary::Writes())
+            packets += ToBytes(written).startsWith(FirmwarePacketLine());
+        EXPECT_EQ(packets, c.packets);
+    }
+}
