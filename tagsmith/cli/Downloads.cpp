@@ -51,7 +51,11 @@ void RunWithProgress(Work work, Poll poll, Cancel cancel)
     std::condition_variable ended;
     bool done = false;
     std::thread worker([&] {
-        work();
+        // The transfer owns the printer ports until it ends.
+        {
+            PrinterPortLease lease;
+            work();
+        }
         {
             std::lock_guard lock(mutex);
             done = true;

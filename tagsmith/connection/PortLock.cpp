@@ -210,7 +210,7 @@ QString HolderOfNode(const QString& node)
 struct PortTarget {
     QString key;           // what claims are counted by
     QString node;          // a serial device node: its flock and UUCP lock
-    bool nothing = false;  // COMn with no such port: nothing to lock, the open reports it
+    bool nothing = false;  // nothing to lock: COMn with no such port (the open reports it), MEM
 };
 
 QString NodeKey(const QString& path)
@@ -273,7 +273,10 @@ PortTarget TargetOf(const QString& portString)
         else
             target.key = rest.isEmpty() ? QStringLiteral("USB") : QStringLiteral("USB,") + rest.toLower();
     } else if (head.compare(QLatin1String("MEM"), Qt::CaseInsensitive) == 0) {
+        // An in-process peer: no other program can reach it, so its claims are only counted
+        // here (test programs running side by side use the same names).
         target.key = QStringLiteral("MEM,") + rest;
+        target.nothing = true;
     } else if (const int com = Numbered(head, "COM")) {
         const QStringList paths = SerialPaths();
         if (com <= paths.size()) {

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
 
 #include "IniTexts.h"
 
@@ -11,6 +12,42 @@
 #include "PortLock.h"
 #include "UiServices.h"
 #include "mdlGlobal.h"
+
+namespace {
+
+std::atomic<std::thread::id> portsOwner{};
+#ifdef NDEBUG
+std::atomic<bool> ownerViolationFatal{false};
+#else
+std::atomic<bool> ownerViolationFatal{true};
+#endif
+
+}  // namespace
+
+PrinterPortLease::PrinterPortLease() : previous_(portsOwner.exchange(std::this_thread::get_id())) {}
+
+PrinterPortLease::~PrinterPortLease() { portsOwner = previous_; }
+
+std::thread::id PrinterPortsOwner() { return portsOwner.load(); }
+
+void SetPortOwnerViolationFatal(bool fatal) { ownerViolationFatal = fatal; }
+
+void ResetPrinterPortsOwner() { portsOwner = std::thread::id(); }
+
+bool PrinterBinding::OwnedHere(const char* operation) const
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id owner = portsOwner.load();
+    // The first thread to use a port owns the ports.
+    if (owner == std::thread::id() && portsOwner.compare_exchange_strong(owner, self)) return true;
+    if (owner == self) return true;
+    const QByteArray what = QStringLiteral("%1 of %2 on %3 from a thread that does not own the printer ports")
+                                .arg(QLatin1String(operation), QLatin1String(api_.libraryName), port_)
+                                .toUtf8();
+    if (ownerViolationFatal) qFatal("%s", what.constData());
+    qWarning("%s", what.constData());
+    return false;
+}
 
 PrinterBinding::PrinterBinding(PrinterLibraryApi api, bool retryOpenOnAlreadyOpen)
     : api_(api), retryOpenOnAlreadyOpen_(retryOpenOnAlreadyOpen)
@@ -71,6 +108,7 @@ int32_t PrinterBinding::Open(const QString& port)
 {
     if (!handle_) return kNoPrinterObject;
     if (!api_.open) return kLibraryMissing;
+    if (!OwnedHere("open")) return kNotPortOwner;
     // One claim per binding: an open over an open port (the TSPL library's 5) keeps the one
     // it has, an open of another port gives it back first.
     if (claimed_ != port) {
@@ -95,6 +133,7 @@ int32_t PrinterBinding::Open(const QString& port)
 int32_t PrinterBinding::Close()
 {
     if (!api_.close) return kLibraryMissing;
+    if (!OwnedHere("close")) return kNotPortOwner;
     const int32_t result = api_.close(handle_);
     ReleaseClaim();
     return result;
@@ -118,6 +157,7 @@ int64_t SteadyMs()
 int32_t PrinterBinding::Write(const void* data, int32_t count)
 {
     if (!api_.write) return kLibraryMissing;
+    if (!OwnedHere("write")) return kNotPortOwner;
     // A failed discard is left to the write and the read that follow, which report it in
     // their own words.
     if (!continuesRequest_ && api_.discardInput && handle_) {
@@ -135,6 +175,7 @@ int32_t PrinterBinding::Read(void* buffer, int32_t size, int32_t* received)
     if (received) *received = 0;
     continuesRequest_ = false;
     if (!api_.read) return kLibraryMissing;
+    if (!OwnedHere("read")) return kNotPortOwner;
     return Noted(api_.read(handle_, buffer, size, received));
 }
 
@@ -144,6 +185,7 @@ int32_t PrinterBinding::ReadUntil(void* buffer, int32_t start, int32_t size, uin
     if (stored) *stored = 0;
     continuesRequest_ = false;
     if (!api_.readUntil) return kLibraryMissing;
+    if (!OwnedHere("read")) return kNotPortOwner;
     return Noted(api_.readUntil(handle_, buffer, start, size, begin, end, stored));
 }
 
@@ -172,6 +214,7 @@ int32_t PrinterBinding::ReadWithin(void* buffer, int32_t size, int32_t waitMs, i
     if (received) *received = 0;
     continuesRequest_ = false;
     if (!api_.readWithin) return kLibraryMissing;
+    if (!OwnedHere("read")) return kNotPortOwner;
     int32_t got = 0;
     const int32_t result = Noted(api_.readWithin(handle_, buffer, size, std::max(waitMs, 0), &got));
     // A library that reports more than it was asked for must not overrun the caller's buffer.
@@ -229,6 +272,7 @@ int32_t PrinterBinding::ReadUntilAfter(int pauseMs, void* buffer, int32_t start,
     if (AnswerDriven()) {
         if (stored) *stored = 0;
         continuesRequest_ = false;
+        if (!OwnedHere("read")) return kNotPortOwner;
         const int waitMs = AnswerWait(pauseMs + kLibraryReadUntilPausesMs);
         int32_t got = 0;
         const int32_t result = Noted(api_.readUntilWithin(handle_, buffer, start, size, begin, end, waitMs, &got));
@@ -246,12 +290,14 @@ int32_t PrinterBinding::ReadUntilAfter(int pauseMs, void* buffer, int32_t start,
 int32_t PrinterBinding::SelfTest()
 {
     if (!api_.selfTest) return kLibraryMissing;
+    if (!OwnedHere("self test")) return kNotPortOwner;
     return api_.selfTest(handle_);
 }
 
 int32_t PrinterBinding::SerialNumber(char* buffer32)
 {
     if (!api_.serialNumber) return kLibraryMissing;
+    if (!OwnedHere("serial number")) return kNotPortOwner;
     return api_.serialNumber(handle_, buffer32);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <thread>
 
 // The operations of one printer library, as function pointers, so a binding can be pointed at
 // a recording library in tests. Wide texts are UTF-16.
@@ -28,6 +29,30 @@ struct PrinterLibraryApi {
     // Reads away what waits on the input without waiting (optional).
     int32_t (*discardInput)(void* printer, int32_t* discarded) = nullptr;
 };
+
+// The printer ports have one owner at a time: the thread that first uses them (the window
+// thread, the command line's main thread), or a worker they are handed to for a step
+// (PrinterPortLease). An operation from any other thread is refused with kNotPortOwner, without
+// touching the port, and reported: fatal in debug builds and in the tests, a warning otherwise.
+inline constexpr int32_t kNotPortOwner = -13;
+// Takes the ports for the calling thread for its lifetime and gives them back to the thread
+// that had them: a worker's step, the key dialogs' read before their window. Leases nest.
+class PrinterPortLease {
+public:
+    PrinterPortLease();
+    ~PrinterPortLease();
+    PrinterPortLease(const PrinterPortLease&) = delete;
+    PrinterPortLease& operator=(const PrinterPortLease&) = delete;
+
+private:
+    std::thread::id previous_;
+};
+// The thread that owns the ports now (none before their first use).
+std::thread::id PrinterPortsOwner();
+// Whether a use from another thread ends the program (debug builds, tests) or is only refused.
+void SetPortOwnerViolationFatal(bool fatal);
+// Forgets the owner (tests: the next use makes its thread the owner).
+void ResetPrinterPortsOwner();
 
 // Answer of every operation when the library itself could not be loaded.
 constexpr int32_t kLibraryMissing = -11;
@@ -99,6 +124,8 @@ public:
 
 private:
     void DestroyReplaced(void* printer);
+    // Whether the calling thread may use the port now; reports the use otherwise.
+    bool OwnedHere(const char* operation) const;
     // The answer deadline for a wait whose fixed timeline is pauseMs.
     int AnswerWait(int pauseMs) const;
     // What a wait for an answer found: bytes (an answer) or none by the deadline.

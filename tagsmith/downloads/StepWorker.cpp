@@ -1,5 +1,7 @@
 #include "StepWorker.h"
 
+#include "PrinterBinding.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -135,7 +137,13 @@ struct StepWorker::State {
                 step = std::move(state->steps.front());
                 state->steps.pop_front();
             }
-            std::function<void()> answer = step();
+            // The step owns the printer ports while it runs; its answer reaches the window once
+            // they are the window's again.
+            std::function<void()> answer;
+            {
+                PrinterPortLease lease;
+                answer = step();
+            }
             ToWindow(state, [state, answer = std::move(answer)] {
                 --state->pending;
                 if (answer) answer();

@@ -402,6 +402,67 @@ public:
     void Close() override { ClosePrinterPort(); }
 };
 
+// The keys the reading of a setting asks, besides the version and the language, which every
+// reading asks first (they decide the density entries, the code-page list and the cover key).
+struct SettingKeys {
+    const char* control;
+    std::vector<const char*> keys;
+};
+
+const std::vector<SettingKeys>& TextSettingKeys()
+{
+    static const std::vector<SettingKeys> table = {
+        {"txtBTName", {Key_bt_mac, Key_bt_name}},
+        {"txtBTPWD", {Key_bt_mac, Key_bt_pwd}},
+        {"gpbAutoPosition", {Key_media_power_up}},
+        {"gpbPrintType", {Key_sw_ribbon}},
+        {"gpbReprintWhenError", {Key_reprint_after_error}},
+        {"cmbJudgePaperMode", {Key_media_sensor}},
+        {"cmbDensity", {Key_density}},
+        {"cmbDHCP", {Key_eth_dhcp}},
+        {"txtIP", {Key_eth_ip}},
+        {"txtSubnet", {Key_eth_mask}},
+        {"txtGateway", {Key_eth_gateway}},
+        {"cmbHeatAdj", {Key_heat_adj}},
+        {"cmbPrintSpeed", {Key_speed}},
+        {"cmbProtocol", {}},
+        {"cmbCodepage", {Key_code_page}},
+        {"cmbBaudrate", {Key_com_baud}},
+        {"cmbDataBits", {Key_com_wordlength}},
+        {"cmbParity", {Key_com_parity}},
+        {"cmbStopBits", {Key_com_stopbits}},
+        {"cmbPrintMode", {Key_print_mode}},
+        {"txtTearOff", {Key_tear_off}},
+        {"RadioGroup1", {Key_sensor_select}},
+        {"g5", {Key_platenin_locat, Key_platenin_enter_pause}},
+    };
+    return table;
+}
+
+// Asks the printer only the keys of some settings: any other key reads as not answered, so its
+// setting stays unread, and costs no request.
+class NamedReplies : public PrinterReplies {
+public:
+    explicit NamedReplies(const QStringList& controls)
+    {
+        keys_ << QString::fromLatin1(Key_version) << QString::fromLatin1(Key_ppl);
+        for (const SettingKeys& entry : TextSettingKeys())
+            if (controls.contains(QLatin1String(entry.control)))
+                for (const char* key : entry.keys) keys_ << QString::fromLatin1(key);
+    }
+    QString Get(const QString& key) override
+    {
+        if (keys_.contains(key)) return PrinterReplies::Get(key);
+        LastResult = kNotAsked;
+        return {};
+    }
+    using KeyReplySource::Get;
+
+private:
+    static constexpr int32_t kNotAsked = -1;
+    QStringList keys_;
+};
+
 // Asks the printer and keeps every reply; shows nothing, so it runs off the window thread.
 class RecordingReplies : public KeyReplySource {
 public:
@@ -537,6 +598,22 @@ KeyReadResult ReadTextKeySettings(KeySettings& settings)
     return ReadTextKeySettingsFrom(printer, settings);
 }
 
+KeyReadResult ReadNamedTextKeySettings(KeySettings& settings, const QStringList& controls)
+{
+    NamedReplies printer(controls);
+    return ReadTextKeySettingsFrom(printer, settings);
+}
+
+QStringList TextKeyControlsToRead(const QStringList& named)
+{
+    QStringList controls = named;
+    // The dialog sends an address only with DHCP off: its check needs DHCP as the printer has it.
+    for (const char* address : {"txtIP", "txtSubnet", "txtGateway"})
+        if (named.contains(QLatin1String(address)) && !controls.contains(QStringLiteral("cmbDHCP")))
+            controls.append(QStringLiteral("cmbDHCP"));
+    return controls;
+}
+
 void ReadTextKeyValues(KeySettings& settings)
 {
     PrinterReplies printer;
@@ -649,6 +726,9 @@ void StartKeyReadAhead(const QString& dialogClass)
     if (pending.replies.valid()) pending.replies.wait();  // one read on the port at a time
     pending.model = model;
     pending.replies = ReadAheadThread::Instance().Run([scratch = std::move(scratch)]() mutable {
+        // The read owns the printer ports until it ends: the window thread touching them
+        // meanwhile is caught, not a mix-up of replies.
+        PrinterPortLease lease;
         KeyReplies replies;
         RecordingReplies recording(replies);
         ReadTextKeySettingsFrom(recording, scratch);

@@ -117,7 +117,10 @@ TEST_F(AnswerDrivenUpdate, ACancelCutsTheWaitForASilentPrinterShort)
     const QByteArray package = ToBytes(virtualprinter::MakePackage({{1, "FIRMWARE", "2.0.1", Pattern(100)}}));
     PackageUpdate update = StartPackage(package);
     PackageStep step;
-    std::unique_ptr<QThread> worker(QThread::create([&] { step = update.Step(); }));
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        PrinterPortLease lease;  // the step runs off the test's thread, as a worker's does
+        step = update.Step();
+    }));
     worker->start();
     // The header is out and its status byte is being waited for (up to 100 + 5 × 150 ms).
     QThread::msleep(200);

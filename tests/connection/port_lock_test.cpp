@@ -263,7 +263,7 @@ TEST_F(PortLockTest, PortStringsKeyTheirLock)
     for (const auto& test : keys)
         EXPECT_EQ(PortClaimKey(QString::fromLatin1(test.a)) == PortClaimKey(QString::fromLatin1(test.b)), test.same) << test.a << " " << test.b;
 
-    const QString odd = QStringLiteral("MEM,../../escape/..%2F x\u00e9");
+    const QString odd = QStringLiteral("USB,../../escape/..%2F x\u00e9");
     ASSERT_TRUE(ClaimPort(odd));
     const QStringList files = QDir(PortLockFolder()).entryList(QDir::Files);
     EXPECT_EQ(files.size(), 1) << files.join(u' ').toStdString();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "PrinterBinding.h"
 #include "ProcessThreads.h"
 
 #ifdef TAGSMITH_TEST_WINDOWS
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
 #ifdef TAGSMITH_TEST_WINDOWS
     AddTestStateReset(&ResetWindowTestState);
 #endif
+    // A printer port used by a thread that does not own it fails the test program at once.
+    SetPortOwnerViolationFatal(true);
     const int threadsAtStart = ProcessThreadCount();
     int result = 0;
     {

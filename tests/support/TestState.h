@@ -50,6 +50,7 @@ inline void ResetTestState()
     CpclBinding().SetApi(RendekApi());
     ResetCurrentPrinterState();
     ResetAnswerTiming();
+    ResetPrinterPortsOwner();
     SetAnswerTimeoutMs(0);
     ResetConfigurationState();
     SetProgramFolder(QString());
