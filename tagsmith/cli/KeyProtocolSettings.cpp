@@ -38,31 +38,35 @@ bool AnyRead(const KeySettings& settings)
     return std::any_of(settings.settings.begin(), settings.settings.end(), HasValue);
 }
 
-// Reads the printer's settings into settings, as the dialog does when it is shown: false when
-// the reading failed (the read error shown for the numbered keys; cause is the failure in words
-// for the text keys, whose model shows none).
-bool ReadInto(KeySettings& settings, QString& cause)
+// Reads the printer's settings into settings as the dialog does when it is shown, or for text
+// keys only what the settings of controls need: false when the reading failed (the read error
+// shown for the numbered keys; cause is the failure in words for the text keys, whose model
+// shows none).
+bool ReadInto(KeySettings& settings, QString& cause, const QStringList& controls)
 {
     settings = NewSettings();
     if (IsK31P()) return ReadK31PSettings(settings);
-    const KeyReadResult read = ReadTextKeySettings(settings);
+    const KeyReadResult read =
+        controls.isEmpty() ? ReadTextKeySettings(settings) : ReadNamedTextKeySettings(settings, controls);
     if (read == KeyReadResult::NoAnswer) cause = ReadFailureText(CurPortString);
     return read == KeyReadResult::Done;
 }
 
-// The printer's settings as its dialog shows them after reading; an exit status. Some settings
-// may be unread (a printer may lack a key); one of which none could be read is an error.
-int ReadSettings(KeySettings& settings)
+// The printer's settings as its dialog shows them after reading (only those of controls, when
+// named); an exit status. Some settings may be unread (a printer may lack a key); a printer that
+// answers nothing, or of which no setting at all could be read, is an error.
+int ReadSettings(KeySettings& settings, const QStringList& controls = {})
 {
     const int status = OpenAndDetect();
     TsplBinding().Close();
     if (status != ExitDone) return status;
     QString cause;
-    const bool read = ReadInto(settings, cause);
-    if (read && AnyRead(settings)) return ExitDone;
+    const bool read = ReadInto(settings, cause, controls);
+    if (read && (!controls.isEmpty() || AnyRead(settings))) return ExitDone;
     // A failed open has been shown already, and so has a numbered key's read error.
     if (read || !cause.isEmpty())
-        Out().Error(Text("Cli_ErrNoSettingRead", {CurPortString, cause.isEmpty() ? ReadFailureText(CurPortString) : cause}));
+        Out().Error(Text("Cli_ErrNoSettingRead",
+                         {CurPortString, cause.isEmpty() ? ReadFailureText(CurPortString) : cause}));
     return ExitPortError;
 }
 
@@ -194,8 +198,10 @@ int KeyProtocolSettingsGet(const QStringList& names, bool showPin)
     const KeySettings model = NewSettings();
     for (const QString& name : names)
         if (!FindByName(model, name)) return UnknownSetting(model, name);
+    QStringList controls;
+    for (const QString& name : names) controls.append(FindByName(model, name)->control);
     KeySettings settings;
-    const int status = ReadSettings(settings);
+    const int status = ReadSettings(settings, controls);
     if (status != ExitDone) return status;
     QJsonArray list;
     auto show = [&list, showPin](const KeySetting& setting) {
@@ -225,8 +231,13 @@ int KeyProtocolSettingsSet(const QStringList& pairs)
         }
         changes.emplace_back(setting->control, pair.section(u'=', 1));
     }
+    QStringList controls;
+    for (const auto& [control, value] : changes)
+        if (!controls.contains(control)) controls.append(control);
+    // What the named settings need is read first: the lists they choose from, what the dialog's
+    // checks of them look at.
     KeySettings settings;
-    const int status = ReadSettings(settings);
+    const int status = ReadSettings(settings, TextKeyControlsToRead(controls));
     if (status != ExitDone) return status;
     // The language and the paper mode first: the lists and the group that follow them are
     // changed as the window changes them, then any value given for those as well.
@@ -244,9 +255,6 @@ int KeyProtocolSettingsSet(const QStringList& pairs)
         if (control == u"cmbProtocol") ChangeKeyProtocol(settings);
         if (control == u"cmbJudgePaperMode") ChangeKeyPaperMode(settings);
     }
-    QStringList controls;
-    for (const auto& [control, value] : changes)
-        if (!controls.contains(control)) controls.append(control);
     if (!IsK31P()) {
         switch (CheckNamedTextKeySettings(settings, controls)) {
             case KeyWriteCheck::Ok:
@@ -268,7 +276,7 @@ int KeyProtocolSettingsSet(const QStringList& pairs)
     KeySettings back;
     QString cause;
     bool readBack = false;
-    const auto verify = [&] { readBack = ReadInto(back, cause); };
+    const auto verify = [&] { readBack = ReadInto(back, cause, controls); };
     const bool sent = IsK31P() ? WriteNamedK31PSettings(settings, controls, verify)
                                : WriteNamedTextKeySettings(settings, controls, verify);
     if (!sent) return ExitPortError;

@@ -119,6 +119,13 @@ enum class KeyReadResult {
 KeySettings NewTextKeySettings(const KeyDialogModel& model, const QString& printerType);
 // Every getval of the dialog when it is shown, in its order.
 KeyReadResult ReadTextKeySettings(KeySettings& settings);
+// The reading of only what the settings of controls need: the version and the language, which
+// every reading asks, then the keys of those settings in the dialog's order. Every other setting
+// stays unread, and no request is made for it (a slow printer pays for what is asked only).
+KeyReadResult ReadNamedTextKeySettings(KeySettings& settings, const QStringList& controls);
+// The settings a Set of named settings reads first: those, and what the dialog's checks of them
+// look at (DHCP for an address).
+QStringList TextKeyControlsToRead(const QStringList& named);
 // The getvals after the version and the language, on the port the caller has opened.
 void ReadTextKeyValues(KeySettings& settings);
 

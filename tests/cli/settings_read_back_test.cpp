@@ -187,7 +187,8 @@ TEST_F(ReadBack, AReadBackWithoutAnswerIsNeverReportedAsSet)
     for (const auto& c : cases) {
         const int row = Add(c.type, c.profile);
         // As many answers as a reading takes, then none.
-        ASSERT_EQ(Run(row, {QStringLiteral("settings"), QStringLiteral("get")}).exitCode, 0) << c.type;
+        ASSERT_EQ(Run(row, {QStringLiteral("settings"), QStringLiteral("get"), QString::fromLatin1(c.pair).section(u'=', 0, 0)}).exitCode, 0)
+            << c.type;
         virtualprinter::Faults faults = PrinterAt(row).faults();
         faults.answerFirst = Answers(PrinterAt(row));
         PrinterAt(row).setFaults(faults);

@@ -414,6 +414,34 @@ TEST_P(NamedWrite, SendsOnlyTheNamedSettingsInTheDialogsOrderThenTheRestart)
 INSTANTIATE_TEST_SUITE_P(KeySettings, NamedWrite, ::testing::ValuesIn(NamedWriteCases),
                          [](const auto& info) { return std::string(info.param.type); });
 
+TEST_F(KeySettingsOnPrinter, AReadingOfOneSettingGivesWhatTheWholeReadingGivesAndAsksLittle)
+{
+    for (const char* type : {"QA", "QB"}) {
+        CurPrinterType = QString::fromLatin1(type);
+        Start(CurPrinterType == u"QA" ? "qa.profile" : "qb.profile", {});
+        KeySettings whole;
+        ASSERT_TRUE(Read(whole, false));
+        for (const KeySetting& setting : whole.settings) {
+            KeySettings one = NewTextKeySettings(CurPrinterType == u"QA" ? QAKeyModel : QBKeyModel, CurPrinterType);
+            printer->clearTranscript();
+            ASSERT_EQ(ReadNamedTextKeySettings(one, {setting.control}), KeyReadResult::Done);
+            EXPECT_EQ(Held(*one.Find(setting.control)), Held(setting)) << type;
+            // The version and the language (twice), and at most the two keys of a Bluetooth setting.
+            const std::vector<virtualprinter::TranscriptEntry> transcript = printer->transcript();
+            const auto requests = std::count_if(transcript.begin(), transcript.end(), [](const auto& entry) {
+                return entry.direction == virtualprinter::TranscriptEntry::Direction::In;
+            });
+            EXPECT_LE(requests, 5) << type << " " << setting.control.toStdString();
+            // The language is read with every setting: the lists depend on it.
+            for (const KeySetting& other : one.settings)
+                if (other.control != setting.control && other.control != u"cmbProtocol")
+                    EXPECT_FALSE(HasValue(other)) << type << " " << setting.control.toStdString() << " read "
+                                                  << other.control.toStdString();
+        }
+        StopMemPrinter();
+    }
+}
+
 TEST_F(KeySettingsOnPrinter, ANamedWriteKeepsTheDialogsChecks)
 {
     CurPrinterType = QStringLiteral("QA");
