@@ -24,6 +24,7 @@
 #include "WidgetKit.h"
 #include "IniTexts.h"
 #include "PrinterBinding.h"
+#include "PrinterFunctions.h"
 #include "TypeFunctions.h"
 #include "mdlGlobal.h"
 #include "StartupConfiguration.h"
@@ -467,13 +468,8 @@ void T_frmMain_Label::btnConnectTestClick()
 {
     EnsureSelection();
     if (!WorkersEnded()) return;
-    const int32_t result = TsplBinding().Open(CurPortString);
-    LastResult = result;
-    if (result == 0)
-        ShowInformation(SharedText(QStringLiteral("_ConnectOK")));
-    else
-        ShowOpenError(result);
-    TsplBinding().Close();
+    // Connected only when the printer answered a harmless request after the open.
+    RunConnectionTest();
 }
 
 void T_frmMain_Label::btnQuitClick()

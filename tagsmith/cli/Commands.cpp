@@ -1015,8 +1015,14 @@ constexpr CommandInfo Commands[] = {
      "types\n  The printer types: language (asked: the printer tells which of its two), connection kinds,\n"
      "  and the commands each offers.\n",
      "the printer types, their language, connections and functions", "", ""},
-    {"test", true, Test, "test\n  Opens and closes the printer's port.\n", "open and close the printer's port", "", ""},
-    {"detect", true, Detect, "detect\n  The printer language the printer answers in (ESC, TSPL, CPCL, ZPL, EPL).\n",
+    {"test", true, Test,
+     "test\n  Opens the printer's port and asks the printer a harmless question (its version or status):\n"
+     "  connected only when the printer answered (exit 1 when it stayed silent); a parallel port says that\n"
+     "  it cannot answer.\n",
+     "open the port and check that the printer answers", "", ""},
+    {"detect", true, Detect,
+     "detect\n  The printer language the printer answers in (ESC, TSPL, CPCL, ZPL, EPL); exit 1 when it does\n"
+     "  not answer. A type with one language is not asked: its language is named as the type's.\n",
      "the printer language the printer answers in", "", ""},
     {"info", true, Info,
      "info\n  Production date, printed length and firmware version. --json adds them as values too:\n"
@@ -1160,6 +1166,8 @@ QString UsageText()
         "  -q, --quiet | -v, --verbose (-v traces every exchange in hex on stderr)\n"
         "  --yes                confirms a destructive request: factory reset, a key that resets or\n"
         "                       erases, files ... delete --all\n"
+        "  --timeout MS         deadline for each answer of the printer (10 to 600000 ms; default 1500)\n"
+        "  --lock-wait SECONDS  wait for a printer another program is using (0 to 3600, 0.5 allowed; default 5)\n"
         "  -CN -EN -TW -JP -RU -PT -ES   language of messages;  -h, --help (also per command);  --version\n"
         "\n"
         "A function the printer's type does not offer is refused (status 3); send and key take --force.\n"

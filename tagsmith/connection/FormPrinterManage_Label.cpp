@@ -1,5 +1,6 @@
 #include "FormPrinterManage_Label.h"
 
+#include "Detection.h"
 #include "LanguageFont.h"
 #include "PortAccess.h"
 #include "UiServices.h"
@@ -385,15 +386,15 @@ void T_frmPrinterManage_Label::btnConnectTestClick()
         ShowCreateError(created);
         return;
     }
-    const int32_t opened = printer.Open(port);
-    LastResult = opened;
-    if (opened == 0) {
-        ShowInformation(SharedText(QStringLiteral("_ConnectOK")));
-    } else {
-        // The port under test, which is not the current printer's.
-        ShowError(OpenErrorText(opened, port));
-    }
-    printer.Close();
+    // Connected only when the printer answered a harmless question; the test closes the port.
+    const ConnectionTest test = TestConnection(printer, port, cmbPrinterName->currentText().trimmed());
+    LastResult = test.code;
+    if (test.answer == ConnectionAnswer::OpenFailed)
+        ShowError(OpenErrorText(test.code, port));  // the port under test, not the current printer's
+    else if (test.answer == ConnectionAnswer::Answered)
+        ShowInformation(ConnectionTestText(test, port));
+    else
+        ShowError(ConnectionTestText(test, port));
 }
 
 QString T_frmPrinterManage_Label::DefaultLanAddress()
