@@ -11,7 +11,8 @@ enum class Answer { None,
                     ProtocolCode,
                     Version,
                     Journey,
-                    SerialNumber };
+                    SerialNumber,
+                    EscStatus };
 
 struct FixedCommand {
     std::string_view bytes;
@@ -25,6 +26,8 @@ constexpr FixedCommand kFixedCommands[] = {
     {"ZZZGETVERSION\r\n"sv, "version", Answer::Version},
     {"ZZZGETJOURNEY\r\n"sv, "journey", Answer::Journey},
     {"ZZZGETSN\r\n"sv, "serial", Answer::SerialNumber},
+    // ESC/POS real-time status (DLE EOT 1), answered by printers that speak ESC.
+    {"\x10\x04\x01"sv, "esc-status", Answer::EscStatus},
     {"ZZZLEARN\r\n"sv, "zzz", Answer::None},
     {"ZZZDENSITYTST\r\n"sv, "zzz", Answer::None},
     {"ZZZDFUMODE\r\n"sv, "zzz", Answer::None},
@@ -58,6 +61,10 @@ std::vector<uint8_t> AnswerFor(const PrinterState& state, Answer answer, bool& r
             reply.push_back('\n');
             return reply;
         }
+        case Answer::EscStatus:
+            // Online, no error: bits 1 and 4 are always set in this status byte.
+            if (state.profile.language != "ESC" && state.profile.language != "any") break;
+            return {0x12};
         case Answer::None:
             break;
     }
