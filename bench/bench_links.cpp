@@ -1,35 +1,45 @@
 // The main exchanges over each link a printer hangs on, set against what the link allows:
 // loopback TCP, a serial line at 115200 and at 9600 baud (the virtual printer's link model on a
 // pseudo terminal) and a full-speed USB printer (the emulated one of the tests: 64-byte
-// packets, at most 19 in each 1 ms frame), each with a printer that answers at once and one
-// that answers after 30 ms.
+// packets, at most 19 in each 1 ms frame), each with a printer that answers at once, after
+// 30 ms and after 1 s.
 //
-//   bench_links [tcp] [serial115200] [serial9600] [usb] [--rounds N] [--only TEXT]
+//   bench_links [tcp] [serial115200] [serial9600] [usb] [--answers MS,MS,...] [--rounds N]
+//               [--slow-rounds N] [--only TEXT]
 //
+// --answers picks the printer's answer times (0,30,1000 by default); --rounds counts the rounds
+// with a printer answering within 100 ms (1 by default), --slow-rounds those with a slower one
+// (1; a round at 1 s takes minutes, most of it the QA dialog's 25 answers and the download's 65).
 // The USB printer needs umockdev's preload, and libusb keeps the first emulated bus it saw for
 // the life of a process: the bench runs each USB case in a process of its own, started with
 // LD_PRELOAD=libumockdev-preload.so.0.
 //
-// For each exchange it prints the time, the floor and their ratio. The model of the wire counts
-// the bytes on it (from the printer's transcript, both ways) at ten bit times a byte, the
-// printer's answer time for every reply, and the pauses the exchange must keep before a write:
-// the block write's 20 ms before the block, the firmware update's 4 s before it asks for the
-// packet length, and one transfer tick before each packet or package step. Loopback TCP has no
-// rate of its own: its model is the answer times and pauses alone, and an exchange without either
-// has no ratio. On USB each request and reply fills whole 1 ms frames with its packets (a
-// transfer is seen complete at the end of the frame that carried its last packet, and the next
-// one starts in the frame after it); the first request starts at a point of its frame the tool
-// cannot choose, half a frame on average.
+// For each exchange it prints the time, the floor and their ratio. The floor is the exchange
+// done bare on the same emulated link, with nothing of the tool in it: the same requests written
+// as the printer took them and each answer's bytes waited for (on USB the same claims and
+// transfers, through libusb), plus the pauses the exchange must keep before a write (the block
+// write's 20 ms before the block, the firmware update's 4 s before it asks for the packet length,
+// one transfer tick before each packet or package step). The update package's last tick comes
+// before the poll of its final status, while the printer prepares it: the bare form waits that
+// tick after its last request and then for the answer, so tick and answer time count once. The
+// checks for stale input that the tool makes before each request are the exchange's cost, not
+// the floor's: on a stream each is one read that waits for nothing; on USB each is a transfer of
+// libusb's shortest time-out (1 ms), which the bench counts from the device's log, does bare
+// apart and prints with the ratio they would leave if the floor held them.
 //
-// The emulated links and printer have costs of their own that the model counts as nothing: the
-// virtual printer's thread wakes up for each request, and every USB request (an open, a claim, a
-// submit, a reap) is a round trip to the emulator. So after each run the bench does the same
-// again bare, with nothing of the tool in it: the same requests written as the printer took them
-// and each answer's bytes waited for (on USB the same claims and transfers, through libusb). The
-// floor is that time plus the pauses, and never less than the model; the ratio against the model
-// alone follows in brackets. "the QA dialog's read" is the dialog's read without the window, to
-// set the link's part apart from the window's own work. Goal: every ratio <= 1.05; the last line
-// prints the worst.
+// The floor is never below the model of the wire, whose ratio follows in brackets: the bytes on
+// it (from the printer's transcript, both ways) at ten bit times a byte, the printer's answer
+// time for every reply and the pauses; on loopback TCP only the answer times and pauses. On USB
+// each request and reply fills whole 1 ms frames with its packets (a transfer is seen complete
+// at the end of the frame that carried its last packet, and the next one starts in the frame
+// after it); the first request starts at a point of its frame the tool cannot choose, half a
+// frame on average. The bare form holds what the model counts as nothing: the virtual printer's
+// thread wakes up for each request, and every USB request (an open, a claim, a submit, a reap)
+// is a round trip to the emulator.
+//
+// The first round of each exchange warms up with the printer answering at once and is not
+// counted. "the QA dialog's read" is the dialog's read without the window, to set the link's part
+// apart from the window's own work. Goal: every ratio <= 1.05; the last line prints the worst.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -60,6 +70,7 @@
 #include "PrinterBinding.h"
 #include "PrinterCMD.h"
 #include "TransferPacing.h"
+#include "BareReplay.h"
 #include "UpdatePackage.h"
 #include "mdlGlobal.h"
 #include "virtual_printer.h"
@@ -88,6 +99,9 @@ struct Exchange {
     std::function<bool(virtualprinter::VirtualPrinter&)> run;
     std::function<double()> pausesMs;
     std::function<void()> afterward = {};  // untimed: what the user does next
+    // A poll that reads the last answer no sooner than this after the last request (a timer
+    // tick): the printer prepares that answer meanwhile, so the tick and the answer time overlap.
+    double lastAnswerNotBeforeMs = 0;
 };
 
 std::unique_ptr<T_frmParaSet_QA>& OpenQaDialog()
@@ -226,18 +240,34 @@ std::vector<Exchange> Exchanges()
              TsplBinding().Close();
              return step.outcome == PackageOutcome::Success && printer.updatesCompleted() == before + 1;
          },
-         [] {
-             // Every step and the final poll wait one tick.
-             return static_cast<double>((WalkPackage(PackageFile()).stepCount + 1) * TransferTickMs);
-         }},
+         // Every step waits one tick before it goes out; the final poll's tick runs while the
+         // printer prepares its final status.
+         [] { return static_cast<double>(WalkPackage(PackageFile()).stepCount * TransferTickMs); },
+         {},
+         TransferTickMs},
     };
 }
 
-// --only TEXT: the exchanges whose name holds TEXT (all when empty).
-std::string& OnlyExchange()
+// What the command line chose: --only TEXT, the exchanges whose name holds TEXT (all when
+// empty); --answers, the printer's answer times; --rounds and --slow-rounds, the rounds counted
+// with a printer answering within 100 ms and with a slower one.
+struct Options {
+    std::string only;
+    std::vector<int> answers = {0, 30, 1000};
+    int rounds = 1;
+    int slowRounds = 1;
+    int RoundsFor(int answerMs) const { return answerMs > 100 ? slowRounds : rounds; }
+};
+
+Options& Chosen()
 {
-    static std::string only;
-    return only;
+    static Options options;
+    return options;
+}
+
+std::string AnswerWords(int answerMs)
+{
+    return answerMs == 0 ? "at once" : "after " + std::to_string(answerMs) + " ms";
 }
 
 struct Floor {
@@ -246,8 +276,10 @@ struct Floor {
     int replies = 0;
 };
 
+// The model of the wire: the bytes at ten bit times a byte (or the USB frames they fill), the
+// answer times, the pauses before writes, and a last poll's tick where it outlasts the answer.
 Floor FloorOf(const std::vector<virtualprinter::TranscriptEntry>& transcript, const Link& link, int answerMs,
-              double pausesMs)
+              const Exchange& exchange)
 {
     Floor floor;
     double usbFrames = 0;
@@ -264,99 +296,29 @@ Floor FloorOf(const std::vector<virtualprinter::TranscriptEntry>& transcript, co
     const double wireMs = link.baud > 0       ? static_cast<double>(floor.bytes) * 10000.0 / link.baud
                           : link.baud == kUsb ? usbFrames
                                               : 0.0;
-    floor.ms = wireMs + floor.replies * answerMs + pausesMs;
+    floor.ms = wireMs + floor.replies * answerMs + exchange.pausesMs() +
+               std::max(0.0, exchange.lastAnswerNotBeforeMs - answerMs);
     return floor;
 }
 
-// The exchange's bytes done bare on the same link: each request as the printer took it, and
-// then the bytes of its answer, waited for, with nothing between. This is what the emulated
-// link and printer allow, their own wake-ups and handling included, which the model of the wire
-// counts as nothing. Over a stream: loopback TCP (tcpPort) or the pseudo terminal (device). The
-// time in ms, or a negative one when the printer answered otherwise.
-size_t BytesTaken(const std::vector<virtualprinter::TranscriptEntry>& transcript)
-{
-    size_t count = 0;
-    for (const auto& entry : transcript)
-        if (entry.direction == virtualprinter::TranscriptEntry::Direction::In) count += entry.bytes.size();
-    return count;
-}
-
-double BareStreamReplayMs(virtualprinter::VirtualPrinter& printer,
-                          const std::vector<virtualprinter::TranscriptEntry>& transcript, int tcpPort,
-                          const std::string& device, int baud)
-{
-    // Done once the printer has taken every byte, as the exchanges that end with a write are.
-    const size_t takenAtEnd = BytesTaken(printer.transcript()) + BytesTaken(transcript);
-    int fd = -1;
-    const Clock::time_point start = Clock::now();
-    if (tcpPort > 0) {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(tcpPort));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int one = 1;
-        if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            close(fd);
-            fd = -1;
-        }
-    } else {
-        fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios settings{};
-        if (fd >= 0 && tcgetattr(fd, &settings) == 0) {
-            cfmakeraw(&settings);
-            tcsetattr(fd, TCSANOW, &settings);
-        }
-    }
-    if (fd < 0) return -1;
-    bool ok = true;
-    std::vector<uint8_t> area(64 * 1024);
-    // A serial line has carried what was written only after ten bit times a byte: an exchange
-    // that ends with a write ends then (the next would otherwise meet these bytes on the line).
-    Clock::time_point lineFree = start;
-    for (size_t i = 0; i < transcript.size() && ok;) {
-        if (transcript[i].direction == virtualprinter::TranscriptEntry::Direction::In) {
-            const std::vector<uint8_t>& bytes = transcript[i++].bytes;
-            if (baud > 0)
-                lineFree = std::max(lineFree, Clock::now()) +
-                           std::chrono::nanoseconds(static_cast<int64_t>(bytes.size()) * 10'000'000'000 / baud);
-            for (size_t sent = 0; sent < bytes.size() && ok;) {
-                const ssize_t count = write(fd, bytes.data() + sent, bytes.size() - sent);
-                ok = count > 0;
-                if (ok) sent += static_cast<size_t>(count);
-            }
-            continue;
-        }
-        size_t wanted = 0;
-        for (; i < transcript.size() && transcript[i].direction == virtualprinter::TranscriptEntry::Direction::Out; ++i)
-            wanted += transcript[i].bytes.size();
-        for (size_t got = 0; got < wanted && ok;) {
-            pollfd ready{fd, POLLIN, 0};
-            ok = poll(&ready, 1, 10000) == 1;
-            const ssize_t count = ok ? read(fd, area.data(), std::min(area.size(), wanted - got)) : -1;
-            ok = count > 0;
-            if (ok) got += static_cast<size_t>(count);
-        }
-    }
-    if (ok) std::this_thread::sleep_until(lineFree);
-    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
-    while (ok && BytesTaken(printer.transcript()) < takenAtEnd && Clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    close(fd);
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    return ok ? ms : -1;
-}
-
 #ifdef TAGSMITH_BENCH_USB
+struct UsbReplay {
+    double ms = -1;  // negative: the printer answered otherwise
+    int emptyReads = 0;
+    double emptyReadsMs = 0;  // those reads done bare, apart
+};
+
 // The same claims and transfers as the device saw from the tool (from `from` on in its log),
-// done bare with libusb on the same emulated link, the printer answering as it did: reads of
-// nothing (waits for silence) are left out, and each other run of reads takes the bytes it took,
-// whatever the packets. The time in ms, or a negative one when the printer answered otherwise.
-double BareUsbReplayMs(libusb_context* usb, const std::vector<UsbTransfer>& log, size_t from, uint16_t vendorId,
-                       uint16_t productId)
+// done bare with libusb on the same emulated link, the printer answering as it did: each run of
+// reads takes the bytes it took, whatever the packets. Reads of nothing (the checks for stale
+// input before each request, polls, waits for silence) are no part of the bare exchange; they
+// are counted and done bare apart afterwards, each as a transfer of libusb's shortest time-out,
+// so their cost can be told.
+UsbReplay BareUsbReplay(libusb_context* usb, const std::vector<UsbTransfer>& log, size_t from, uint16_t vendorId,
+                        uint16_t productId, double lastAnswerNotBeforeMs)
 {
     constexpr unsigned kTimeoutMs = 10000;
+    UsbReplay replay;
     libusb_device_handle* handle = nullptr;
     auto release = [&handle] {
         if (!handle) return;
@@ -364,9 +326,16 @@ double BareUsbReplayMs(libusb_context* usb, const std::vector<UsbTransfer>& log,
         libusb_close(handle);
         handle = nullptr;
     };
+    size_t lastOut = log.size();
+    for (size_t i = log.size(); i-- > from;)
+        if (log[i].kind == UsbTransfer::Kind::Out) {
+            lastOut = i;
+            break;
+        }
     std::vector<unsigned char> area(64 * 1024);
     bool ok = true;
     const Clock::time_point start = Clock::now();
+    Clock::time_point lastWritten = start;
     for (size_t i = from; i < log.size() && ok;) {
         const UsbTransfer& step = log[i];
         if (step.kind == UsbTransfer::Kind::Claim) {
@@ -382,10 +351,17 @@ double BareUsbReplayMs(libusb_context* usb, const std::vector<UsbTransfer>& log,
             ok = handle && (step.bytes.empty() ||
                             libusb_bulk_transfer(handle, 0x01, const_cast<unsigned char*>(step.bytes.data()),
                                                  static_cast<int>(step.bytes.size()), &sent, kTimeoutMs) == LIBUSB_SUCCESS);
+            lastWritten = Clock::now();
             ++i;
         } else {
+            const bool last = i > lastOut;
             int wanted = 0;
-            for (; i < log.size() && log[i].kind == UsbTransfer::Kind::In; ++i) wanted += log[i].actual;
+            for (; i < log.size() && log[i].kind == UsbTransfer::Kind::In; ++i) {
+                wanted += log[i].actual;
+                if (log[i].actual == 0) ++replay.emptyReads;
+            }
+            if (last && wanted > 0 && lastAnswerNotBeforeMs > 0)
+                std::this_thread::sleep_until(lastWritten + std::chrono::microseconds(static_cast<int64_t>(lastAnswerNotBeforeMs * 1000)));
             for (int got = 0; got < wanted && ok;) {
                 const int length = std::min<int>(static_cast<int>(area.size()), (wanted - got + 63) / 64 * 64);
                 int received = 0;
@@ -396,24 +372,43 @@ double BareUsbReplayMs(libusb_context* usb, const std::vector<UsbTransfer>& log,
         }
     }
     release();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    return ok ? ms : -1;
+    if (!ok) return replay;
+    replay.ms = bench::MsSince(start);
+    // The reads of nothing, bare: the printer has nothing left to send, so each waits out
+    // libusb's shortest time-out (1 ms), as a check for stale input on a libusb port does.
+    if (replay.emptyReads > 0) {
+        libusb_device_handle* idle = libusb_open_device_with_vid_pid(usb, vendorId, productId);
+        if (idle && libusb_claim_interface(idle, 0) == LIBUSB_SUCCESS) {
+            const Clock::time_point emptyStart = Clock::now();
+            for (int k = 0; k < replay.emptyReads; ++k) {
+                int received = 0;
+                libusb_bulk_transfer(idle, 0x82, area.data(), 4096, &received, 1);
+            }
+            replay.emptyReadsMs = bench::MsSince(emptyStart);
+            libusb_release_interface(idle, 0);
+        }
+        if (idle) libusb_close(idle);
+    }
+    return replay;
 }
 #endif
 
 // Runs every exchange on one link with one answer time; worst gets the largest ratio seen.
-bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::string& worstName)
+bool RunLink(const Link& link, int answerMs, double& worst, std::string& worstName)
 {
+    const int rounds = Chosen().RoundsFor(answerMs);
     virtualprinter::Profile profile =
         virtualprinter::LoadProfile(std::string(VIRTUALPRINTER_PROFILE_DIR) + "qa.profile");
     profile.packLength = 4096;
-    profile.link = {link.baud, answerMs};
-    if (link.baud == kUsb) {
-        // The emulated printer keeps its own packet timing and answers after the reply delay.
-        profile.link = {};
-        profile.faults.delayMs = answerMs;
-    }
+    // The answer time is set per round (the warm-up round answers at once); it adds to the
+    // link's, on every link.
+    profile.link = {link.baud > 0 ? link.baud : 0, 0};
     virtualprinter::VirtualPrinter printer(profile);
+    const auto answerAfter = [&printer](int ms) {
+        virtualprinter::Faults faults = printer.faults();
+        faults.delayMs = ms;
+        printer.setFaults(faults);
+    };
     virtualprinter::TcpServer tcp(printer);
     virtualprinter::PtyServer pty(printer);
     std::string error;
@@ -426,6 +421,7 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
             std::fprintf(stderr, "no emulated USB printer: %s\n", error.c_str());
             return false;
         }
+        // The emulated printer keeps its own packet timing.
         options.fullSpeed = true;
         options.packetsPerFrame = kUsbPacketsPerFrame;
         usb = std::make_unique<FakeUsbPrinter>(printer, options);
@@ -453,30 +449,37 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
         }
         CurPortString = QString::fromStdString(pty.portString(link.baud));
     }
+    const bench::StreamTarget target{link.baud == 0 ? tcp.port() : 0, link.baud > 0 ? pty.devicePath() : "",
+                                     std::max(link.baud, 0)};
     CurProtocol = ProtocolTspl;
     if (TsplBinding().Create(CurSdkModel) != 0) {
         std::fprintf(stderr, "cannot create the printer object\n");
         return false;
     }
-    std::printf("%s, printer answering %s:\n", link.name, answerMs == 0 ? "at once" : "after 30 ms");
+    std::printf("%s, printer answering %s (%d round%s):\n", link.name, AnswerWords(answerMs).c_str(), rounds,
+                rounds == 1 ? "" : "s");
     std::fflush(stdout);
     for (const Exchange& exchange : Exchanges()) {
-        if (!OnlyExchange().empty() && std::strstr(exchange.name, OnlyExchange().c_str()) == nullptr) continue;
+        if (!Chosen().only.empty() && std::strstr(exchange.name, Chosen().only.c_str()) == nullptr) continue;
         double totalMs = 0;
-        double replayMs = 0;  // USB: the same claims and transfers done bare, all rounds
+        double replayMs = 0;  // the same bytes (on USB the same claims and transfers) done bare, all rounds
         bool replayed = true;
         Floor floor;
         int opens = 0;
-        // Round -1 warms up and is not counted: the one-time costs of the process (the first
-        // window, libusb's start, the first allocations) are no part of an exchange.
+        int emptyReads = 0;
+        double emptyReadsMs = 0;
+        // Round -1 warms up, with the printer answering at once, and is not counted: the
+        // one-time costs of the process (the first window, libusb's start, the first
+        // allocations) are no part of an exchange.
         for (int round = -1; round < rounds; ++round) {
+            answerAfter(round < 0 ? 0 : answerMs);
             printer.clearTranscript();
 #ifdef TAGSMITH_BENCH_USB
             const size_t logBefore = usb ? usb->transfers().size() : 0;
 #endif
             const Clock::time_point start = Clock::now();
             const bool ok = exchange.run(printer);
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const double ms = bench::MsSince(start);
             if (exchange.afterward) exchange.afterward();
             if (!ok) {
                 std::printf("  %-24s FAILED (round %d, code %d)\n", exchange.name, round, LastResult.load());
@@ -488,9 +491,10 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
             if (round < 0) continue;
             totalMs += ms;
             const std::vector<virtualprinter::TranscriptEntry> transcript = printer.transcript();
-            floor = FloorOf(transcript, link, answerMs, exchange.pausesMs());
+            floor = FloorOf(transcript, link, answerMs, exchange);
             if (link.baud != kUsb) {
-                const double bareMs = BareStreamReplayMs(printer, transcript, link.baud == 0 ? tcp.port() : 0, pty.devicePath(), link.baud);
+                const double bareMs =
+                    bench::BareStreamReplayMs(printer, transcript, target, exchange.lastAnswerNotBeforeMs);
                 replayed = replayed && bareMs >= 0;
                 replayMs += bareMs;
             }
@@ -499,34 +503,35 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
                 const std::vector<UsbTransfer> log = usb->transfers();
                 opens = static_cast<int>(std::count_if(log.begin() + static_cast<ptrdiff_t>(logBefore), log.end(),
                                                        [](const UsbTransfer& t) { return t.kind == UsbTransfer::Kind::Claim; }));
-                const double bareMs = BareUsbReplayMs(replayContext, log, logBefore, options.vendorId, options.productId);
-                replayed = replayed && bareMs >= 0;
-                replayMs += bareMs;
+                const UsbReplay bare = BareUsbReplay(replayContext, log, logBefore, options.vendorId,
+                                                     options.productId, exchange.lastAnswerNotBeforeMs);
+                replayed = replayed && bare.ms >= 0;
+                replayMs += bare.ms;
+                emptyReads = bare.emptyReads;
+                emptyReadsMs += bare.emptyReadsMs;
             }
 #endif
         }
         const double meanMs = totalMs / rounds;
         const double wireFloorMs = floor.ms;
-        // The floor: the same bytes done bare on the same emulated link (on USB the same claims and
-        // transfers, which holds the emulator's time for each request), plus the pauses the
-        // exchange must keep, and never below the model of the wire, printed beside it.
+        // The floor: the bare exchange on the same emulated link plus the pauses the exchange
+        // must keep, never below the model of the wire, which is printed beside it.
         if (replayed) floor.ms = std::max(floor.ms, replayMs / rounds + exchange.pausesMs());
-        std::printf("  %-24s %10.1f ms  floor %10.1f ms (%6zu bytes, %3d replies", exchange.name, meanMs,
-                    floor.ms, floor.bytes, floor.replies);
+        std::printf("  %-24s %10.1f ms  floor %10.1f ms (%6zu bytes, %3d replies", exchange.name, meanMs, floor.ms,
+                    floor.bytes, floor.replies);
         if (opens > 0) std::printf(", %d opens", opens);
         if (!replayed) std::printf(", the bare replay failed");
         std::printf(")");
-        if (wireFloorMs >= 1.0) {
-            const double ratio = meanMs / floor.ms;
-            std::printf("  ratio %.3f", ratio);
-            if (wireFloorMs > 0) std::printf(" (%.3f against the wire alone)", meanMs / wireFloorMs);
-            std::printf("%s\n", ratio > 1.05 ? "  (above 1.05)" : "");
-            if (ratio > worst) {
-                worst = ratio;
-                worstName = std::string(link.name) + (answerMs ? ", 30 ms" : ", at once") + ", " + exchange.name;
-            }
-        } else {
-            std::printf("  no ratio (nothing to wait for)\n");
+        const double ratio = meanMs / floor.ms;
+        std::printf("  ratio %.3f", ratio);
+        if (wireFloorMs > 0) std::printf(" (%.3f against the wire alone)", meanMs / wireFloorMs);
+        if (emptyReads > 0)
+            std::printf(" [%d reads of nothing, %.1f ms bare; %.3f with them in the floor]", emptyReads,
+                        emptyReadsMs / rounds, meanMs / (floor.ms + emptyReadsMs / rounds));
+        std::printf("%s\n", ratio > 1.05 ? "  (above 1.05)" : "");
+        if (ratio > worst) {
+            worst = ratio;
+            worstName = std::string(link.name) + ", " + AnswerWords(answerMs) + ", " + exchange.name;
         }
         std::fflush(stdout);
     }
@@ -536,16 +541,23 @@ bool RunLink(const Link& link, int answerMs, int rounds, double& worst, std::str
     return true;
 }
 
+std::string OptionsForChild()
+{
+    std::string text = " --rounds " + std::to_string(Chosen().rounds) + " --slow-rounds " +
+                       std::to_string(Chosen().slowRounds);
+    if (!Chosen().only.empty()) text += " --only '" + Chosen().only + "'";
+    return text;
+}
+
 #ifdef TAGSMITH_BENCH_USB
 // Runs the USB cases, each in a process of its own under umockdev's preload; their lines are
 // passed on and their worst ratio taken.
-bool RunUsbInChildren(int rounds, double& worst, std::string& worstName)
+bool RunUsbInChildren(double& worst, std::string& worstName)
 {
     bool ok = true;
-    for (const int answerMs : {0, 30}) {
+    for (const int answerMs : Chosen().answers) {
         const std::string command = "LD_PRELOAD=libumockdev-preload.so.0 /proc/" + std::to_string(getpid()) +
-                                    "/exe --usb-child " + std::to_string(answerMs) + " --rounds " +
-                                    std::to_string(rounds) + (OnlyExchange().empty() ? "" : " --only '" + OnlyExchange() + "'");
+                                    "/exe --usb-child " + std::to_string(answerMs) + OptionsForChild();
         std::fflush(stdout);
         FILE* child = popen(command.c_str(), "r");
         if (!child) return false;
@@ -568,6 +580,21 @@ bool RunUsbInChildren(int rounds, double& worst, std::string& worstName)
 }
 #endif
 
+// "0,30,1000": the answer times; false when one is no number of ms.
+bool ParseAnswers(const char* text, std::vector<int>& answers)
+{
+    answers.clear();
+    for (const char* at = text; *at;) {
+        char* end = nullptr;
+        const long ms = std::strtol(at, &end, 10);
+        if (end == at || ms < 0 || ms > 60000) return false;
+        answers.push_back(static_cast<int>(ms));
+        at = *end == ',' ? end + 1 : end;
+        if (*end != ',' && *end != '\0') return false;
+    }
+    return !answers.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -577,19 +604,33 @@ int main(int argc, char** argv)
     const Link links[] = {
         {"loopback TCP", 0}, {"serial 115200", 115200}, {"serial 9600", 9600}, {"USB full speed", kUsb}};
     const char* keys[] = {"tcp", "serial115200", "serial9600", "usb"};
+    const char* usage =
+        "usage: bench_links [tcp] [serial115200] [serial9600] [usb] [--answers MS,MS,...] [--rounds N] "
+        "[--slow-rounds N] [--only TEXT]\n";
     std::vector<Link> chosen;
-    int rounds = 1;
     int usbChildAnswerMs = -1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::max(1, std::atoi(argv[++i]));
+        const bool valued = i + 1 < argc;
+        if (std::strcmp(argv[i], "--rounds") == 0 && valued) {
+            Chosen().rounds = std::max(1, std::atoi(argv[++i]));
             continue;
         }
-        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
-            OnlyExchange() = argv[++i];
+        if (std::strcmp(argv[i], "--slow-rounds") == 0 && valued) {
+            Chosen().slowRounds = std::max(1, std::atoi(argv[++i]));
             continue;
         }
-        if (std::strcmp(argv[i], "--usb-child") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--only") == 0 && valued) {
+            Chosen().only = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--answers") == 0 && valued) {
+            if (!ParseAnswers(argv[++i], Chosen().answers)) {
+                std::fprintf(stderr, "--answers takes answer times in ms with commas between: %s\n%s", argv[i], usage);
+                return 2;
+            }
+            continue;
+        }
+        if (std::strcmp(argv[i], "--usb-child") == 0 && valued) {
             usbChildAnswerMs = std::max(0, std::atoi(argv[++i]));
             continue;
         }
@@ -601,7 +642,7 @@ int main(int argc, char** argv)
             }
         }
         if (!known) {
-            std::fprintf(stderr, "usage: bench_links [tcp] [serial115200] [serial9600] [usb] [--rounds N] [--only TEXT]\n");
+            std::fputs(usage, stderr);
             return 2;
         }
     }
@@ -615,7 +656,7 @@ int main(int argc, char** argv)
     double worst = 0;
     std::string worstName = "none";
     if (usbChildAnswerMs >= 0) {
-        const bool ok = RunLink(links[3], usbChildAnswerMs, rounds, worst, worstName);
+        const bool ok = RunLink(links[3], usbChildAnswerMs, worst, worstName);
         std::printf("child-worst %.6f %s\n", worst, worstName.c_str());
         return ok ? 0 : 1;
     }
@@ -623,14 +664,14 @@ int main(int argc, char** argv)
     for (const Link& link : chosen) {
         if (link.baud == kUsb) {
 #ifdef TAGSMITH_BENCH_USB
-            ok = RunUsbInChildren(rounds, worst, worstName) && ok;
+            ok = RunUsbInChildren(worst, worstName) && ok;
 #else
             std::printf("USB full speed: not built (no umockdev when configured)\n");
             ok = false;
 #endif
             continue;
         }
-        for (const int answerMs : {0, 30}) ok = RunLink(link, answerMs, rounds, worst, worstName) && ok;
+        for (const int answerMs : Chosen().answers) ok = RunLink(link, answerMs, worst, worstName) && ok;
     }
     std::printf("worst ratio %.3f (%s)%s\n", worst, worstName.c_str(), worst > 1.05 ? ", above the goal of 1.05" : "");
     return ok ? 0 : 1;
