@@ -1,16 +1,22 @@
 // A firmware update of 64 KiB in packets of 4096 bytes into the virtual printer over loopback,
-// paced as the window and tagsmith-cli run it (update-mode request, packet length, 16 packets
-// with their answers, one timer tick before each packet). The floor is 4 s after the
-// update-mode request, 1 s after each packet and the 16 ticks of 10 ms, 20.16 s in all; the
-// ratio of the measured time to that floor should stay close to 1.
+// paced as the window and tagsmith-cli run it (update-mode request, 4 s, packet length, 16
+// packets with their answers, one timer tick before each packet). Set against the same update
+// done bare (BareReplay.h: every request written as the printer took it and its answer waited
+// for) plus the pauses the update must keep: the 4 s after the update-mode request and the 16
+// ticks of 10 ms. The packets wait for their answers, not for fixed pauses, so what the tool
+// adds to the link's own time shows in the ratio.
+//
+//   bench_firmware [rounds]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "BareReplay.h"
 #include "FirmwareUpdate.h"
+#include "PrinterBinding.h"
 #include "TransferPacing.h"
 #include "mdlGlobal.h"
-#include "PrinterBinding.h"
 #include "virtual_printer.h"
 
 int main(int argc, char** argv)
@@ -18,7 +24,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
     constexpr int kFileSize = 64 * 1024;
     constexpr int kPacketLength = 4096;
-    constexpr double kFloorMs = UpdateModePauseMs + (kFileSize / kPacketLength) * (FirmwarePacketPauseMs + TransferTickMs);
+    constexpr double kPausesMs = UpdateModePauseMs + (kFileSize / kPacketLength) * TransferTickMs;
 
     virtualprinter::Profile profile;
     profile.packLength = kPacketLength;
@@ -40,9 +46,12 @@ int main(int argc, char** argv)
     const QByteArray file(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size()));
 
     double totalMs = 0;
+    double bareMs = 0;
     for (int round = 0; round < rounds; ++round) {
         UpdateLink link;
-        const auto start = std::chrono::steady_clock::now();
+        const int before = printer.updatesCompleted();
+        printer.clearTranscript();
+        const auto start = bench::Clock::now();
         if (TsplBinding().Open(CurPortString) != 0) {
             std::fprintf(stderr, "cannot open %s\n", qUtf8Printable(CurPortString));
             return 1;
@@ -50,18 +59,25 @@ int main(int argc, char** argv)
         FirmwareUpdate update(file, CurPortString, link);
         const FirmwareStep step = RunFirmwareUpdate(update, link);
         TsplBinding().Close();
-        const auto end = std::chrono::steady_clock::now();
-        if (step.failure != FirmwareFailure::None || !step.finished || printer.updatesCompleted() != round + 1) {
+        const double ms = bench::MsSince(start);
+        if (step.failure != FirmwareFailure::None || !step.finished || printer.updatesCompleted() != before + 1) {
             std::fprintf(stderr, "round %d: the update failed (failure %d, status %d)\n", round,
                          static_cast<int>(step.failure), step.status);
             return 1;
         }
-        totalMs += std::chrono::duration<double, std::milli>(end - start).count();
+        const double bare = bench::BareStreamReplayMs(printer, printer.transcript(), {server.port()});
+        if (bare < 0 || printer.updatesCompleted() != before + 2) {
+            std::fprintf(stderr, "round %d: the bare replay failed\n", round);
+            return 1;
+        }
+        totalMs += ms;
+        bareMs += bare;
     }
     const double meanMs = totalMs / rounds;
+    const double floorMs = bareMs / rounds + kPausesMs;
     std::printf(
-        "firmware update, 64 KiB in 16 packets over loopback, %d round(s): mean %.1f ms, floor %.0f ms "
-        "(4 s + 16 x (1 s + 10 ms)), ratio %.4f\n",
-        rounds, meanMs, kFloorMs, meanMs / kFloorMs);
+        "firmware update, 64 KiB in 16 packets over loopback, %d round(s): mean %.1f ms, floor %.1f ms "
+        "(bare %.1f ms + 4 s + 16 x 10 ms), ratio %.4f\n",
+        rounds, meanMs, floorMs, bareMs / rounds, meanMs / floorMs);
     return 0;
 }

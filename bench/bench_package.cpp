@@ -1,23 +1,29 @@
 // A two-entry update package (a 100-byte and a 3000-byte entry) into the virtual printer over
 // loopback, paced as the window and tagsmith-cli run it: do "dfu", each header with its status,
 // the data in chunks of 1024, the final status, one timer tick before each of these 7 steps.
-// The floor is 100 ms before each header's status and the 7 ticks of 10 ms, 270 ms in all; the
-// ratio of the measured time to that floor should stay close to 1.
+// Set against the same package done bare (BareReplay.h: every request written as the printer
+// took it and its answer waited for) plus the ticks before the 6 steps that send; the tick
+// before the poll of the final status runs while the printer prepares it, so the bare form
+// waits it after the last chunk and then for the status. The headers wait for their status,
+// not for fixed pauses, so what the tool adds to the link's own time shows in the ratio.
+//
+//   bench_package [rounds]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "BareReplay.h"
+#include "PrinterBinding.h"
 #include "PrinterCMD.h"
 #include "TransferPacing.h"
 #include "UpdatePackage.h"
 #include "mdlGlobal.h"
-#include "PrinterBinding.h"
 #include "virtual_printer.h"
 
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    constexpr double kFloorMs = 2 * PackageHeaderPauseMs;
 
     virtualprinter::VirtualPrinter printer;
     virtualprinter::TcpServer server(printer);
@@ -40,16 +46,18 @@ int main(int argc, char** argv)
         {{2, "FONT", "1.0.0", bytes(100)}, {1, "FIRMWARE", "5.0.1", bytes(3000)}});
     const QByteArray package(reinterpret_cast<const char*>(made.data()), static_cast<qsizetype>(made.size()));
     const PackageLayout layout = WalkPackage(package);
-    // Every step and the final poll wait one tick.
-    const double floorMs = kFloorMs + static_cast<double>(layout.stepCount + 1) * TransferTickMs;
+    const double ticksMs = static_cast<double>(layout.stepCount) * TransferTickMs;
 
     double totalMs = 0;
+    double bareMs = 0;
     double worstMs = 0;
     double bestMs = 1e12;
     // Round -1 loads the printer library and is not counted.
     for (int round = -1; round < rounds; ++round) {
         UpdateLink link;
-        const auto start = std::chrono::steady_clock::now();
+        const int before = printer.updatesCompleted();
+        printer.clearTranscript();
+        const auto start = bench::Clock::now();
         if (KeyDo(QString::fromLatin1(Key_dfu)) != 0 || TsplBinding().Open(CurPortString) != 0) {
             std::fprintf(stderr, "cannot reach %s\n", qUtf8Printable(CurPortString));
             return 1;
@@ -57,22 +65,29 @@ int main(int argc, char** argv)
         PackageUpdate update(package, link);
         const PackageStep step = RunPackageUpdate(update, link);
         TsplBinding().Close();
-        const auto end = std::chrono::steady_clock::now();
-        if (step.outcome != PackageOutcome::Success || printer.updatesCompleted() != round + 2) {
+        const double ms = bench::MsSince(start);
+        if (step.outcome != PackageOutcome::Success || printer.updatesCompleted() != before + 1) {
             std::fprintf(stderr, "round %d: the package failed (outcome %d, status %d)\n", round,
                          static_cast<int>(step.outcome), step.status);
             return 1;
         }
-        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         if (round < 0) continue;
+        const double bare = bench::BareStreamReplayMs(printer, printer.transcript(), {server.port()}, TransferTickMs);
+        if (bare < 0 || printer.updatesCompleted() != before + 2) {
+            std::fprintf(stderr, "round %d: the bare replay failed\n", round);
+            return 1;
+        }
         totalMs += ms;
+        bareMs += bare;
         worstMs = std::max(worstMs, ms);
         bestMs = std::min(bestMs, ms);
     }
     const double meanMs = totalMs / rounds;
+    const double floorMs = bareMs / rounds + ticksMs;
     std::printf(
         "update package, entries of 100 and 3000 bytes over loopback, %d rounds: mean %.2f ms, best %.2f ms, "
-        "worst %.2f ms, floor %.0f ms (2 x 100 ms and 7 ticks of 10 ms), ratio %.4f (best %.4f)\n",
-        rounds, meanMs, bestMs, worstMs, floorMs, meanMs / floorMs, bestMs / floorMs);
+        "worst %.2f ms, floor %.2f ms (bare %.2f ms + %d ticks of 10 ms), ratio %.4f (best %.4f)\n",
+        rounds, meanMs, bestMs, worstMs, floorMs, bareMs / rounds, layout.stepCount, meanMs / floorMs,
+        bestMs / floorMs);
     return 0;
 }
