@@ -75,10 +75,10 @@ TEST_F(KeyReadBack, SettingsThePrinterKeptAreNamedAndTheDialogStaysOpen)
     for (const auto& c : cases) {
         ui.messages.clear();
         CurPrinterType = QStringLiteral("QA");
-        ASSERT_NO_FATAL_FAILURE(StartActingPrinter("qa.profile", [&c, density](virtualprinter::VirtualPrinter& p, const std::string&,
-                                                                               const std::vector<uint8_t>& request) {
-            for (const std::string& kept : c.kept)
-                if (Sends(request, kept)) p.setKey(kept == density ? "density" : "speed", kept == density ? "10" : "6");
+        ASSERT_NO_FATAL_FAILURE(StartActingPrinter("qa.profile", [kept = c.kept, density](virtualprinter::VirtualPrinter& p, const std::string&,
+                                                                                          const std::vector<uint8_t>& request) {
+            for (const std::string& put : kept)
+                if (Sends(request, put)) p.setKey(put == density ? "density" : "speed", put == density ? "10" : "6");
         }));
         auto* qa = Show<T_frmParaSet_QA>(QStringLiteral("T_frmParaSet_QA"));
         ASSERT_TRUE(qa && qa->ReadSucceeded()) << c.name;
