@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <algorithm>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "CMD_Key.h"
 #include "CodePageText.h"
 #include "IniTexts.h"
+#include "PortLock.h"
 #include "PrinterBinding.h"
 #include "PrinterCMD.h"
 #include "ValueLists.h"
@@ -835,8 +837,21 @@ const QStringList AddressControls = {QStringLiteral("txtIP"), QStringLiteral("tx
 
 }  // namespace
 
+namespace {
+// Another program holds the printer past the claim's wait: said once, as an open error, and
+// nothing is asked.
+template <typename Result>
+Result RefusedAsClaimed()
+{
+    ShowOpenError(kPortClaimedElsewhere);
+    if constexpr (!std::is_void_v<Result>) return Result{};
+}
+}  // namespace
+
 bool WriteTextKeySettings(const KeySettings& settings)
 {
+    const ScopedPortClaim claim(CurPortString);  // the exchange's opens, all of them ours
+    if (!claim.Claimed()) return RefusedAsClaimed<bool>();
     // The PIN is asked for only where one is to be written.
     const QString& pin = settings.Require(QStringLiteral("txtBTPWD")).text;
     if (!pin.isEmpty() && pin.trimmed().size() != 4) return false;
@@ -865,6 +880,8 @@ KeyWriteCheck CheckNamedTextKeySettings(const KeySettings& settings, const QStri
 bool WriteNamedTextKeySettings(const KeySettings& settings, const QStringList& controls,
                                const std::function<void()>& beforeRestart)
 {
+    const ScopedPortClaim claim(CurPortString);  // the exchange's opens, all of them ours
+    if (!claim.Claimed()) return RefusedAsClaimed<bool>();
     if (CheckNamedTextKeySettings(settings, controls) != KeyWriteCheck::Ok) return false;
     if (!OpenPrinterPort()) return false;
     KeyWriter writer{&controls};
@@ -978,6 +995,10 @@ KeySettings NewK31PSettings()
 
 bool ReadK31PSettings(KeySettings& settings)
 {
+    // One claim over the whole exchange: its requests open and close the port one by one, and
+    // no other program may come in between.
+    const ScopedPortClaim claim(CurPortString);
+    if (!claim.Claimed()) return RefusedAsClaimed<bool>();
     ClearValues(settings);
     if (!OpenPrinterPort()) return false;
     int asked = 0;
@@ -1037,6 +1058,8 @@ bool SendK31PSettings(const KeySettings& settings, const QStringList* named)
 
 void WriteK31PSettings(const KeySettings& settings)
 {
+    const ScopedPortClaim claim(CurPortString);  // the exchange's opens, all of them ours
+    if (!claim.Claimed()) return RefusedAsClaimed<void>();
     if (OpenPrinterPort()) SendK31PSettings(settings, nullptr);
     // The restart goes out whatever happened to the writes: frames have no acknowledgement.
     KeyFrameDo(QString::fromLatin1(Key_reset_printer));
@@ -1045,6 +1068,8 @@ void WriteK31PSettings(const KeySettings& settings)
 bool WriteNamedK31PSettings(const KeySettings& settings, const QStringList& controls,
                             const std::function<void()>& beforeRestart)
 {
+    const ScopedPortClaim claim(CurPortString);  // the exchange's opens, all of them ours
+    if (!claim.Claimed()) return RefusedAsClaimed<bool>();
     if (!OpenPrinterPort()) return false;
     const bool sent = SendK31PSettings(settings, &controls);
     ClosePrinterPort();
