@@ -101,7 +101,9 @@ bool ReadParameterBlock(ParameterBlock& destination, QString& resultText)
     if (total == kBlockSize && !binding.AnswerDriven()) Pause(kAfterReadPauseMs);
     // A slow printer may still be sending: fetch the rest and put it behind what came. Any
     // shortfall counts, also when the bytes that did come already reach into the checksum.
-    if (total < kBlockSize) {
+    // A printer that sent nothing within the whole answer deadline is not sending: a second
+    // deadline would only double the cost of a silent printer.
+    if (total < kBlockSize && (total > 0 || !binding.AnswerDriven())) {
         ParameterBlock rest{};
         int32_t more = 0;
         LastResult = binding.ReadExact(rest.data(), kBlockSize - total, &more, kReadPauseMs, kReadAttempts,
@@ -111,7 +113,9 @@ bool ReadParameterBlock(ParameterBlock& destination, QString& resultText)
     }
     switch (CheckParameterBlock(received)) {
         case ParameterBlockCheck::WrongMagic:
-            resultText = WithUnpluggedWords(LangText(QStringLiteral("_Err_ReadData")));
+            // Nothing or no block: a silent printer's words name the deadline.
+            resultText = WithUnpluggedWords(total == 0 ? ReadFailureText(CurPortString)
+                                                       : LangText(QStringLiteral("_Err_ReadData")));
             binding.Close();
             return false;
         case ParameterBlockCheck::WrongChecksum:

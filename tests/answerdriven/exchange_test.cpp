@@ -108,6 +108,19 @@ std::string Hex(const void* data, int size)
     return QByteArray(static_cast<const char*>(data), std::max(size, 0)).toHex().toStdString();
 }
 
+// The answer-driven form names the deadline a silent printer let pass; the fixed one has none.
+std::string WithoutDeadlineWords(std::string text)
+{
+    const std::string start = ": no answer within ";
+    const std::string end = "may need --timeout";
+    for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
+        const size_t stop = text.find(end, at);
+        if (stop == std::string::npos) break;
+        text.erase(at, stop + end.size() - at);
+    }
+    return text;
+}
+
 class AnswerDriven : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -177,9 +190,9 @@ protected:
             for (int attempt = 0; attempt < 3; ++attempt) {
                 fixed = RunOnce(exchange, c.answer, true);
                 answerDriven = RunOnce(exchange, c.answer, false);
-                if (answerDriven == fixed && (answerDriven == whole) == c.complete) break;
+                if (WithoutDeadlineWords(answerDriven) == fixed && (answerDriven == whole) == c.complete) break;
             }
-            EXPECT_EQ(answerDriven, fixed);
+            EXPECT_EQ(WithoutDeadlineWords(answerDriven), fixed);
             EXPECT_EQ(answerDriven == whole, c.complete) << answerDriven;
         }
     }

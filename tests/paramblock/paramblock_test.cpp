@@ -397,7 +397,8 @@ TEST_F(ParameterBlockOverTcp, FaultsGiveTheirTexts)
         void (*change)(virtualprinter::Faults&);
         const char* text;
     } cases[] = {
-        {"silence", [](virtualprinter::Faults& f) { f.silence = true; }, "Read failed"},
+        {"silence", [](virtualprinter::Faults& f) { f.silence = true; },
+         "Read failed: no answer within 1500 ms; a slow printer may need --timeout"},
         {"wrong checksum", [](virtualprinter::Faults& f) { f.corruptBlockChecksum = true; }, "Checksum wrong"},
         {"180 bytes, rest never comes", [](virtualprinter::Faults& f) { f.shortReply = 180; }, "Checksum wrong"},
     };
