@@ -573,6 +573,7 @@ bool RunUsbInChildren(double& worst, std::string& worstName)
                 continue;
             }
             std::fputs(line, stdout);
+            std::fflush(stdout);
         }
         ok = pclose(child) == 0 && ok;
     }
