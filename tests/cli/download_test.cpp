@@ -19,6 +19,15 @@ QByteArray Pattern(int size)
 
 std::vector<uint8_t> Vector(const QByteArray& bytes) { return {bytes.begin(), bytes.end()}; }
 
+// The pattern behind the start of a TrueType file (version 1.0, one table), which the tool
+// checks before it sends a file named as a font.
+QByteArray FontPattern(int size)
+{
+    QByteArray bytes = Pattern(size);
+    bytes.replace(0, 12, QByteArray::fromHex("000100000001001000000000"));
+    return bytes;
+}
+
 class DownloadTest : public CliTest {
 protected:
     void SetUp() override
@@ -38,7 +47,7 @@ protected:
 
 TEST_F(DownloadTest, FontArrivesWholeWithProgressByTenths)
 {
-    const QByteArray font = Pattern(20 * 1024);
+    const QByteArray font = FontPattern(20 * 1024);
     WriteFileBytes(FilePath(QStringLiteral("SANS.TTF")), font);
     const CliRun run = Cli(Args({"download", "font"}) + QStringList{FilePath(QStringLiteral("SANS.TTF"))});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -132,7 +141,8 @@ TEST_F(DownloadTest, AStoredNameThatWouldChangeTheRequestIsNeverSent)
 // and the cause, the code in brackets, and nothing else.
 TEST_F(DownloadTest, APortThatCannotBeOpenedIsNamedOnce)
 {
-    WriteFileBytes(FilePath(QStringLiteral("SANS.TTF")), Pattern(100));
+    // Big enough to pass as firmware too.
+    WriteFileBytes(FilePath(QStringLiteral("SANS.TTF")), FontPattern(2048));
     const std::vector<uint8_t> package = virtualprinter::MakePackage({{1, "fw", "2.0.1", Vector(Pattern(100))}});
     WriteFileBytes(FilePath(QStringLiteral("update.pkg")), QByteArray(reinterpret_cast<const char*>(package.data()), static_cast<qsizetype>(package.size())));
     struct Case {
@@ -209,7 +219,7 @@ TEST_F(DownloadTest, UpdatePackageAppliedAndDamagedOneRefused)
 TEST_F(DownloadTest, FirmwareImageApplied)
 {
     virtualprinter::Profile profile = ShippedProfile("qa.profile");
-    profile.packLength = 64 * 1024;  // one packet
+    profile.packLength = 16 * 1024;  // the largest packet a printer may ask for
     // Firmware packets are the K31P's firmware path.
     const int updating = AddPrinter(QStringLiteral("K31P"), profile);
     const std::vector<uint8_t> image = virtualprinter::MakeFirmwareImage(Vector(Pattern(5000)), {3, 1, 4, 0});
@@ -224,7 +234,7 @@ TEST_F(DownloadTest, InterruptCancelsAndReleasesThePort)
     virtualprinter::Faults slow;
     slow.delayMs = 30;
     PrinterAt(row).setFaults(slow);
-    WriteFileBytes(FilePath(QStringLiteral("BIG.TTF")), Pattern(400 * 1024));
+    WriteFileBytes(FilePath(QStringLiteral("BIG.TTF")), FontPattern(400 * 1024));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TAGSMITH_HOME"), home.path());
@@ -254,7 +264,7 @@ TEST_F(DownloadTest, ASecondCtrlCEndsTheRunWithoutWaitingForThePrinter)
     slow.delayMs = 3000;
     PrinterAt(row).setFaults(slow);
     PrinterAt(row).clearTranscript();
-    WriteFileBytes(FilePath(QStringLiteral("BIG.TTF")), Pattern(64 * 1024));
+    WriteFileBytes(FilePath(QStringLiteral("BIG.TTF")), FontPattern(64 * 1024));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TAGSMITH_HOME"), home.path());

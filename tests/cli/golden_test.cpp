@@ -66,7 +66,10 @@ void CompareWithGolden(const QString& name, const QString& actual)
 TEST_P(GoldenTest, TextAndJsonOutputAsRecorded)
 {
     const GoldenCase& golden = GetParam();
-    WriteFileBytes(FilePath(QStringLiteral("SANS.TTF")), QByteArray(3000, 'f'));
+    // A file that starts as a TrueType font does (version 1.0, one table).
+    QByteArray font(3000, 'f');
+    font.replace(0, 12, QByteArray::fromHex("000100000001001000000000"));
+    WriteFileBytes(FilePath(QStringLiteral("SANS.TTF")), font);
     // Fresh printers for each run, so a run that changes the printer finds it as the other did.
     const auto run = [&](const QStringList& options) {
         printers.clear();
