@@ -45,7 +45,8 @@ TEST_F(FrameBehaviour, AFailedReadShowsItsTextAndClosesWithoutTouchingThePrinter
         ASSERT_NE(frame, nullptr) << className;
         EXPECT_FALSE(frame->ReadSucceeded());
         ASSERT_EQ(ui.messages.size(), 1u) << className;
-        EXPECT_EQ(ui.messages[0].text, LangText("_Err_ReadData")) << className;
+        // The read error, with the deadline the silence ran out.
+        EXPECT_TRUE(ui.messages[0].text.startsWith(LangText("_Err_ReadData"))) << className;
         EXPECT_EQ(ui.messages[0].caption, LangText("_MSG_Title_Error"));
         EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
         EXPECT_TRUE(frame->Timer1->isActive());
