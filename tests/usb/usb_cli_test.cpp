@@ -99,7 +99,10 @@ TEST_F(UsbCli, KeySettingsRead)
 TEST_F(UsbCli, FontDownloadArrivesWhole)
 {
     Start(QStringLiteral("TVK9"), ShippedProfile("qa.profile"));
-    const std::vector<uint8_t> font = Pattern(40 * 1024);
+    std::vector<uint8_t> font = Pattern(40 * 1024);
+    // It starts as a TrueType font does (version 1.0, one table), which is checked before sending.
+    const uint8_t header[] = {0, 1, 0, 0, 0, 1, 0, 16, 0, 0, 0, 0};
+    std::copy(std::begin(header), std::end(header), font.begin());
     WriteBytes(FilePath(QStringLiteral("SANS.TTF")), font);
     const CliRun run = Run({QStringLiteral("download"), QStringLiteral("font"), FilePath(QStringLiteral("SANS.TTF"))});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

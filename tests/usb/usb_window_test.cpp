@@ -201,6 +201,7 @@ TEST_P(UsbWindow, FontWindowStoresAWholeFont)
     ASSERT_NE(form, nullptr);
     QByteArray font(40 * 1024 + 77, '\0');
     for (qsizetype i = 0; i < font.size(); ++i) font[i] = static_cast<char>(i * 13 + i / 251);
+    font.replace(0, 12, QByteArray::fromHex("000100000001001000000000"));  // as a TrueType font starts
     ui.fileDialogAnswers = {WriteFile(QStringLiteral("ARIAL.TTF"), font)};
     form->btnSelectFont->click();
     form->btnDownload->click();
@@ -226,7 +227,9 @@ TEST_P(UsbWindow, FirmwareWindowUpdatesThePrinter)
     dfu->btnSelectFileClick();
     dfu->btnDownloadClick();
     ASSERT_TRUE(WaitFor([&] { return !ui.messages.empty(); }, 20000));
-    EXPECT_EQ(Outcome(), LangText(QStringLiteral("_DownloadSuccess")));
+    // Then the version read again beside the old one.
+    EXPECT_TRUE(Outcome().startsWith(LangText(QStringLiteral("_DownloadSuccess")) + QStringLiteral("\n\n"))) << Outcome().toStdString();
+    EXPECT_TRUE(Outcome().contains(QStringLiteral("3.0.7"))) << Outcome().toStdString();
     EXPECT_EQ(dfu->PacketsSent(), 4);
     EXPECT_EQ(printer->updatesCompleted(), 1);
     EXPECT_EQ(printer->key("version"), std::optional<std::string>("3.0.7"));
