@@ -44,9 +44,9 @@ protected:
 
 struct LateCase {
     const char* name;
-    int delayMs;             // every reply this late
-    const char* silentKey;   // a key that is never answered, or null
-    const char* expected[3]; // density, speed, print_mode as read; "" for not read
+    int delayMs;              // every reply this late
+    const char* silentKey;    // a key that is never answered, or null
+    const char* expected[3];  // density, speed, print_mode as read; "" for not read
 };
 
 TEST_F(LateReplyTest, EachTextKeyGetsItsOwnValueOrNone)
