@@ -303,17 +303,17 @@ Floor FloorOf(const std::vector<virtualprinter::TranscriptEntry>& transcript, co
 
 #ifdef TAGSMITH_BENCH_USB
 struct UsbReplay {
-    double ms = -1;  // negative: the printer answered otherwise
-    int emptyReads = 0;
+    double ms = -1;           // negative: the printer answered otherwise
+    int emptyReads = 0;       // checks for stale input (reads of nothing just before a request)
     double emptyReadsMs = 0;  // those reads done bare, apart
 };
 
 // The same claims and transfers as the device saw from the tool (from `from` on in its log),
 // done bare with libusb on the same emulated link, the printer answering as it did: each run of
-// reads takes the bytes it took, whatever the packets. Reads of nothing (the checks for stale
-// input before each request, polls, waits for silence) are no part of the bare exchange; they
-// are counted and done bare apart afterwards, each as a transfer of libusb's shortest time-out,
-// so their cost can be told.
+// reads takes the bytes it took, whatever the packets. Reads of nothing (polls, waits for
+// silence, the checks for stale input before each request) are no part of the bare exchange;
+// the checks are counted and done bare apart afterwards, each as a transfer of libusb's shortest
+// time-out, so their cost can be told.
 UsbReplay BareUsbReplay(libusb_context* usb, const std::vector<UsbTransfer>& log, size_t from, uint16_t vendorId,
                         uint16_t productId, double lastAnswerNotBeforeMs)
 {
@@ -358,7 +358,10 @@ UsbReplay BareUsbReplay(libusb_context* usb, const std::vector<UsbTransfer>& log
             int wanted = 0;
             for (; i < log.size() && log[i].kind == UsbTransfer::Kind::In; ++i) {
                 wanted += log[i].actual;
-                if (log[i].actual == 0) ++replay.emptyReads;
+                // A read of nothing just before a request is its check for stale input; others
+                // are waits for an answer, which the bare reads hold already.
+                const bool check = i + 1 < log.size() && log[i + 1].kind == UsbTransfer::Kind::Out;
+                if (log[i].actual == 0 && check) ++replay.emptyReads;
             }
             if (last && wanted > 0 && lastAnswerNotBeforeMs > 0)
                 std::this_thread::sleep_until(lastWritten + std::chrono::microseconds(static_cast<int64_t>(lastAnswerNotBeforeMs * 1000)));
@@ -374,7 +377,7 @@ UsbReplay BareUsbReplay(libusb_context* usb, const std::vector<UsbTransfer>& log
     release();
     if (!ok) return replay;
     replay.ms = bench::MsSince(start);
-    // The reads of nothing, bare: the printer has nothing left to send, so each waits out
+    // The checks, bare: the printer has nothing left to send, so each waits out
     // libusb's shortest time-out (1 ms), as a check for stale input on a libusb port does.
     if (replay.emptyReads > 0) {
         libusb_device_handle* idle = libusb_open_device_with_vid_pid(usb, vendorId, productId);
@@ -526,7 +529,7 @@ bool RunLink(const Link& link, int answerMs, double& worst, std::string& worstNa
         std::printf("  ratio %.3f", ratio);
         if (wireFloorMs > 0) std::printf(" (%.3f against the wire alone)", meanMs / wireFloorMs);
         if (emptyReads > 0)
-            std::printf(" [%d reads of nothing, %.1f ms bare; %.3f with them in the floor]", emptyReads,
+            std::printf(" [%d checks for stale input, %.1f ms bare; %.3f with them in the floor]", emptyReads,
                         emptyReadsMs / rounds, meanMs / (floor.ms + emptyReadsMs / rounds));
         std::printf("%s\n", ratio > 1.05 ? "  (above 1.05)" : "");
         if (ratio > worst) {
