@@ -1,9 +1,12 @@
 #include "PrinterCMD.h"
 
+#include <QHash>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
+#include "AnswerTiming.h"
 #include "CodePageText.h"
 #include "PrinterBinding.h"
 #include "mdlGlobal.h"
@@ -136,17 +139,68 @@ int KeySetValLower(const QString& key, const QString& value)
     return SendRequest(KeyRequestSetVal(key, value, true));
 }
 
-QString KeyGetVal(const QString& key)
+namespace {
+
+// The firmware version each port reported: a value known before it is asked, so a reply to a
+// request for it tells which replies came before it.
+std::mutex versionMarkersLock;
+QHash<QString, QString>& VersionMarkers()
 {
-    // A failed request still waits and reads: a reply that arrives anyway is taken, and the
-    // read's own code decides.
-    if (!key.isEmpty()) SendRequest(KeyRequestGetVal(key));
-    // The pause before the reply is the read's deadline: the zero byte ends the wait.
+    static QHash<QString, QString> markers;
+    return markers;
+}
+
+// Waits for one key reply up to its zero byte; the text, or empty with LastResult set.
+QString ReadKeyReply()
+{
     uint8_t buffer[KeyReplyBufferSize] = {};
     int32_t stored = 0;
     const int32_t result = ProtocolReadUntilAfter(KeyReplyPauseMs, buffer, 0, KeyReplyBufferSize, 0, 0, &stored);
     LastResult = result;
     return KeyReplyText(buffer, KeyReplyBufferSize, stored, result);
+}
+
+// A key reply tells nothing of the request it answers. After a request that got no answer in
+// time, the printer may still send that answer, ahead of the next one, later than any deadline
+// would catch: the version is asked once more and every reply before its known value is one of
+// those late answers and is dropped. Printers answer in order, so the next request starts
+// clean. Without a known version, nothing can be told apart and nothing is asked.
+void DropLateReplies(const QString& port)
+{
+    QString marker;
+    {
+        std::lock_guard guard(versionMarkersLock);
+        marker = VersionMarkers().value(port);
+    }
+    if (marker.isEmpty()) return;
+    if (SendRequest(KeyRequestGetVal(QString::fromLatin1(Key_version))) != 0) return;
+    // A few late answers at most: the requests in a row that went unanswered.
+    const int most = std::max(SilentRequests(port), 1) + 1;
+    for (int reply = 0; reply < most; ++reply) {
+        const QString text = ReadKeyReply();
+        if (LastResult != 0 || text == marker) return;
+    }
+}
+
+}  // namespace
+
+QString KeyGetVal(const QString& key)
+{
+    const QString port = ProtocolBinding().PortString();
+    const bool versionKey = key == QLatin1String(Key_version);
+    // Only where waits end on answers: a scripted fixed timeline has no late answers.
+    if (!key.isEmpty() && !versionKey && SilentRequests(port) > 0 && ProtocolBinding().AnswerDriven())
+        DropLateReplies(port);
+    // A failed request still waits and reads: a reply that arrives anyway is taken, and the
+    // read's own code decides.
+    if (!key.isEmpty()) SendRequest(KeyRequestGetVal(key));
+    // The pause before the reply is the read's deadline: the zero byte ends the wait.
+    const QString text = ReadKeyReply();
+    if (versionKey && LastResult == 0 && !text.isEmpty()) {
+        std::lock_guard guard(versionMarkersLock);
+        VersionMarkers().insert(port, text);
+    }
+    return text;
 }
 
 void KeyGetVal(const QString& key, QString& value) { value = KeyGetVal(key); }
