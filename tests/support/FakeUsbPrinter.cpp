@@ -2,6 +2,8 @@
 // served from a thread of its own. See FakeUsbPrinter.h.
 #include "FakeUsbPrinter.h"
 
+#include <filesystem>
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -78,6 +80,12 @@ struct FakeUsbPrinter::State {
     virtualprinter::VirtualPrinter& printer;
     FakeUsbOptions options;
     std::string error;
+    // The port locks of this emulated machine: test programs side by side each emulate "the"
+    // USB printer, which is not one printer, so their lock files must not meet. The programs
+    // the test starts inherit the folder.
+    std::string lockRuntime;
+    std::string previousRuntime;
+    bool hadRuntime = false;
 
     UMockdevTestbed* testbed = nullptr;
     UMockdevIoctlBase* handler = nullptr;
@@ -451,6 +459,15 @@ FakeUsbPrinter::FakeUsbPrinter(virtualprinter::VirtualPrinter& printer, FakeUsbO
 {
     State& s = *state_;
     const FakeUsbOptions& o = s.options;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        s.hadRuntime = true;
+        s.previousRuntime = runtime;
+    }
+    std::string folder = (std::filesystem::temp_directory_path() / "fake-usb-locks-XXXXXX").string();
+    if (mkdtemp(folder.data()) != nullptr) {
+        s.lockRuntime = folder;
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
     s.driverBound = o.kernelDriverBound;
     s.testbed = umockdev_testbed_new();
     char name[64];
@@ -534,6 +551,12 @@ FakeUsbPrinter::~FakeUsbPrinter()
         s.urbs.clear();
     }
     if (s.testbed != nullptr) g_object_unref(s.testbed);
+    if (s.hadRuntime)
+        setenv("XDG_RUNTIME_DIR", s.previousRuntime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    if (!s.lockRuntime.empty()) std::filesystem::remove_all(s.lockRuntime, ignored);
 }
 
 bool FakeUsbPrinter::Available(std::string* why)

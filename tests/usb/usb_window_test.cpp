@@ -137,7 +137,8 @@ TEST_P(UsbWindow, BlockReadAndWrittenBack)
     frame->btnSet->click();
     QDeadlineTimer limit(10000);
     while (Count("block-write") == 0 && !limit.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(Count("block-read"), 1);
+    // The read when the dialog was shown, and the read-back after Set.
+    EXPECT_EQ(Count("block-read"), 2);
     EXPECT_EQ(Count("block-write"), 1);
     EXPECT_TRUE(virtualprinter::BlockIsValid(printer->parameterBlock()));
     for (const auto& message : ui.messages) EXPECT_NE(message.icon, MessageIcon::Error) << message.text.toStdString();
@@ -186,7 +187,10 @@ TEST_P(UsbWindow, KeyDialogReadsAndSetsItsKeys)
     qa->txtTearOff->setText(QStringLiteral("-7"));
     qa->txtTearOff->setModified(true);
     qa->btnSet->click();
-    EXPECT_TRUE(ui.messages.empty()) << Outcome().toStdString();
+    // Read back through the device before the restart.
+    ASSERT_EQ(ui.messages.size(), 1u) << Outcome().toStdString();
+    EXPECT_NE(ui.messages[0].icon, MessageIcon::Error) << Outcome().toStdString();
+    EXPECT_TRUE(Outcome().contains(QStringLiteral("verified"))) << Outcome().toStdString();
     // The keys are set without an answer: the printer may still be taking the last of them.
     WaitFor([&] { return printer->key("tear_off") == std::optional<std::string>("-7"); }, 5000);
     EXPECT_EQ(printer->key("tear_off"), std::optional<std::string>("-7"));
