@@ -1,5 +1,6 @@
 #include "FormPrinterManage_Label.h"
 
+#include "AnswerTiming.h"
 #include "Detection.h"
 #include "LanguageFont.h"
 #include "PortAccess.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -170,6 +172,14 @@ T_frmPrinterManage_Label::T_frmPrinterManage_Label(QWidget* parent) : QDialog(pa
     portLayout->addLayout(portTypeRow);
     portLayout->addWidget(panels_);
 
+    lblAnswerTimeout = new QLabel(this);
+    lblAnswerTimeout->setObjectName(QStringLiteral("lblAnswerTimeout"));
+    txtAnswerTimeout = new QSpinBox(this);
+    txtAnswerTimeout->setObjectName(QStringLiteral("txtAnswerTimeout"));
+    txtAnswerTimeout->setRange(MinimumAnswerTimeoutMs, MaximumAnswerTimeoutMs);
+    txtAnswerTimeout->setSingleStep(100);
+    lblAnswerTimeout->setBuddy(txtAnswerTimeout);
+
     btnConnectTest = ui::NewButton(this, "btnConnectTest");
     btnOK = ui::NewButton(this, "btnOK");
     btnClose = ui::NewButton(this, "btnClose");
@@ -183,9 +193,14 @@ T_frmPrinterManage_Label::T_frmPrinterManage_Label(QWidget* parent) : QDialog(pa
     buttonRow->addStretch();
     buttonRow->addWidget(btnOK);
     buttonRow->addWidget(btnClose);
+    auto* answerRow = new QHBoxLayout;
+    answerRow->addWidget(lblAnswerTimeout);
+    answerRow->addWidget(txtAnswerTimeout);
+    answerRow->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(nameRow);
     layout->addWidget(gpbPortInformation, 1);
+    layout->addLayout(answerRow);
     layout->addLayout(buttonRow);
     // A dialog of fixed size, as large as its largest panel, so switching panels never
     // moves the buttons.
@@ -239,6 +254,8 @@ void T_frmPrinterManage_Label::InitLanguage()
     lblBaudrate->setText(LangText(QStringLiteral("FormPrinterManage_lblBaudrate")));
     lblParallelList->setText(LangText(QStringLiteral("FormPrinterManage_lblParallelList")));
     lblIPAddress->setText(LangText(QStringLiteral("FormPrinterManage_lblIPAddress")));
+    lblAnswerTimeout->setText(LangText(QStringLiteral("FormPrinterManage_lblAnswerTimeout")));
+    txtAnswerTimeout->setSuffix(QStringLiteral(" ms"));
     btnConnectTest->setText(LangText(QStringLiteral("FormPrinterManage_btnConnectTest")));
     btnOK->setText(LangText(QStringLiteral("FormPrinterManage_btnOK")));
     btnClose->setText(SharedText(QStringLiteral("_Close")));
@@ -254,6 +271,7 @@ void T_frmPrinterManage_Label::InitControls()
     cmbParallel->clear();
     cmbBaudrate->setCurrentIndex(-1);
     txtIPAddress->clear();
+    txtAnswerTimeout->setValue(AnswerTimeoutMs());
 
     if (mode != QLatin1String("Modify")) {
         portType = cmbPortType->currentText();
@@ -349,6 +367,12 @@ void T_frmPrinterManage_Label::btnOKClick()
         return;
     }
     const QString line = ComposePrinterListLine(entry);
+    // The deadline is written only when the user changed it, and before the list, so that a
+    // failure leaves the dialog open with nothing stored.
+    if (txtAnswerTimeout->value() != AnswerTimeoutMs() && !StoreAnswerTimeoutSetting(txtAnswerTimeout->value())) {
+        ShowError(LangTextWith(QStringLiteral("FormPrinterManage_MSGSettingNotStored"), UserSettingsFile()));
+        return;
+    }
 
     QString errorText;
     const bool stored = mode == QLatin1String("Modify")

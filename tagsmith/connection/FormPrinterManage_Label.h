@@ -15,6 +15,7 @@
 
 class QAbstractItemModel;
 class QComboBox;
+class QSpinBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -67,6 +68,9 @@ public:
     QFrame* pnlTCPIP = nullptr;
     QLabel* lblIPAddress = nullptr;
     QLineEdit* txtIPAddress = nullptr;
+    // How long the tool waits for any printer's answer (the user's settings file, not the list).
+    QLabel* lblAnswerTimeout = nullptr;
+    QSpinBox* txtAnswerTimeout = nullptr;
     QPushButton* btnConnectTest = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnClose = nullptr;

@@ -1,11 +1,16 @@
 // The printer manager dialog: what it shows for each entry, the port strings it composes, the
 // lines OK stores, the connection test against a virtual printer, and pictures of the dialog.
 #include "FormPrinterManage_Label.h"
+#include "AnswerTiming.h"
+#include "IniFile.h"
 #include "ScriptedLibrary.h"
 #include "test_home.h"
 #include "virtual_printer.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSpinBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -253,6 +258,40 @@ TEST_F(PrinterManager, OkInAddModeAppendsTheLine)
     dialog_->btnOK->click();
     EXPECT_EQ(FileBytes(ListPath()),
               QByteArray("K31|USB|USB\r\nV58|NET|NET,192.168.1.87\r\nK31|COM|COM3,BAUDRATE_9600\r\n"));
+}
+
+// The answer deadline is the user's setting for every printer: shown as stored, and written by
+// OK only when changed, keeping the rest of the settings file.
+TEST_F(PrinterManager, OkStoresAChangedAnswerDeadlineOnly)
+{
+    QTemporaryDir config;
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString settings = config.path() + QStringLiteral("/tagsmith/tagsmith.ini");
+
+    ShowAdd();
+    EXPECT_EQ(dialog_->txtAnswerTimeout->value(), DefaultAnswerTimeoutMs);
+    EXPECT_EQ(dialog_->lblAnswerTimeout->buddy(), dialog_->txtAnswerTimeout);
+    dialog_->btnOK->click();
+    EXPECT_FALSE(QFile::exists(settings)) << "an unchanged deadline writes nothing";
+
+    QDir().mkpath(config.path() + QStringLiteral("/tagsmith"));
+    WriteBytes(settings, "[Connection]\nPortWaitMs=2000\n");
+    IniFile::ClearCache();
+    ShowAdd();
+    dialog_->txtAnswerTimeout->setValue(3200);
+    dialog_->btnOK->click();
+    EXPECT_TRUE(dialog_->changed);
+    EXPECT_EQ(FileBytes(settings), QByteArray("[Connection]\nPortWaitMs=2000\nAnswerTimeoutMs=3200\n"));
+    IniFile::ClearCache();
+    EXPECT_EQ(AnswerTimeoutMs(), 3200);
+    ShowAdd();
+    EXPECT_EQ(dialog_->txtAnswerTimeout->value(), 3200);
+
+    if (previous.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", previous);
 }
 
 TEST_F(PrinterManager, OkInModifyModeRewritesTheRow)
