@@ -1041,23 +1041,28 @@ constexpr CommandInfo Commands[] = {
      "settings [get [--show-pin] [NAME...]] | settings set NAME=VALUE...\n"
      "  The settings of the printer's parameter dialog, as the dialog shows them in English: list\n"
      "  entries (or #index), decimal numbers, on/off for two-way choices, texts; the Bluetooth PIN\n"
-     "  masked unless --show-pin is given. set changes the named ones as the dialog's Set does,\n"
-     "  keeps the rest and echoes the values written; unknown names and values the setting cannot\n"
-     "  hold are refused before anything is written. --json adds each one's allowed values or range.\n"
-     "  On key printers a setting the printer did not report shows an empty value (--json: \"read\":\n"
-     "  false) and is written only when set names it.\n",
+     "  masked unless --show-pin is given. set writes only the named ones, with the dialog's checks\n"
+     "  (key printers: their keys and the restart), reads them back and says \"Set and verified.\", or\n"
+     "  names each setting the printer did not take (status 3); no answer to the read-back is status\n"
+     "  1. Unknown names and values the setting cannot hold are refused before anything is written.\n"
+     "  --json adds each one's allowed values or range. A setting the printer did not report shows as\n"
+     "  NAME: not read (--json: \"read\": false) and is never written unless set names it; a printer of\n"
+     "  which nothing could be read is status 1. A block printer whose firmware version did not come\n"
+     "  is read in a layout named unconfirmed and never written.\n",
      "read or change the printer's settings by name", "--show-pin", "get @setting...;set @setting=..."},
     {"block", true, Block,
      "block read [-o FILE] | block write FILE [--keep-identity] [--force]\n"
      "  read: the printer's 256-byte parameter block, checked (magic, checksum); saved to FILE with\n"
      "  the printer type in FILE.type beside it, or in hexadecimal on stdout. write: sends FILE after\n"
      "  checking its size, magic and checksum, and that FILE.type names this printer's type (--force\n"
-     "  writes it into a printer of another type).\n",
+     "  writes it into a printer of another type), then reads the block back and says \"Set and\n"
+     "  verified.\" or fails with status 3.\n",
      "back up or restore the 256-byte parameter block", "-o=FILE --keep-identity --force", "read;write @file"},
     {"key", true, Key,
      "key get KEY... | key set KEY=VALUE... [--verify] | key do KEY [ARG] | key do KEY WORD ARG   [--force]\n"
-     "  The key protocol of key printers: read values, set them (--verify reads each back and fails\n"
-     "  with status 3 when the printer holds another value), run an operation. An operation that\n"
+     "  The key protocol of key printers: read values, set them (each is read back: \"Set and\n"
+     "  verified.\", or status 3 when the printer holds another value; --verify is accepted as before),\n"
+     "  run an operation. An operation that\n"
      "  resets or erases (factory_default, reset_printer, delete ...) needs the global option --yes;\n"
      "  --force sends to a printer type without the key protocol.\n",
      "read, set or run keys of the key protocol", "--verify --force", "get @key...;set @key=...;do @key"},
