@@ -194,7 +194,15 @@ int OpenAndDetect()
         return ExitPortError;
     }
     CurProtocol = ProtocolTspl;
-    CurProtocol = DetectProtocol();
+    const DetectedProtocol detected = DetectProtocolAnswer();
+    // A printer asked for its language that does not answer gets no function sent in a guessed
+    // one: that is a printer that did not answer, not a function its language lacks.
+    if (detected.source == ProtocolSource::NoAnswer) {
+        ShowError(ReadFailureText(CurPortString));
+        TsplBinding().Close();
+        return ExitPortError;
+    }
+    CurProtocol = detected.protocol;
     return ExitDone;
 }
 
