@@ -23,6 +23,10 @@ constexpr int kAnswerMarginMs = 150;
 constexpr int kSilentRequestsForNothing = 2;
 
 std::atomic<int> runTimeoutMs{0};
+// The setting as read at the first wait of the run (0: not yet read): every wait asks for the
+// deadline, and reading the settings file each time cost a download a stat per block. The
+// printer manager's OK stores it here as it writes it.
+std::atomic<int> settingTimeoutMs{0};
 
 struct PortTiming {
     bool answered = false;
@@ -40,13 +44,23 @@ QHash<QString, PortTiming>& Timings()
 
 int Clamped(int milliseconds) { return std::clamp(milliseconds, MinimumAnswerTimeoutMs, MaximumAnswerTimeoutMs); }
 
-int SettingTimeoutMs()
+int ReadSettingTimeoutMs()
 {
     bool ok = false;
     const int stored = IniFile::Read(UserSettingsFile(), QStringLiteral("Connection"), QStringLiteral("AnswerTimeoutMs"))
                            .trimmed()
                            .toInt(&ok);
     return ok && stored > 0 ? Clamped(stored) : DefaultAnswerTimeoutMs;
+}
+
+int SettingTimeoutMs()
+{
+    int setting = settingTimeoutMs.load();
+    if (setting == 0) {
+        setting = ReadSettingTimeoutMs();
+        settingTimeoutMs = setting;
+    }
+    return setting;
 }
 
 }  // namespace
@@ -103,7 +117,9 @@ bool StoreAnswerTimeoutSetting(int milliseconds)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     file.write(lines.join('\n') + '\n');
-    return file.commit();
+    if (!file.commit()) return false;
+    settingTimeoutMs = Clamped(milliseconds);
+    return true;
 }
 
 int AnswerWaitMs(const QString& portString, int pauseMs)
@@ -160,6 +176,7 @@ void ResetAnswerTiming()
 {
     std::lock_guard guard(timingLock);
     Timings().clear();
+    settingTimeoutMs = 0;
 }
 
 QString NoAnswerWords(int waitedMs)

@@ -19,7 +19,8 @@ inline constexpr int MinimumAnswerTimeoutMs = 10;
 inline constexpr int MaximumAnswerTimeoutMs = 600000;
 
 // The answer deadline of this run: SetAnswerTimeoutMs, else the setting "AnswerTimeoutMs" in
-// the [Connection] section of the user's settings file (UserSettingsFile()), else the default.
+// the [Connection] section of the user's settings file (UserSettingsFile(), read once a run and
+// whenever StoreAnswerTimeoutSetting writes it), else the default.
 int AnswerTimeoutMs();
 // Sets the run's deadline (tagsmith-cli --timeout, tests); 0 returns to the setting. A value
 // outside the range is clamped into it.
@@ -47,7 +48,7 @@ int SilentRequests(const QString& portString);
 bool AnswersNothing(const QString& portString);
 // The deadline of the latest wait that ended silent on this port (for the messages).
 int LastSilentWaitMs(const QString& portString);
-// Forgets what every port has shown (tests; a new run).
+// Forgets what every port has shown and the setting read (tests; a new run).
 void ResetAnswerTiming();
 
 // "no answer within 270 ms; a slow printer may need --timeout" in the interface language.

@@ -124,6 +124,8 @@ int32_t PrinterBinding::Open(const QString& port)
     }
     port_ = port;
     continuesRequest_ = false;
+    answerComplete_ = false;  // what a fresh connection holds is not known
+    costlyDiscard_ = port.startsWith(QLatin1String("USB"), Qt::CaseInsensitive) && !port.contains(u'/');
     if (result == 0) NotePortOpened();
     // A port that did not open is nobody's: another program may have it at once.
     if (result != 0 && result != kPortAlreadyOpen) ReleaseClaim();
@@ -160,7 +162,7 @@ int32_t PrinterBinding::Write(const void* data, int32_t count)
     if (!OwnedHere("write")) return kNotPortOwner;
     // A failed discard is left to the write and the read that follow, which report it in
     // their own words.
-    if (!continuesRequest_ && api_.discardInput && handle_) {
+    if (DiscardsBeforeRequest()) {
         int32_t dropped = 0;
         api_.discardInput(handle_, &dropped);
     }
@@ -174,6 +176,7 @@ int32_t PrinterBinding::Read(void* buffer, int32_t size, int32_t* received)
 {
     if (received) *received = 0;
     continuesRequest_ = false;
+    answerComplete_ = false;  // a read of whatever comes: nothing known of the answer
     if (!api_.read) return kLibraryMissing;
     if (!OwnedHere("read")) return kNotPortOwner;
     return Noted(api_.read(handle_, buffer, size, received));
@@ -184,9 +187,17 @@ int32_t PrinterBinding::ReadUntil(void* buffer, int32_t start, int32_t size, uin
 {
     if (stored) *stored = 0;
     continuesRequest_ = false;
+    answerComplete_ = false;  // a read of whatever comes: nothing known of the answer
     if (!api_.readUntil) return kLibraryMissing;
     if (!OwnedHere("read")) return kNotPortOwner;
     return Noted(api_.readUntil(handle_, buffer, start, size, begin, end, stored));
+}
+
+bool PrinterBinding::DiscardsBeforeRequest() const
+{
+    if (continuesRequest_ || !api_.discardInput || !handle_) return false;
+    // A stream is looked at for free; on libusb only when an answer may still be coming.
+    return !costlyDiscard_ || !answerComplete_;
 }
 
 int PrinterBinding::AnswerWait(int pauseMs) const { return AnswerWaitMs(port_, pauseMs); }
@@ -213,6 +224,7 @@ int32_t PrinterBinding::ReadWithin(void* buffer, int32_t size, int32_t waitMs, i
 {
     if (received) *received = 0;
     continuesRequest_ = false;
+    answerComplete_ = false;  // a read of whatever comes: nothing known of the answer
     if (!api_.readWithin) return kLibraryMissing;
     if (!OwnedHere("read")) return kNotPortOwner;
     int32_t got = 0;
@@ -230,6 +242,7 @@ int32_t PrinterBinding::ReadExact(void* buffer, int32_t wanted, int32_t* receive
         int32_t got = 0;
         const int32_t result = ReadWithin(buffer, std::max(wanted, 0), waitMs, &got);
         NoteWait(result, got, waitMs);
+        answerComplete_ = result == 0 && got == wanted;
         if (received) *received = got;
         return result;
     }
@@ -278,6 +291,7 @@ int32_t PrinterBinding::ReadUntilAfter(int pauseMs, void* buffer, int32_t start,
         const int32_t result = Noted(api_.readUntilWithin(handle_, buffer, start, size, begin, end, waitMs, &got));
         // Bytes without their end byte are no answer to count on, but the printer is there.
         NoteWait(result, got, waitMs);
+        answerComplete_ = result == 0;
         if (stored) *stored = got;
         return result;
     }

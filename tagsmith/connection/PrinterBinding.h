@@ -130,6 +130,8 @@ private:
     int AnswerWait(int pauseMs) const;
     // What a wait for an answer found: bytes (an answer) or none by the deadline.
     void NoteWait(int32_t result, int32_t received, int waitedMs);
+    // Whether the input is read away before this request.
+    bool DiscardsBeforeRequest() const;
 
     PrinterLibraryApi api_;
     bool retryOpenOnAlreadyOpen_;
@@ -140,6 +142,12 @@ private:
     void ReleaseClaim();
     // Whether the latest operation was a write: the next write continues the same request.
     bool continuesRequest_ = false;
+    // Whether the latest wait for an answer took the whole answer it waited for, so that
+    // nothing of it can still be coming. Only then may a port whose look at the input costs a
+    // transfer (libusb) skip the look before the next request.
+    bool answerComplete_ = false;
+    // The port is a libusb one: reading its input costs a transfer of 1 ms and more.
+    bool costlyDiscard_ = false;
     // When the latest request's last byte went out (steady clock, ms).
     int64_t requestSentMs_ = 0;
 };

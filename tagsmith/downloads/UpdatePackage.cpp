@@ -168,6 +168,23 @@ PackageStep PackageUpdate::PollFinalStatus()
 {
     PackageStep step;
     step.finalPhase = true;
+    if (link_.AnswerDriven()) {
+        // One deadline as long as the polls before the last, which ends on the status byte (a
+        // poll read it up to a poll's time later) and which a cancel cuts.
+        uint8_t status = 0;
+        const int received = link_.Collect(&status, 1, PackageFinalPauseMs, PackageFinalReads - 1);
+        if (link_.Cancelled()) {
+            step.outcome = PackageOutcome::Cancelled;
+        } else if (received < 1) {
+            step.outcome = PackageOutcome::NoStatus;
+        } else if (status != 0) {
+            step.outcome = PackageOutcome::Refused;
+            step.status = status;
+        } else {
+            step.outcome = PackageOutcome::Success;
+        }
+        return step;
+    }
     for (int read = 1; read <= PackageFinalReads; ++read) {
         if (link_.Cancelled()) break;
         uint8_t status = 0;
