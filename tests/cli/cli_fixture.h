@@ -76,17 +76,34 @@ protected:
 
     virtualprinter::VirtualPrinter& PrinterAt(int row) { return *printers.at(row - 1)->printer; }
 
-    // Runs tagsmith-cli; port strings of the printers become <port1>, <port2> ... in the output.
-    CliRun Cli(const QStringList& arguments, int timeoutMs = 60000)
+    // The environment every run of tagsmith-cli gets: this program folder, a fixed locale and
+    // code page, no trace.
+    QProcessEnvironment CliEnvironment() const
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TAGSMITH_HOME"), home.path());
         environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         environment.insert(QStringLiteral("TAGSMITH_ANSI_CODEPAGE"), QStringLiteral("1252"));
         environment.remove(QStringLiteral("ZEMOIO_TRACE"));
-        process.setProcessEnvironment(environment);
+        return environment;
+    }
+
+    // Starts tagsmith-cli in that environment without waiting for its end.
+    std::unique_ptr<QProcess> StartCli(const QStringList& arguments, const QProcessEnvironment& environment)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(TAGSMITH_CLI), arguments);
+        EXPECT_TRUE(process->waitForStarted(10000)) << arguments.join(u' ').toStdString();
+        return process;
+    }
+
+    // Runs tagsmith-cli; port strings of the printers become <port1>, <port2> ... in the output.
+    CliRun Cli(const QStringList& arguments, int timeoutMs = 60000)
+    {
+        QProcess process;
+        process.setProcessEnvironment(CliEnvironment());
         process.start(QStringLiteral(TAGSMITH_CLI), arguments);
         EXPECT_TRUE(process.waitForFinished(timeoutMs)) << arguments.join(u' ').toStdString();
         CliRun run;

@@ -29,17 +29,7 @@ QSet<QString> KeysOf(const QJsonObject& object)
 class CommandLineTest : public CliTest {
 protected:
     // A run that goes on until it is interrupted; its environment as Cli's.
-    std::unique_ptr<QProcess> Start(const QStringList& arguments)
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TAGSMITH_HOME"), home.path());
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        process->setProcessEnvironment(environment);
-        process->start(QStringLiteral(TAGSMITH_CLI), arguments);
-        EXPECT_TRUE(process->waitForStarted());
-        return process;
-    }
+    std::unique_ptr<QProcess> Start(const QStringList& arguments) { return StartCli(arguments, CliEnvironment()); }
 
     // Reads stdout until it has lines lines, then sends Ctrl-C; all stdout after the end.
     QByteArray InterruptAfter(QProcess& process, int lines)
