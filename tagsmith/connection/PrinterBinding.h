@@ -107,6 +107,8 @@ public:
     // stored. Codes as ReadUntil (the library's timeout code when the end byte never came).
     int32_t ReadUntilAfter(int pauseMs, void* buffer, int32_t start, int32_t size, uint8_t begin,
                            uint8_t end, int32_t* stored);
+    // Tells the binding that the answer a caller collected with its own reads came whole.
+    void NoteAnswerComplete() { answerComplete_ = true; }
     // One wait of at most waitMs for up to size bytes; kLibraryMissing without readWithin.
     int32_t ReadWithin(void* buffer, int32_t size, int32_t waitMs, int32_t* received);
     // True when the pauses before reads become deadlines: the library reads with a deadline and

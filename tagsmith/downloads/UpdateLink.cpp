@@ -78,6 +78,8 @@ int UpdateLink::Collect(uint8_t* buffer, int wanted, int pauseMs, int attempts, 
             stored += std::clamp(received, 0, wanted - stored);
             if (result != 0 || left <= 0) break;
         }
+        // The whole answer came: nothing of it can still be on its way to the next request.
+        if (result == 0 && stored == wanted) TsplBinding().NoteAnswerComplete();
         if (lastResult) *lastResult = result;
         return stored;
     }
