@@ -127,6 +127,7 @@ int main(int argc, char** argv)
 
     if (options.timeoutMs > 0) SetAnswerTimeoutMs(options.timeoutMs);
     if (options.lockWaitMs >= 0) SetPortClaimWaitMs(options.lockWaitMs);
+    SetPortClaimCancel(&cli::Interrupted);
 
     cli::CliUiServices ui(options.yes);
     SetUiServices(&ui);

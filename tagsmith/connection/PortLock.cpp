@@ -478,6 +478,17 @@ int PortClaimWaitMs()
 
 void SetPortClaimWaitMs(int ms) { runWaitMs = ms < 0 ? -1 : std::min(ms, kMaximumClaimWaitMs); }
 
+namespace {
+std::atomic<bool (*)()> claimWaitCancel{nullptr};
+bool ClaimWaitCancelled()
+{
+    bool (*cancelled)() = claimWaitCancel.load();
+    return cancelled && cancelled();
+}
+}  // namespace
+
+void SetPortClaimCancel(bool (*cancelled)()) { claimWaitCancel = cancelled; }
+
 bool ClaimPort(const QString& portString, QString* errorText)
 {
     const PortTarget target = TargetOf(portString);
@@ -505,7 +516,8 @@ bool ClaimPort(const QString& portString, QString* errorText)
         }
         holder = attempt.holder;
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) break;
+        // Ctrl-C ends the wait for another program at once, not when the wait is over.
+        if (now >= deadline || ClaimWaitCancelled()) break;
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kRetryInterval, deadline - now));
     }
     const QString text = FailureText(portString.trimmed(), holder, waitMs);

@@ -49,6 +49,9 @@ private:
 int PortClaimWaitMs();
 // tagsmith-cli --lock-wait; negative returns to the setting.
 void SetPortClaimWaitMs(int ms);
+// A test, called between the tries of a claim's wait, that ends the wait at once when it
+// answers true (tagsmith-cli: Ctrl-C); null for none.
+void SetPortClaimCancel(bool (*cancelled)());
 
 // What two port strings share when they reach one printer: the device number of the node behind
 // COMn, LPTn or a path (whatever its name or link; the cleaned path when there is no such

@@ -2,8 +2,11 @@
 // command, waits --lock-wait for a program holding it and names that program; a fleet runs rows
 // on one port one after the other; --timeout and --lock-wait refuse what is no deadline.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <csignal>
 
 #include "PortLock.h"
 #include "cli_fixture.h"
@@ -50,6 +53,30 @@ TEST_F(CliPortLockTest, RunWaitsForTheProgramHoldingThePrinterAndNamesIt)
     EXPECT_EQ(free.exitCode, 0) << free.err.toStdString();
     // And the run let go of it at its end.
     EXPECT_TRUE(PortHolder(port).isEmpty()) << PortHolder(port).toStdString();
+}
+
+// Ctrl-C while the run waits for another program ends the wait at once, not when it is over.
+TEST_F(CliPortLockTest, CtrlCEndsTheWaitForTheHolderAtOnce)
+{
+    const int row = AddPrinter(QStringLiteral("K31"), ShippedProfile("demo-k31.profile"));
+    const QString port = printers.back()->port;
+    ASSERT_TRUE(ClaimPort(port));
+    QProcessEnvironment environment = CliEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    const auto run = StartCli({QStringLiteral("--lock-wait"), QStringLiteral("60"), QStringLiteral("-p"), QString::number(row),
+                               QStringLiteral("block"), QStringLiteral("read")},
+                              environment);
+    // Once it is waiting: it has said nothing and is still running.
+    QThread::msleep(500);
+    ASSERT_EQ(run->state(), QProcess::Running);
+    QElapsedTimer timer;
+    timer.start();
+    ::kill(static_cast<pid_t>(run->processId()), SIGINT);
+    ASSERT_TRUE(run->waitForFinished(10000));
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(run->exitCode(), 130) << run->readAllStandardError().toStdString();
+    ReleasePortClaim(port);
+    EXPECT_TRUE(Received(PrinterAt(row)).isEmpty());
 }
 
 TEST_F(CliPortLockTest, DeadlinesThatAreNoneAreUsageErrors)
