@@ -66,8 +66,19 @@ TEST_F(CliPortLockTest, CtrlCEndsTheWaitForTheHolderAtOnce)
     const auto run = StartCli({QStringLiteral("--lock-wait"), QStringLiteral("60"), QStringLiteral("-p"), QString::number(row),
                                QStringLiteral("block"), QStringLiteral("read")},
                               environment);
-    // Once it is waiting: it has said nothing and is still running.
-    QThread::msleep(500);
+    // Once it takes Ctrl-C itself (its handler is in place; a slow start, as under the
+    // sanitizers, must not get the default end instead): the flag then ends the wait whenever
+    // the wait begins.
+    const auto handlesInterrupt = [&]() -> bool {
+        QFile status(QStringLiteral("/proc/%1/status").arg(run->processId()));
+        if (!status.open(QIODevice::ReadOnly)) return false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:")) return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGINT - 1)) & 1) != 0;
+        return false;
+    };
+    for (int waited = 0; waited < 20000 && !handlesInterrupt(); waited += 20) QThread::msleep(20);
+    ASSERT_TRUE(handlesInterrupt());
+    QThread::msleep(200);  // into the wait, as a user would be
     ASSERT_EQ(run->state(), QProcess::Running);
     QElapsedTimer timer;
     timer.start();
